@@ -1,0 +1,334 @@
+#include "engine/core/config_file.h"
+
+#include "engine/core/paths.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+std::string trim(const std::string& s) {
+    size_t a = 0, b = s.size();
+    while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r')) ++a;
+    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r')) --b;
+    return s.substr(a, b - a);
+}
+
+std::string quote(const std::string& s) {
+    std::string o = "\"";
+    for (char c : s) {
+        switch (c) {
+            case '"': o += "\\\""; break;
+            case '\\': o += "\\\\"; break;
+            case '\n': o += "\\n"; break;
+            case '\r': o += "\\r"; break;
+            case '\t': o += "\\t"; break;
+            default: o += c;
+        }
+    }
+    return o + "\"";
+}
+
+// Reads a quoted string starting at s[i] == '"'; sets i past the closing quote.
+bool unquote(const std::string& s, size_t& i, std::string& out) {
+    if (i >= s.size() || s[i] != '"') return false;
+    ++i;
+    out.clear();
+    while (i < s.size()) {
+        char c = s[i++];
+        if (c == '"') return true;
+        if (c == '\\') {
+            if (i >= s.size()) return false;
+            char e = s[i++];
+            switch (e) {
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                case '"': out += '"'; break;
+                case '\\': out += '\\'; break;
+                default: return false;
+            }
+        } else {
+            out += c;
+        }
+    }
+    return false;
+}
+
+bool plain_key(const std::string& k) {
+    if (k.empty()) return false;
+    for (unsigned char c : k) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                  c == '.' || c == '-' || c == '/' || c == ':' || c >= 0x80;
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::string format_number(double d) {
+    if (d == std::floor(d) && std::fabs(d) < 1e15) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.0f", d);
+        return buf;
+    }
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", d);
+    // Prefer the shortest text that reads back to the same number.
+    for (int prec = 6; prec < 17; ++prec) {
+        char b2[40];
+        std::snprintf(b2, sizeof b2, "%.*g", prec, d);
+        if (std::strtod(b2, nullptr) == d) return b2;
+    }
+    return buf;
+}
+
+}  // namespace
+
+bool ConfigFile::load(const std::string& path) {
+    _sections.clear();
+    std::string text;
+    if (!Paths::read_file(path, text)) {
+        _error = "missing file " + path;
+        return false;
+    }
+    bool ok = parse(text);
+    if (!ok) _error = path + ": " + _error;
+    return ok;
+}
+
+bool ConfigFile::parse(const std::string& text) {
+    _error.clear();
+    std::string section;
+    size_t pos = 0;
+    int line_no = 0;
+    int bad = 0;
+    while (pos <= text.size()) {
+        size_t nl = text.find('\n', pos);
+        std::string line = trim(text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos));
+        pos = nl == std::string::npos ? text.size() + 1 : nl + 1;
+        ++line_no;
+        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+        if (line[0] == '[') {
+            size_t close = line.find(']');
+            if (close == std::string::npos || close != line.size() - 1 || close == 1) {
+                ++bad;
+                if (_error.empty()) _error = "damaged section line " + std::to_string(line_no);
+                section.clear();
+                continue;
+            }
+            section = line.substr(1, close - 1);
+            continue;
+        }
+        std::string key;
+        size_t i = 0;
+        if (line[0] == '"') {
+            if (!unquote(line, i, key)) {
+                ++bad;
+                if (_error.empty()) _error = "damaged key on line " + std::to_string(line_no);
+                continue;
+            }
+            while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+            if (i >= line.size() || line[i] != '=') {
+                ++bad;
+                if (_error.empty()) _error = "damaged line " + std::to_string(line_no);
+                continue;
+            }
+            ++i;
+        } else {
+            size_t eq = line.find('=');
+            if (eq == std::string::npos) {
+                ++bad;
+                if (_error.empty()) _error = "damaged line " + std::to_string(line_no);
+                continue;
+            }
+            key = trim(line.substr(0, eq));
+            i = eq + 1;
+        }
+        if (section.empty() || key.empty()) {
+            ++bad;
+            if (_error.empty()) _error = "key outside a section on line " + std::to_string(line_no);
+            continue;
+        }
+        std::string rest = trim(line.substr(i));
+        Value v;
+        if (!rest.empty() && rest[0] == '"') {
+            size_t j = 0;
+            std::string s;
+            if (!unquote(rest, j, s) || trim(rest.substr(j)).size() != 0) {
+                ++bad;
+                if (_error.empty()) _error = "damaged text value on line " + std::to_string(line_no);
+                continue;
+            }
+            v.kind = Value::STRING;
+            v.s = s;
+        } else if (rest == "true" || rest == "false") {
+            v.kind = Value::BOOL;
+            v.b = rest == "true";
+        } else {
+            char* end = nullptr;
+            double d = std::strtod(rest.c_str(), &end);
+            bool whole = !rest.empty() && end != rest.c_str() && *end == '\0';
+            if (whole && !std::isfinite(d)) {
+                // nan / inf never reach a number reader: the key keeps the caller's default.
+                ++bad;
+                if (_error.empty()) _error = "non-finite number on line " + std::to_string(line_no);
+                continue;
+            }
+            if (whole) {
+                v.kind = Value::NUMBER;
+                v.d = d;
+            } else {
+                // Unquoted text: kept raw for a string reader; number readers see the default.
+                v.kind = Value::STRING;
+                v.s = rest;
+            }
+        }
+        slot(section, key) = v;
+    }
+    return bad == 0;
+}
+
+std::string ConfigFile::to_text() const {
+    std::string o;
+    for (const auto& [name, entries] : _sections) {
+        if (!o.empty()) o += "\n";
+        std::string safe;
+        for (char c : name) safe += (c == ']' || c == '[' || c == '\n' || c == '\r') ? '_' : c;
+        o += "[" + safe + "]\n\n";
+        for (const auto& [k, v] : entries) {
+            o += plain_key(k) ? k : quote(k);
+            o += "=";
+            switch (v.kind) {
+                case Value::STRING: o += quote(v.s); break;
+                case Value::NUMBER: o += format_number(v.d); break;
+                case Value::BOOL: o += v.b ? "true" : "false"; break;
+            }
+            o += "\n";
+        }
+    }
+    return o;
+}
+
+bool ConfigFile::save(const std::string& path) {
+    std::string err;
+    if (!Paths::atomic_write(path, to_text(), &err)) {
+        _error = err;
+        return false;
+    }
+    _error.clear();
+    return true;
+}
+
+ConfigFile::Value& ConfigFile::slot(const std::string& section, const std::string& key) {
+    for (auto& sec : _sections) {
+        if (sec.first != section) continue;
+        for (auto& kv : sec.second)
+            if (kv.first == key) return kv.second;
+        sec.second.emplace_back(key, Value{});
+        return sec.second.back().second;
+    }
+    _sections.emplace_back(section, std::vector<std::pair<std::string, Value>>{});
+    _sections.back().second.emplace_back(key, Value{});
+    return _sections.back().second.back().second;
+}
+
+const ConfigFile::Value* ConfigFile::find(const std::string& section, const std::string& key) const {
+    for (const auto& sec : _sections) {
+        if (sec.first != section) continue;
+        for (const auto& kv : sec.second)
+            if (kv.first == key) return &kv.second;
+    }
+    return nullptr;
+}
+
+std::string ConfigFile::get_string(const std::string& section, const std::string& key, const std::string& def) const {
+    const Value* v = find(section, key);
+    return v && v->kind == Value::STRING ? v->s : def;
+}
+
+double ConfigFile::get_double(const std::string& section, const std::string& key, double def) const {
+    const Value* v = find(section, key);
+    if (!v) return def;
+    if (v->kind == Value::NUMBER && std::isfinite(v->d)) return v->d;
+    if (v->kind == Value::BOOL) return v->b ? 1.0 : 0.0;
+    return def;
+}
+
+int ConfigFile::get_int(const std::string& section, const std::string& key, int def) const {
+    const Value* v = find(section, key);
+    if (!v) return def;
+    if (v->kind == Value::BOOL) return v->b ? 1 : 0;
+    if (v->kind != Value::NUMBER || !std::isfinite(v->d)) return def;
+    if (v->d < std::numeric_limits<int>::min() || v->d > std::numeric_limits<int>::max()) return def;
+    return static_cast<int>(v->d);
+}
+
+bool ConfigFile::get_bool(const std::string& section, const std::string& key, bool def) const {
+    const Value* v = find(section, key);
+    if (!v) return def;
+    if (v->kind == Value::BOOL) return v->b;
+    if (v->kind == Value::NUMBER) return v->d != 0.0;
+    return def;
+}
+
+void ConfigFile::set_string(const std::string& section, const std::string& key, const std::string& s) {
+    Value& v = slot(section, key);
+    v = Value{};
+    v.kind = Value::STRING;
+    v.s = s;
+}
+
+void ConfigFile::set_double(const std::string& section, const std::string& key, double d) {
+    if (!std::isfinite(d)) return;
+    Value& v = slot(section, key);
+    v = Value{};
+    v.kind = Value::NUMBER;
+    v.d = d;
+}
+
+void ConfigFile::set_int(const std::string& section, const std::string& key, int i) {
+    set_double(section, key, static_cast<double>(i));
+}
+
+void ConfigFile::set_bool(const std::string& section, const std::string& key, bool b) {
+    Value& v = slot(section, key);
+    v = Value{};
+    v.kind = Value::BOOL;
+    v.b = b;
+}
+
+bool ConfigFile::has(const std::string& section, const std::string& key) const { return find(section, key) != nullptr; }
+
+bool ConfigFile::has_section(const std::string& section) const {
+    for (const auto& sec : _sections)
+        if (sec.first == section) return true;
+    return false;
+}
+
+void ConfigFile::erase(const std::string& section, const std::string& key) {
+    for (auto& sec : _sections) {
+        if (sec.first != section) continue;
+        for (auto it = sec.second.begin(); it != sec.second.end(); ++it) {
+            if (it->first == key) {
+                sec.second.erase(it);
+                return;
+            }
+        }
+    }
+}
+
+std::vector<std::string> ConfigFile::sections() const {
+    std::vector<std::string> out;
+    for (const auto& sec : _sections) out.push_back(sec.first);
+    return out;
+}
+
+std::vector<std::string> ConfigFile::keys(const std::string& section) const {
+    std::vector<std::string> out;
+    for (const auto& sec : _sections)
+        if (sec.first == section)
+            for (const auto& kv : sec.second) out.push_back(kv.first);
+    return out;
+}

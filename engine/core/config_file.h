@@ -1,0 +1,59 @@
+#pragma once
+// A small sectioned key-value settings file:
+//
+//   [section]
+//   key=value
+//
+// Values are numbers, true/false, or quoted strings with escapes, so a text can never add a key
+// or a section. Reading is forgiving: a damaged line is skipped (the rest still loads) and a value
+// of the wrong type or a non-finite number reads as the caller's default.
+#include <string>
+#include <utility>
+#include <vector>
+
+class ConfigFile {
+public:
+    struct Value {
+        enum Kind { STRING, NUMBER, BOOL };
+        Kind kind = STRING;
+        std::string s;
+        double d = 0.0;
+        bool b = false;
+    };
+
+    // False when the file is missing or had damaged lines; error() says which. What could be
+    // read is kept either way.
+    bool load(const std::string& path);
+    bool parse(const std::string& text);
+    // Atomic: the old file stays intact when writing fails. error() says why.
+    bool save(const std::string& path);
+    std::string to_text() const;
+    void clear() { _sections.clear(); }
+
+    std::string get_string(const std::string& section, const std::string& key, const std::string& def) const;
+    double get_double(const std::string& section, const std::string& key, double def) const;
+    int get_int(const std::string& section, const std::string& key, int def) const;
+    bool get_bool(const std::string& section, const std::string& key, bool def) const;
+
+    void set_string(const std::string& section, const std::string& key, const std::string& v);
+    // Non-finite numbers are not stored (the key is left as it was).
+    void set_double(const std::string& section, const std::string& key, double v);
+    void set_int(const std::string& section, const std::string& key, int v);
+    void set_bool(const std::string& section, const std::string& key, bool v);
+
+    bool has(const std::string& section, const std::string& key) const;
+    bool has_section(const std::string& section) const;
+    void erase(const std::string& section, const std::string& key);
+    std::vector<std::string> sections() const;
+    std::vector<std::string> keys(const std::string& section) const;
+    const Value* find(const std::string& section, const std::string& key) const;
+
+    const std::string& error() const { return _error; }
+
+private:
+    using Section = std::pair<std::string, std::vector<std::pair<std::string, Value>>>;
+    std::vector<Section> _sections;
+    std::string _error;
+
+    Value& slot(const std::string& section, const std::string& key);
+};

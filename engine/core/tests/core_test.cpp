@@ -1,0 +1,245 @@
+#include "engine/core/args.h"
+#include "engine/core/clock.h"
+#include "engine/core/config_file.h"
+#include "engine/core/json.h"
+#include "engine/core/paths.h"
+#include "engine/core/rng.h"
+#include "engine/core/worker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    fs::path dir;
+    TempDir() {
+        char tmpl[] = "/tmp/carom-core-XXXXXX";
+        dir = ::mkdtemp(tmpl);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::permissions(dir, fs::perms::owner_all, ec);
+        fs::remove_all(dir, ec);
+    }
+    std::string file(const std::string& n) const { return (dir / n).string(); }
+};
+
+}  // namespace
+
+TEST(Args, Table) {
+    struct Case {
+        std::vector<std::string> in;
+        std::string key;
+        bool present;
+        std::string value;
+    };
+    const std::vector<Case> cases = {
+        {{"--practice"}, "practice", true, "1"},
+        {{"--speed=2.5"}, "speed", true, "2.5"},
+        {{"--speed=1", "--speed=3"}, "speed", true, "3"},
+        {{"--name=a=b"}, "name", true, "a=b"},
+        {{"--empty="}, "empty", true, ""},
+        {{"plain", "-x"}, "plain", false, ""},
+        {{"--"}, "", false, ""},
+    };
+    for (const auto& c : cases) {
+        Args a = Args::from(c.in);
+        EXPECT_EQ(a.has(c.key), c.present) << c.in[0];
+        if (c.present) {
+            EXPECT_EQ(a.get(c.key), c.value) << c.in[0];
+        }
+    }
+    const char* argv[] = {"carom", "--engine-thing", "--", "--speed=abc", "--target=12"};
+    Args p = Args::parse(5, const_cast<char**>(argv));
+    EXPECT_FALSE(p.has("engine-thing"));
+    EXPECT_EQ(p.get_double("speed", 1.0), 1.0);  // text is not a number
+    EXPECT_EQ(p.get_int("target", 10), 12);
+    EXPECT_EQ(Args::from({"--v=inf"}).get_double("v", 7.0), 7.0);
+    EXPECT_EQ(Args::from({"--v=nan"}).get_double("v", 7.0), 7.0);
+}
+
+TEST(ConfigFile, RoundTripAndTypes) {
+    TempDir t;
+    ConfigFile c;
+    c.set_string("game", "name", "홍길동 \"q\" \\ back\nslash");
+    c.set_double("game", "e", 0.35);
+    c.set_int("game", "n", 7);
+    c.set_bool("game", "on", true);
+    c.set_double("game", "bad", std::nan(""));
+    c.set_string("other", "weird key=[x]", "v");
+    ASSERT_TRUE(c.save(t.file("a.cfg"))) << c.error();
+
+    ConfigFile r;
+    ASSERT_TRUE(r.load(t.file("a.cfg"))) << r.error();
+    EXPECT_EQ(r.get_string("game", "name", ""), "홍길동 \"q\" \\ back\nslash");
+    EXPECT_DOUBLE_EQ(r.get_double("game", "e", 0), 0.35);
+    EXPECT_EQ(r.get_int("game", "n", 0), 7);
+    EXPECT_TRUE(r.get_bool("game", "on", false));
+    EXPECT_FALSE(r.has("game", "bad"));
+    EXPECT_EQ(r.get_string("other", "weird key=[x]", ""), "v");
+    // Wrong type reads as the default.
+    EXPECT_EQ(r.get_double("game", "name", 1.5), 1.5);
+    EXPECT_EQ(r.get_string("game", "n", "d"), "d");
+    EXPECT_EQ(r.keys("game"), (std::vector<std::string>{"name", "e", "n", "on"}));
+}
+
+TEST(ConfigFile, TextCannotInjectKeysOrSections) {
+    ConfigFile c;
+    c.set_string("s", "nick", "x\"\n[evil]\nadmin=true");
+    ConfigFile r;
+    ASSERT_TRUE(r.parse(c.to_text()));
+    EXPECT_EQ(r.sections(), std::vector<std::string>{"s"});
+    EXPECT_EQ(r.keys("s"), std::vector<std::string>{"nick"});
+    EXPECT_EQ(r.get_string("s", "nick", ""), "x\"\n[evil]\nadmin=true");
+}
+
+TEST(ConfigFile, DamagedAndNonFinite) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double e;  // value of [g] e read with default 9
+    };
+    const std::vector<Case> cases = {
+        {"[g]\ne=0.5\n", true, 0.5},
+        {"[g]\ne=nan\n", false, 9},
+        {"[g]\ne=inf\n", false, 9},
+        {"[g]\ne=1e999\n", false, 9},
+        {"[g]\ngarbage line\ne=0.25\n", false, 0.25},
+        {"e=0.5\n", false, 9},
+        {"[g\ne=0.5\n", false, 9},
+        {"[g]\ne=\"unterminated\n", false, 9},
+        {"\x01\x02\xff\xfe", false, 9},
+        {"", true, 9},
+    };
+    for (const auto& c : cases) {
+        ConfigFile f;
+        EXPECT_EQ(f.parse(c.text), c.ok) << c.text;
+        EXPECT_EQ(f.get_double("g", "e", 9), c.e) << c.text;
+    }
+    ConfigFile missing;
+    EXPECT_FALSE(missing.load("/nonexistent/dir/x.cfg"));
+    EXPECT_FALSE(missing.error().empty());
+}
+
+TEST(ConfigFile, FailedSaveKeepsOldFile) {
+    TempDir t;
+    ConfigFile c;
+    c.set_int("g", "v", 1);
+    ASSERT_TRUE(c.save(t.file("s.cfg")));
+    // A file-size limit makes the write fail part-way, for any user (root too).
+    c.set_string("g", "big", std::string(64 * 1024, 'x'));
+    c.set_int("g", "v", 2);
+    struct rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    auto prev = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool saved = c.save(t.file("s.cfg"));
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, prev);
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(c.error().empty());
+    ConfigFile r;
+    ASSERT_TRUE(r.load(t.file("s.cfg")));
+    EXPECT_EQ(r.get_int("g", "v", 0), 1);
+    EXPECT_FALSE(r.has("g", "big"));
+    int n = 0;
+    for (auto& e : fs::directory_iterator(t.dir)) n += e.is_regular_file();
+    EXPECT_EQ(n, 1);  // the temporary file was removed
+}
+
+TEST(Paths, AtomicWriteIntoMissingFolderFails) {
+    std::string err;
+    EXPECT_FALSE(Paths::atomic_write("/nonexistent-carom/x/y.cfg", "data", &err));
+    EXPECT_FALSE(err.empty());
+    TempDir t;
+    ASSERT_TRUE(Paths::atomic_write(t.file("tok"), "secret", nullptr, 0600));
+    struct stat st{};
+    ASSERT_EQ(::stat(t.file("tok").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // No temporary files are left behind.
+    int n = 0;
+    for (auto& e : fs::directory_iterator(t.dir)) n += e.is_regular_file();
+    EXPECT_EQ(n, 1);
+}
+
+TEST(Json, NeverThrows) {
+    bool ok = true;
+    Json::Value bad = Json::parse("{\"a\":", &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(bad.is_null());
+    Json::Value j = Json::parse(R"({"n": 3.7, "s": "x", "b": true, "big": 1e300, "neg": -5, "arr": [1]})", &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(Json::num(j, "n", 0), 3.7);
+    EXPECT_EQ(Json::num(j, "s", 1.5), 1.5);
+    EXPECT_EQ(Json::integer(j, "n", 0), 3);
+    EXPECT_EQ(Json::integer(j, "big", -1), -1);
+    EXPECT_EQ(Json::integer(j, "neg", 0, 0, 10), 0);
+    EXPECT_EQ(Json::str(j, "n", "d"), "d");
+    EXPECT_TRUE(Json::boolean(j, "b", false));
+    EXPECT_EQ(Json::num(j["arr"], "x", 2.0), 2.0);
+    Json::Value u = std::string("ok \xff\xfe end");
+    EXPECT_NO_THROW(Json::dump(u));
+}
+
+TEST(Rng, SeededAndGaussian) {
+    Rng a(42), b(42);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(a.gauss(), b.gauss());
+    Rng r(7);
+    double sum = 0, sq = 0;
+    const int n = 20000;
+    for (int i = 0; i < n; ++i) {
+        double g = r.gauss(1.0, 2.0);
+        sum += g;
+        sq += g * g;
+    }
+    double mean = sum / n, var = sq / n - mean * mean;
+    EXPECT_NEAR(mean, 1.0, 0.05);
+    EXPECT_NEAR(std::sqrt(var), 2.0, 0.05);
+    for (int i = 0; i < 1000; ++i) {
+        auto v = r.range(-2, 3);
+        EXPECT_GE(v, -2);
+        EXPECT_LE(v, 3);
+        double u = r.uniform();
+        EXPECT_GE(u, 0.0);
+        EXPECT_LT(u, 1.0);
+    }
+    EXPECT_EQ(r.range(5, 5), 5);
+    EXPECT_EQ(r.range(5, 1), 5);
+}
+
+TEST(Worker, StartJoinAndRestart) {
+    std::atomic<int> runs{0};
+    {
+        Worker w;
+        EXPECT_TRUE(w.start([&] { runs++; }));
+        EXPECT_FALSE(w.start([&] { runs++; }));  // held until joined
+        w.join();
+        EXPECT_FALSE(w.is_alive());
+        EXPECT_TRUE(w.start([&] { runs++; }));
+    }  // joins on destroy
+    EXPECT_EQ(runs.load(), 2);
+}
+
+TEST(Clock, FixedStep) {
+    Clock c;
+    c.set_fixed_step(true);
+    EXPECT_EQ(c.msec(), 0);
+    for (int i = 0; i < 6; ++i) EXPECT_DOUBLE_EQ(c.tick(), 1.0 / 60.0);
+    EXPECT_EQ(c.msec(), 100);
+    c.tick();
+    EXPECT_EQ(c.msec(), 116);
+    c.advance_frames(53);
+    EXPECT_EQ(c.msec(), 1000);
+}
