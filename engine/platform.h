@@ -1,0 +1,147 @@
+#pragma once
+// Platforms run a SceneTree: they own the window (or none), the canvas and the main loop, and translate
+// system events into InputEvents that go through SceneTree::inject.
+//
+// SdlPlatform: an SDL window with an OpenGL 3.3 core context, content scale and letterbox from the window's
+// content settings (written by a FitPolicy), vsync, every SDL event kind (mouse, wheel, touch with the
+// touch-to-pointer emulation flagged, keys, text input and IME composition, game controllers with connect and
+// disconnect, pinch) translated.
+// HeadlessPlatform: no window; a RecordingCanvas, or offscreen GL (SDL's offscreen video driver, EGL on
+// Mesa, else a hidden X11 window under Xvfb) drawing into a render target that can be read back.
+#include <memory>
+#include <string>
+
+#include "engine/canvas.h"
+#include "engine/gl_canvas.h"
+#include "engine/image.h"
+#include "engine/scene_tree.h"
+#include "engine/window.h"
+
+struct PlatformOptions {
+    std::string title = "carom";
+    Vec2f window_size{1280, 576};  // pixels (SDL) / canvas pixels (headless)
+    bool vsync = true;
+    bool fixed_step = false;  // every frame exactly 1/60 s (Clock::main().set_fixed_step)
+    bool resizable = true;
+    bool gl = true;            // headless: offscreen GL instead of the recording canvas
+    int max_frames = -1;       // stop after this many frames (exit code 0), -1 = until quit
+    Color clear{0.0431f, 0.0627f, 0.0863f, 1};  // letterbox bars and canvas background
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+    // Opens what the platform needs; false with one line printed when it cannot.
+    virtual bool init(const PlatformOptions& opt) = 0;
+    virtual void shutdown() {}
+    // Runs frames until the tree quits, the window closes or max_frames is reached; returns the exit code.
+    int run(SceneTree& tree);
+    // One frame: events -> tree.step(dt) -> draw -> present. False once the run should end.
+    virtual bool frame(SceneTree& tree);
+
+    virtual Window& window() = 0;
+    virtual Canvas& canvas() = 0;
+    virtual bool has_gl() const = 0;
+    virtual void set_vsync(bool on) { (void)on; }
+    virtual bool vsync() const { return false; }
+    // Called at start and after every window size change, before the nodes are told.
+    void set_fit_policy(FitPolicy f) { _fit = std::move(f); }
+    // Reads the drawn frame back (GL platforms); empty without GL.
+    virtual Image read_pixels() { return {}; }
+    // Identity of the renderer running ("OpenGL 4.5 ... llvmpipe", or "recording").
+    virtual std::string renderer_name() const = 0;
+    const PlatformOptions& options() const { return _opt; }
+    int frames_run() const { return _frames; }
+
+    // Attaches the tree: sets its window, clipboard and IME hooks.
+    virtual void attach(SceneTree& tree);
+
+    // The operating system's name ("Linux", "Windows", "macOS", "Android", "iOS") and whether it is a
+    // mobile device.
+    static std::string os_name();
+    static bool is_mobile();
+
+protected:
+    // Pumps system events into the tree; returns false when the window was closed and the tree accepts quit.
+    virtual bool _poll(SceneTree& tree) = 0;
+    virtual void _present() {}
+    // Runs the fit policy and tells the tree when the canvas size changed.
+    void _refit(SceneTree& tree);
+    PlatformOptions _opt;
+    FitPolicy _fit;
+    int _frames = 0;
+    Vec2f _last_canvas{0, 0};
+};
+
+class SdlWindow;
+
+class SdlPlatform : public Platform {
+public:
+    SdlPlatform();
+    ~SdlPlatform() override;
+    bool init(const PlatformOptions& opt) override;
+    void shutdown() override;
+    Window& window() override;
+    Canvas& canvas() override;
+    bool has_gl() const override { return true; }
+    void set_vsync(bool on) override;
+    bool vsync() const override { return _vsync; }
+    Image read_pixels() override;
+    std::string renderer_name() const override;
+    void attach(SceneTree& tree) override;
+
+protected:
+    bool _poll(SceneTree& tree) override;
+    void _present() override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _d;
+    bool _vsync = true;
+};
+
+class HeadlessPlatform : public Platform {
+public:
+    HeadlessPlatform();
+    ~HeadlessPlatform() override;
+    // With opt.gl: offscreen GL; when no context can be made, one line is printed and init fails.
+    bool init(const PlatformOptions& opt) override;
+    void shutdown() override;
+    Window& window() override { return _window; }
+    Canvas& canvas() override;
+    bool has_gl() const override { return _gl_ok; }
+    Image read_pixels() override;
+    std::string renderer_name() const override;
+    // The recording canvas (valid without GL).
+    RecordingCanvas& recording() { return _rec; }
+    // Changes the pretend window size (tests of resize and fit).
+    void resize(Vec2f px);
+
+protected:
+    bool _poll(SceneTree& tree) override;
+    void _present() override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _d;
+    FixedWindow _window;
+    RecordingCanvas _rec;
+    bool _gl_ok = false;
+    bool _resized = false;
+};
+
+// Creates a GL 3.3 core context without a visible window (SDL offscreen driver / EGL, else hidden X11
+// window). Used by HeadlessPlatform and by GL tests and tools. Prints one line and returns null on failure.
+class OffscreenGl {
+public:
+    static std::unique_ptr<OffscreenGl> create();
+    ~OffscreenGl();
+    std::string driver() const { return _driver; }
+    void make_current();
+
+private:
+    OffscreenGl() = default;
+    void* _window = nullptr;
+    void* _ctx = nullptr;
+    std::string _driver;
+};
