@@ -59,7 +59,12 @@ double ClothLevels::distance_pct(int i) {
   static std::array<double, COUNT> pct{};
   std::call_once(once, [] {
     const double base = roll_length(params(REFERENCE), 2.0);
-    for (int k = 0; k < COUNT; ++k) pct[k] = base > 0.0 ? 100.0 * roll_length(params(k), 2.0) / base : 100.0;
+    for (int k = 0; k < COUNT; ++k) {
+      if (k == REFERENCE || !(base > 0.0))
+        pct[k] = 100.0;  // exactly, whatever the rounding of x / x
+      else
+        pct[k] = 100.0 * roll_length(params(k), 2.0) / base;
+    }
   });
   return pct[clamp_level(i)];
 }

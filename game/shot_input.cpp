@@ -20,7 +20,9 @@ constexpr double RAD_TO_DEG = 180.0 / 3.14159265358979323846;
 }  // namespace
 
 void ShotInput::set_aim_deg(double d) {
-  if (std::isfinite(d)) {
+  if (d >= -180.0 && d < 180.0) {
+    aim_deg = d;  // already in range: kept exactly (the shift by 180 would round off low bits)
+  } else if (std::isfinite(d)) {
     double m = std::fmod(d + 180.0, 360.0);
     if (m < 0.0) m += 360.0;
     if (m >= 360.0) m -= 360.0;  // -1e-17 + 360 rounds to 360
