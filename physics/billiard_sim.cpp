@@ -38,13 +38,13 @@ double cushion_time(const BallPhys& b, Vec2 a, const CushionSegment& seg, double
         t = PolyRoots::first_falling(c, 3, 0.0, H);
         if (!(t < INF)) return INF;
     }
-    // The contact must lie on the segment, ends included.
+    // The contact must lie on the segment, ends included (the tangent may run either way along it).
     const double qx = b.px + b.vx * t + 0.5 * a.x * t * t - seg.ax;
     const double qy = b.py + b.vy * t + 0.5 * a.y * t * t - seg.ay;
     const double tx = seg.tx(), ty = seg.ty();
     const double s = qx * tx + qy * ty;
     const double len = (seg.bx - seg.ax) * tx + (seg.by - seg.ay) * ty;
-    if (s < 0.0 || s > len) return INF;
+    if (s < std::min(0.0, len) || s > std::max(0.0, len)) return INF;
     return t;
 }
 
