@@ -2,6 +2,12 @@
 //
 //   carom-sim --balls X0,Y0[;X1,Y1[;X2,Y2]] --cue ID --aim-deg A --speed V [--side S] [--vert T]
 //             [--elev E] [--cloth fast|normal|slow] [--cushion-steps N] [--frames] [--json]
+//             [--layout break] [--bar P] [--stroke K] [--judge] [--break]
+//
+// --layout break racks the three balls at the opening spots instead of --balls; --bar P gives the speed of
+// power-bar value P (with the stroke's speed factor) instead of --speed; --stroke K (0..3) simulates through
+// the stroke kind, the given --speed used as it stands; --judge adds the three-cushion verdict for the cue
+// ball, --break judges the shot as the opening shot of a rack.
 //
 // Options are "--key value" or "--key=value"; flags take no value. To add an option, add a row to
 // OPTIONS and read it from the parsed map in build_shot (or later).
@@ -19,12 +25,17 @@
 #include "physics/billiard_sim.h"
 #include "physics/collisions.h"
 #include "physics/physics_params.h"
+#include "game/shot_input.h"
+#include "game/stroke_type.h"
+#include "rules/match_state.h"
+#include "rules/rule_judge_3c.h"
 
 namespace {
 
 const char* const USAGE =
     "usage: carom-sim --balls X0,Y0[;X1,Y1[;X2,Y2]] --cue ID --aim-deg A --speed V [--side S] [--vert T] "
-    "[--elev E] [--cloth fast|normal|slow] [--cushion-steps N] [--frames] [--json]";
+    "[--elev E] [--cloth fast|normal|slow] [--cushion-steps N] [--frames] [--json] [--layout break] [--bar P] "
+    "[--stroke K] [--judge] [--break]";
 
 struct Option {
     const char* name;
@@ -35,6 +46,8 @@ const std::vector<Option> OPTIONS = {
     {"balls", true},  {"cue", true},   {"aim-deg", true},       {"speed", true},
     {"side", true},   {"vert", true},  {"elev", true},          {"cloth", true},
     {"cushion-steps", true},           {"frames", false},       {"json", false},
+    {"layout", true}, {"bar", true},   {"stroke", true},        {"judge", false},
+    {"break", false},
 };
 
 using ArgMap = std::map<std::string, std::string>;
@@ -131,6 +144,8 @@ struct Shot {
     double aim_deg = 0.0, speed = 0.0, side = 0.0, vert = 0.0, elev = 0.0;
     std::shared_ptr<const PhysicsParams> params;
     bool frames = false, json = false;
+    int stroke = StrokeType::NORMAL;
+    bool judge = false, is_break = false;
 };
 
 bool build_shot(const ArgMap& args, Shot& shot, std::string& why) {
@@ -138,14 +153,30 @@ bool build_shot(const ArgMap& args, Shot& shot, std::string& why) {
         auto it = args.find(k);
         return it == args.end() ? nullptr : &it->second;
     };
+    const std::string* layout = get("layout");
+    const std::string* bar = get("bar");
+    if (layout && get("balls")) {
+        why = "give either --balls or --layout";
+        return false;
+    }
+    if (bar && get("speed")) {
+        why = "give either --speed or --bar";
+        return false;
+    }
     for (const char* k : {"balls", "cue", "aim-deg", "speed"}) {
-        if (!get(k)) {
+        if (!get(k) && !(layout && std::string(k) == "balls") && !(bar && std::string(k) == "speed")) {
             why = std::string("missing --") + k;
             return false;
         }
     }
     std::vector<Vec2> pos;
-    if (!parse_balls(*get("balls"), pos) || pos.size() > 3) {
+    if (layout) {
+        if (*layout != "break") {
+            why = "--layout must be break";
+            return false;
+        }
+        for (const Vec2& p : MatchState::break_positions(0)) pos.push_back(p);
+    } else if (!parse_balls(*get("balls"), pos) || pos.size() > 3) {
         why = "--balls needs one to three positions X,Y separated by ';'";
         return false;
     }
@@ -177,7 +208,22 @@ bool build_shot(const ArgMap& args, Shot& shot, std::string& why) {
         why = "--aim-deg must be a number";
         return false;
     }
-    if (!to_double(*get("speed"), shot.speed) || shot.speed < 0.0) {
+    if (const std::string* k = get("stroke")) {
+        if (!to_int(*k, shot.stroke) || shot.stroke < 0 || shot.stroke >= StrokeType::COUNT) {
+            why = "--stroke must be a stroke kind from 0 to 3";
+            return false;
+        }
+    }
+    if (bar) {
+        double p = 0.0;
+        if (!to_double(*bar, p) || p < 0.0 || p > 1.0) {
+            why = "--bar must be a number from 0 to 1";
+            return false;
+        }
+        ShotInput input;
+        input.set_stroke(shot.stroke);
+        shot.speed = input.speed_at(p);
+    } else if (!to_double(*get("speed"), shot.speed) || shot.speed < 0.0) {
         why = "--speed must be a number >= 0";
         return false;
     }
@@ -212,6 +258,8 @@ bool build_shot(const ArgMap& args, Shot& shot, std::string& why) {
     shot.params = std::make_shared<const PhysicsParams>(p);
     shot.frames = get("frames") != nullptr;
     shot.json = get("json") != nullptr;
+    shot.judge = get("judge") != nullptr;
+    shot.is_break = get("break") != nullptr;
     return true;
 }
 
@@ -223,6 +271,11 @@ void print_text(const Shot& shot, const ShotResult& res) {
         std::printf("final ball %d (%.4f, %.4f)\n", b.id, b.px, b.py);
     }
     if (shot.frames) std::printf("frames %d\n", static_cast<int>(res.frames.size()));
+    if (shot.judge) {
+        const ShotVerdict v = RuleJudge3C::judge_shot(res.events, shot.cue, res.miscue, shot.is_break);
+        std::printf("verdict scored=%d foul=%d first=%d cushions=%d reason=%s\n", v.scored ? 1 : 0, v.foul ? 1 : 0,
+                    v.first_object_id, v.cushions_before_second, v.reason.c_str());
+    }
 }
 
 void print_json(const Shot& shot, const ShotResult& res) {
@@ -253,6 +306,14 @@ void print_json(const Shot& shot, const ShotResult& res) {
     j["truncated"] = res.truncated;
     j["miscue"] = res.miscue;
     if (shot.frames) j["frames"] = res.frames.size();
+    if (shot.judge) {
+        const ShotVerdict v = RuleJudge3C::judge_shot(res.events, shot.cue, res.miscue, shot.is_break);
+        j["verdict"] = {{"scored", v.scored},
+                        {"foul", v.foul},
+                        {"first", v.first_object_id},
+                        {"cushions", v.cushions_before_second},
+                        {"reason", v.reason}};
+    }
     std::printf("%s\n", j.dump().c_str());
 }
 
@@ -267,8 +328,9 @@ int main(int argc, char** argv) {
 
     BilliardSim sim(shot.params);
     const double rad = shot.aim_deg * M_PI / 180.0;
-    ShotResult res = sim.simulate_shot(shot.balls, shot.cue, Vec2{std::cos(rad), std::sin(rad)}, shot.speed,
-                                       shot.side, shot.vert, shot.elev, shot.frames ? 1.0 / 60.0 : 0.0);
+    ShotResult res = StrokeType::simulate(sim, shot.stroke, shot.balls, shot.cue, Vec2{std::cos(rad), std::sin(rad)},
+                                          shot.speed, shot.side, shot.vert, shot.elev,
+                                          shot.frames ? 1.0 / 60.0 : 0.0);
     if (shot.json) {
         print_json(shot, res);
     } else {
