@@ -1,0 +1,194 @@
+#pragma once
+// The parts that the game screen creates or holds besides the table view and the HUD: the offline
+// mode controller, the settings pages, the gamepad layer, the companion corner, the lesson tools,
+// the online match driver and the self-check run. Each is reached only through the members the
+// game screen uses. Where this build has no full screen for a part, the class here is that part:
+// the offline mode controller plays solo practice (never an AI match, no first screen), and the
+// panels exist hidden so that everything that asks whether they are open gets a true answer.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/control.h"
+#include "engine/core/args.h"
+#include "engine/core/json.h"
+#include "engine/node.h"
+#include "engine/signal.h"
+#include "physics/ball_state.h"
+#include "physics/shot_result.h"
+#include "rules/match_state.h"
+#include "rules/shot_verdict.h"
+
+class GameMain;
+
+// The first screen drawn over the table (title page, AI-match page, records).
+class AiPanel {
+public:
+    virtual ~AiPanel() = default;
+    virtual bool quit_confirm_open() const = 0;
+    virtual void close_quit_confirm() = 0;
+    virtual bool menu_open() const = 0;
+    virtual void close_menu() = 0;
+    // One step of its own back chain; true when it closed something.
+    virtual bool back() = 0;
+};
+
+// The offline mode controller: solo, lesson or against the AI player.
+class AiPlayer : public Node {
+public:
+    AiPlayer() : Node("AiPlayer") {}
+
+    GameMain* game = nullptr;
+    bool lesson = false;       // lesson mode
+    bool dialog_open = false;  // the first screen is shown
+    bool vs_ai = false;        // the offline match is against the AI player
+    bool firing = false;       // the AI turn driver is firing its own shot
+    int level = 2;
+    AiPanel* panel = nullptr;  // the first screen while it exists
+
+    virtual void configure(const Args& args) { _lesson_arg = args.has("lesson"); }
+    // Lesson mode as decided from the arguments at start-up.
+    bool wants_lesson() const { return _lesson_arg; }
+    virtual bool is_ai_turn() const { return false; }
+    virtual bool locks_input() const { return dialog_open || is_ai_turn(); }
+    // The human's player index in an AI match, else -1.
+    virtual int human_index() const { return -1; }
+    virtual std::string status_text() const { return ""; }
+    // Builds the match of an AI match; only called while vs_ai.
+    virtual MatchState new_match(int target) {
+        return MatchState::create(target, {"흰 공", "노란 공"}, {0, 1});
+    }
+    // Opens the first screen (only in AIM or OVER).
+    virtual void open_first_screen() {}
+    virtual void stop_think() {}
+
+private:
+    bool _lesson_arg = false;
+};
+
+// The settings panel (tabs "basic" and "sound").
+class SettingsPanel : public Control {
+public:
+    SettingsPanel() : Control("SettingsPanel") { set_mouse_filter(MouseFilter::IGNORE); }
+    GameMain* game = nullptr;
+    Signal<> closed;
+    virtual void refresh() {}
+    virtual void select_tab(const std::string& tab) { _tab = tab; }
+    const std::string& tab() const { return _tab; }
+
+private:
+    std::string _tab = "basic";
+};
+
+// The standalone sound settings page (kept hidden; the settings panel's sound tab serves).
+class SoundSettingsPanel : public Control {
+public:
+    SoundSettingsPanel() : Control("SoundSettingsPanel") { set_mouse_filter(MouseFilter::IGNORE); }
+    Signal<> closed;
+};
+
+// The gamepad layer.
+class PadInput : public Node {
+public:
+    PadInput() : Node("PadInput") {}
+    GameMain* game = nullptr;
+    double deadzone = 0.3;
+    bool guide_open = true;
+};
+
+// The AI companion corner.
+class DaruvPanel : public Node {
+public:
+    DaruvPanel() : Node("DaruvPanel") {}
+    GameMain* game = nullptr;
+    bool hide_bubbles = false;
+};
+
+// The ball placement editor of the lessons.
+class BallPlace : public Node {
+public:
+    BallPlace() : Node("BallPlace") {}
+    Signal<bool> finished;
+    std::string cur_name;
+    virtual void back() { finished.emit(false); }
+};
+
+// The pro-shot replay viewer of the lessons.
+struct ProShot {
+    int id = 0;
+    int cue = 0;
+    std::vector<Vec2> start;  // by ball id, metres
+    double side = 0.0;
+    double vert = 0.0;
+    Json::Value fits;  // "0.14" / "0.22" -> {"aim", "speed", "elev", "dt"}
+    Json::Value fit(const std::string& key) const {
+        if (fits.is_object() && fits.contains(key)) return fits[key];
+        if (fits.is_object() && fits.contains("0.14")) return fits["0.14"];
+        return Json::Value::object();
+    }
+};
+
+class ProReplay : public Node {
+public:
+    ProReplay() : Node("ProReplay") {}
+    int idx = 0;
+    Signal<std::optional<ProShot>> closed;
+};
+
+// Factories for the lesson tools; empty where this build has none (the menu entries then do nothing).
+struct LessonTools {
+    static std::function<std::unique_ptr<BallPlace>()>& make_place();
+    static std::function<std::unique_ptr<ProReplay>()>& make_replay();
+    static const char* LAYOUTS_FILE;  // "lesson_layouts.json" in the user data folder
+};
+
+// The connection of an online match.
+class OnlineClient {
+public:
+    virtual ~OnlineClient() = default;
+    virtual bool send(const Json::Value& message) = 0;
+    virtual void close() = 0;
+};
+
+// The in-match chat window.
+struct MatchChat {
+    bool visible = false;
+    Rect2f win_rect;
+    bool menu_open = false;
+    Rect2f menu_rect;
+};
+
+// The online match driver: set on a fresh game screen by the online screen before it enters the tree.
+class OnlineMatchDriver : public Node {
+public:
+    OnlineMatchDriver() : Node("OnlineMatchDriver") {}
+    bool firing = false;
+    bool break_pending = false;
+    int me = 0;
+    bool is_operator = false;
+    bool ended = false;
+    OnlineClient* client = nullptr;
+    MatchChat* chat = nullptr;
+    ShotVerdict last_verdict;
+
+    virtual void attach(GameMain* game) = 0;
+    virtual void on_fire() = 0;
+    virtual std::optional<ShotResult> take_result() = 0;
+    virtual void sync_state() = 0;
+    virtual std::string over_text() const = 0;
+    virtual bool locks_input() const = 0;
+    virtual void resign() = 0;
+    virtual void leave() = 0;
+};
+
+// The scripted self-check run, added after the bake under the argument "autoplay".
+class AutoPlay : public Node {
+public:
+    AutoPlay() : Node("AutoPlay") {}
+    GameMain* game = nullptr;
+    std::string mode = "1";
+    static std::function<std::unique_ptr<AutoPlay>()>& factory();
+    void ready() override;
+};

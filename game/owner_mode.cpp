@@ -1,0 +1,53 @@
+#include "game/owner_mode.h"
+
+#include "engine/core/config_file.h"
+#include "engine/core/paths.h"
+
+#include <cstdio>
+
+std::vector<std::string>& OwnerMode::_all() {
+    static std::vector<std::string> v;
+    return v;
+}
+
+std::vector<std::string>& OwnerMode::_user() {
+    static std::vector<std::string> v;
+    return v;
+}
+
+void OwnerMode::set_process_args(std::vector<std::string> all, std::vector<std::string> user) {
+    _all() = std::move(all);
+    _user() = std::move(user);
+}
+
+bool OwnerMode::device_owner() { return device_owner(_all(), _user()); }
+
+bool OwnerMode::device_owner(const std::vector<std::string>& process_args, const std::vector<std::string>& user_args) {
+    for (const auto& a : process_args)
+        if (a == "--script") return false;
+    for (const auto& a : user_args)
+        if (a.rfind("--autoplay", 0) == 0) return false;
+    ConfigFile online;
+    if (!online.load(Paths::user_file(ONLINE_CFG))) {
+        // A file with a damaged line still counts when the key itself was read.
+        if (!online.has("owner", "operator")) return false;
+    }
+    if (!online.get_bool("owner", "operator", false)) return false;
+    ConfigFile persona;
+    std::string mode = "owner";
+    if (persona.load(Paths::user_file(PERSONA_CFG)) || persona.has("mode", "daruv"))
+        mode = persona.get_string("mode", "daruv", "owner");
+    return mode == "owner";
+}
+
+bool OwnerMode::remember(bool is_operator) {
+    const std::string path = Paths::user_file(ONLINE_CFG);
+    ConfigFile f;
+    f.load(path);  // a missing file starts empty; a damaged one keeps what could be read
+    f.set_bool("owner", "operator", is_operator);
+    if (!f.save(path)) {
+        std::printf("[설정] online.cfg 저장 실패: %s\n", f.error().c_str());
+        return false;
+    }
+    return true;
+}
