@@ -85,6 +85,36 @@ AiBrain::AiBrain(int lvl, int64_t seed) : level(clamp_level(lvl)) {
     }
 }
 
+std::vector<AiBrain::ProbeAim> AiBrain::probe_aims(const std::vector<BallState>& balls, int cue_id, int level,
+                                                   bool break_shot) {
+    std::vector<ProbeAim> out;
+    Vec2 c;
+    for (const BallState& b : balls)
+        if (b.id == cue_id) {
+            c = b.pos;
+            break;
+        }
+    for (const BallState& ball : balls) {
+        if (ball.id == cue_id) continue;
+        if (break_shot && ball.id != RuleJudge3C::RED_ID) continue;
+        const Vec2 rel = ball.pos - c;
+        const double L = rel.length();
+        const double dir_deg = std::atan2(rel.y, rel.x) * 180.0 / PI;
+        for (double f : thick(level)) {
+            const int sides = f >= 1.0 ? 1 : 2;
+            for (int si = 0; si < sides; ++si) {
+                const double s = si == 0 ? 1.0 : -1.0;
+                const double d = 2.0 * R * (1.0 - f);
+                if (d >= L) continue;
+                const double a = snap100(dir_deg - s * std::asin(d / L) * 180.0 / PI);
+                if (ShotSearch::first_ball_on_line(balls, cue_id, ShotSearch::aim_dir(a)) != ball.id) continue;
+                out.push_back({a, ball.id});
+            }
+        }
+    }
+    return out;
+}
+
 std::string AiBrain::level_name(int l) { return LEVEL_NAMES[clamp_level(l)]; }
 
 int AiBrain::limit_ms() const {
@@ -120,45 +150,28 @@ ShotPlan AiBrain::think(const std::vector<BallState>& balls, int cue_id, std::sh
         }
 
     std::vector<AimEntry> entries;
-    bool probe_over = false;
-    for (const BallState& ball : balls) {
-        if (probe_over) break;
-        if (ball.id == cue_id) continue;
-        if (break_shot && ball.id != RuleJudge3C::RED_ID) continue;
-        const Vec2 rel = ball.pos - c;
-        const double L = rel.length();
-        const double dir_deg = std::atan2(rel.y, rel.x) * 180.0 / PI;
-        for (double f : thick(level)) {
-            if (probe_over) break;
-            const int sides = f >= 1.0 ? 1 : 2;
-            for (int si = 0; si < sides && !probe_over; ++si) {
-                const double s = si == 0 ? 1.0 : -1.0;
-                const double d = 2.0 * R * (1.0 - f);
-                if (d >= L) continue;
-                const double a = snap100(dir_deg - s * std::asin(d / L) * 180.0 / PI);
-                if (ShotSearch::first_ball_on_line(balls, cue_id, ShotSearch::aim_dir(a)) != ball.id) continue;
-                bool any = false;
-                ShotPlan best;
-                for (const Combo& cb : combos(level)) {
-                    if (cancel.load() || ms_since(t0) > 0.45 * limit) {
-                        probe_over = true;
-                        break;
-                    }
-                    ShotPlan p;
-                    p.aim_deg = a;
-                    p.power = cb.power;
-                    p.side = cb.side;
-                    p.vert = cb.vert;
-                    p.elevation_deg = 0.0;
-                    p.stroke = stroke;
-                    ShotPlan r = probe.eval_fast(p, ball.id);
-                    if (!any || r.cost < best.cost) best = r;
-                    any = true;
-                }
-                if (any)
-                    entries.push_back({best.cost, static_cast<int>(entries.size()), a, ball.id, best});
+    for (const ProbeAim& pa : probe_aims(balls, cue_id, level, break_shot)) {
+        bool any = false;
+        bool over = false;
+        ShotPlan best;
+        for (const Combo& cb : combos(level)) {
+            if (cancel.load() || ms_since(t0) > 0.45 * limit) {
+                over = true;
+                break;
             }
+            ShotPlan p;
+            p.aim_deg = pa.aim;
+            p.power = cb.power;
+            p.side = cb.side;
+            p.vert = cb.vert;
+            p.elevation_deg = 0.0;
+            p.stroke = stroke;
+            ShotPlan r = probe.eval_fast(p, pa.ball);
+            if (!any || r.cost < best.cost) best = r;
+            any = true;
         }
+        if (any) entries.push_back({best.cost, static_cast<int>(entries.size()), pa.aim, pa.ball, best});
+        if (over) break;  // no later aim is evaluated once the probe's share is spent
     }
     last_evals += probe.evals.load();
     std::stable_sort(entries.begin(), entries.end(), [](const AimEntry& x, const AimEntry& y) {

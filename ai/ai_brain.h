@@ -90,6 +90,17 @@ public:
     static double skill_m(double m0, double safety, double lo = 0.0, double hi = 99.0);
     Sigma error_sigma(const ShotPlan& plan) const;
 
+    // One probe aim: the aim (degrees, snapped to 0.01) and the ball it is meant to meet first.
+    struct ProbeAim {
+        double aim;
+        int ball;
+    };
+    // The aims think probes, in probe order: for each object ball (on the break only red) and each
+    // thickness of the level, one aim for a full ball and two (both sides) otherwise; an aim whose line
+    // meets another ball first, or whose offset does not fit the distance, is left out.
+    static std::vector<ProbeAim> probe_aims(const std::vector<BallState>& balls, int cue_id, int level,
+                                            bool break_shot);
+
     // The level's time limit of think, lowered to think_ms_cap when that is positive.
     int limit_ms() const;
 };
