@@ -213,17 +213,9 @@ ShotPlan AiBrain::think(const std::vector<BallState>& balls, int cue_id, std::sh
     }
 
     ShotPlan pick;
-    bool picked = false;
-    double best_score = -std::numeric_limits<double>::infinity();
-    for (const ShotPlan& p : cands) {
-        double sc = p.safety - ShotSearch::STRONG_PENALTY * std::max(0.0, p.power - ShotSearch::STRONG_POWER);
-        if (row.position > 0.0) sc += row.position * position_value(p.final_pos, cue_id);
-        if (!picked || sc > best_score) {
-            best_score = sc;
-            pick = p;
-            picked = true;
-        }
-    }
+    const int pi = pick_index(cands, level, cue_id);
+    const bool picked = pi >= 0;
+    if (picked) pick = cands[pi];
     if (!picked) {
         if (have_nearest) {
             pick = nearest;
@@ -254,6 +246,22 @@ ShotPlan AiBrain::think(const std::vector<BallState>& balls, int cue_id, std::sh
     }
     last_note = buf;
     return pick;
+}
+
+int AiBrain::pick_index(const std::vector<ShotPlan>& candidates, int level, int cue_id) {
+    const LevelRow& row = LEVELS[clamp_level(level)];
+    int best = -1;
+    double best_score = 0.0;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const ShotPlan& p = candidates[i];
+        double sc = p.safety - ShotSearch::STRONG_PENALTY * std::max(0.0, p.power - ShotSearch::STRONG_POWER);
+        if (row.position > 0.0) sc += row.position * position_value(p.final_pos, cue_id);
+        if (best < 0 || sc > best_score) {
+            best_score = sc;
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
 }
 
 double AiBrain::position_value(const std::map<int, Vec2>& final_pos, int cue_id) {

@@ -101,6 +101,11 @@ public:
     static std::vector<ProbeAim> probe_aims(const std::vector<BallState>& balls, int cue_id, int level,
                                             bool break_shot);
 
+    // The pick among confirmed candidates: safety less the strong-power penalty, plus the level's
+    // leave weight times position_value when that weight is above 0; the first strictly highest
+    // wins. -1 when there is no candidate.
+    static int pick_index(const std::vector<ShotPlan>& candidates, int level, int cue_id);
+
     // The level's time limit of think, lowered to think_ms_cap when that is positive.
     int limit_ms() const;
 };

@@ -278,3 +278,28 @@ TEST(AiBrainPick, PositionValue) {
     };
     for (const Case& c : cases) EXPECT_NEAR(AiBrain::position_value(c.pos, 0), c.want, 1e-12) << c.what;
 }
+
+TEST(AiBrainPick, LeaveOnlyCountsFromPro) {
+    ShotPlan a;
+    a.safety = 0.5;
+    a.power = 0.6;
+    a.final_pos = {{0, {1.42 - R - 0.01, 0}}, {1, {0.5, 0}}, {2, {0.5, 0.4}}};  // poor leave
+    ShotPlan b = a;
+    b.final_pos = {{0, {0, 0}}, {1, {0.5, 0}}, {2, {0.5, 0.4}}};  // good leave
+    ShotPlan strong = b;
+    strong.power = 0.9;  // penalised 0.18
+    strong.safety = 0.6;
+    struct Case {
+        int level;
+        std::vector<ShotPlan> cands;
+        int want;
+    };
+    const std::vector<Case> cases = {
+        {AiBrain::BEGINNER, {a, b}, 0}, {AiBrain::ADVANCED, {a, b}, 0}, {AiBrain::PRO, {a, b}, 1},
+        {AiBrain::MAX, {a, b}, 1},
+        {AiBrain::BEGINNER, {strong, a}, 1},  // 0.6 - 0.18 < 0.5
+        {AiBrain::BEGINNER, {b, a}, 0},       // equal scores: the earlier
+        {AiBrain::MAX, {}, -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(AiBrain::pick_index(c.cands, c.level, 0), c.want) << c.level;
+}
