@@ -1,0 +1,42 @@
+// The game's output: the SDL device under the dummy driver, and the silent offline fallback.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "engine/audio/audio_output.h"
+
+TEST(AudioDevice, DummyDriverMixesOnTheDeviceThread) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Mixer mixer;
+    testing::internal::CaptureStdout();
+    auto out = AudioOutput::open_for_game(mixer);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(out);
+    ASSERT_TRUE(out->is_device()) << printed;
+    EXPECT_TRUE(printed.empty());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (mixer.frames_mixed() == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GT(mixer.frames_mixed(), 0);
+    out.reset();
+}
+
+TEST(AudioDevice, WithoutADeviceTheGameRunsSilentAfterOneLine) {
+    setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+    Mixer mixer;
+    testing::internal::CaptureStdout();
+    auto out = AudioOutput::open_for_game(mixer);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_TRUE(out);
+    EXPECT_FALSE(out->is_device());
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1);
+    EXPECT_EQ(printed.rfind("[소리]", 0), 0u);
+    // The offline back end keeps time: a pumped second mixes a second.
+    for (int i = 0; i < 60; ++i) out->pump(1.0 / 60.0);
+    EXPECT_NEAR(static_cast<double>(mixer.frames_mixed()), 44100.0, 1.0);
+}
