@@ -208,6 +208,17 @@ TEST(ShotSearchBudget, MaxEvalsOneEvaluatesOnlyTheBase) {
     EXPECT_EQ(s.candidates[0].key(), good.key());
     EXPECT_DOUBLE_EQ(s.candidates[0].safety, 0.0);
     EXPECT_FALSE(s.has_nearest);
+
+    // A base that scores still runs the grid.
+    ShotSearch g;
+    g.setup(break_layout(), 0, good, params);
+    g.want_first = finder.want_first;
+    g.max_evals = 50;
+    g.max_ms = 1000000;
+    g.refine_seeds = 0;
+    g.run();
+    EXPECT_GE(g.evals, 15);
+    EXPECT_FALSE(g.candidates.empty());
 }
 
 TEST(ShotSearchBudget, CancelledBeforeRunStillEvaluatesTheBase) {
@@ -220,6 +231,18 @@ TEST(ShotSearchBudget, CancelledBeforeRunStillEvaluatesTheBase) {
     EXPECT_TRUE(s.candidates.empty());
     EXPECT_FALSE(s.has_nearest);
     EXPECT_TRUE(s.done);
+}
+
+TEST(ShotSearchBudget, ForwardedCancelStopsLikeItsOwn) {
+    std::atomic<bool> outer{true};
+    ShotSearch s;
+    s.setup(break_layout(), 0, self_check_base(), game_params());
+    s.outer_cancel = &outer;
+    s.run();
+    EXPECT_EQ(s.evals, 1);
+    EXPECT_EQ(s.exact_evals, 0);
+    EXPECT_FALSE(s.has_nearest);
+    EXPECT_FALSE(s.cancel);  // the search's own flag is left alone
 }
 
 TEST(ShotSearchBudget, TimeBudgetSetsTimedOut) {

@@ -3,6 +3,7 @@
 // thread and on eight.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -70,6 +71,8 @@ TEST(SearchThreads, HundredStartedAndCancelledSearches) {
             EXPECT_GE(p, 0.0);
             EXPECT_LE(p, 1.0);
         }
+        // Most groups are stopped mid-run, the first right at the start.
+        if (g > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         for (int i = g; i < g + 10; ++i) searches[i]->cancel = true;
         for (int i = g; i < g + 10; ++i) {
             workers[i]->join();
