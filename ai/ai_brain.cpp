@@ -228,7 +228,7 @@ ShotPlan AiBrain::think(const std::vector<BallState>& balls, int cue_id, std::sh
             for (auto it = balls.rbegin(); it != balls.rend(); ++it)
                 if (it->id != cue_id) {
                     const Vec2 rel = it->pos - c;
-                    pick.aim_deg = snap100(std::atan2(rel.y, rel.x) * 180.0 / PI);
+                    pick.aim_deg = std::atan2(rel.y, rel.x) * 180.0 / PI;
                     break;
                 }
         }
