@@ -131,6 +131,8 @@ public:
     void push_modulate(Color c);
     void pop_modulate();
     const Transform2D& transform() const { return _xf.back(); }
+    // The transform from canvas units to the surface (bottom of the stack).
+    const Transform2D& base_transform() const { return _xf.front(); }
     // The current clip in canvas coordinates; has_clip() false means the whole canvas.
     bool has_clip() const { return _clip.size() > 1; }
     Rect2f clip_rect() const { return _clip.back(); }

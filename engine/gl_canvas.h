@@ -26,8 +26,8 @@ public:
 
     // Draws into the current framebuffer of size target_px, with canvas units mapped by m.
     void set_target(Vec2f target_px, const ContentMapping& m);
-    // Draws into a render target, canvas units = its pixels (or scaled to fit canvas_size when given).
-    void set_target(RenderTarget& rt);
+    // Draws into a render target: canvas units are its pixels, or mapped by m when given.
+    void set_target(RenderTarget& rt, const ContentMapping* m = nullptr);
     void begin_frame(Vec2f canvas_size, Color clear = {0, 0, 0, 1}) override;
     void end_frame() override;
     // Submits what is batched so far (before raw GL drawing by someone else).

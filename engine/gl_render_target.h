@@ -30,7 +30,7 @@ public:
     const GlTexture& texture() const { return _tex; }
     void generate_mipmaps() { _tex.generate_mipmaps(); }
 
-    // Read-back, rows top to bottom. RGBA8 values are clamped for float targets.
+    // Read-back, rows top to bottom (premultiplied as drawn). RGBA8 values are clamped for float targets.
     Image read_pixels() const;
     // Float read-back (RGBA, rows top to bottom), any format.
     std::vector<float> read_pixels_float() const;

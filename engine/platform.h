@@ -8,6 +8,7 @@
 // disconnect, pinch) translated.
 // HeadlessPlatform: no window; a RecordingCanvas, or offscreen GL (SDL's offscreen video driver, EGL on
 // Mesa, else a hidden X11 window under Xvfb) drawing into a render target that can be read back.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,8 @@ public:
     // Identity of the renderer running ("OpenGL 4.5 ... llvmpipe", or "recording").
     virtual std::string renderer_name() const = 0;
     const PlatformOptions& options() const { return _opt; }
+    // Called after the tree has drawn a frame and before it is shown (read_pixels is valid here).
+    std::function<void()> frame_drawn;
     int frames_run() const { return _frames; }
 
     // Attaches the tree: sets its window, clipboard and IME hooks.

@@ -1,0 +1,195 @@
+#include "engine/platform.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/core/clock.h"
+
+// ---- common loop ----
+
+void Platform::attach(SceneTree& tree) { tree.set_window(&window()); }
+
+void Platform::_refit(SceneTree& tree) {
+    if (_fit) _fit(window());
+    Vec2f cs = window().canvas_size();
+    if (!(cs == _last_canvas)) {
+        _last_canvas = cs;
+        tree.notify(Notify::WM_SIZE_CHANGED);
+    }
+}
+
+bool Platform::frame(SceneTree& tree) {
+    if (!_poll(tree)) return false;
+    double dt = Clock::main().tick();
+    bool go = tree.step(dt);
+    Canvas& c = canvas();
+    c.begin_frame(window().canvas_size(), _opt.clear);
+    tree.draw(c);
+    c.end_frame();
+    if (frame_drawn) frame_drawn();
+    _present();
+    ++_frames;
+    if (_opt.max_frames >= 0 && _frames >= _opt.max_frames) return false;
+    return go;
+}
+
+int Platform::run(SceneTree& tree) {
+    attach(tree);
+    _refit(tree);
+    while (frame(tree)) {
+    }
+    return tree.exit_code();
+}
+
+std::string Platform::os_name() {
+    const char* p = SDL_GetPlatform();
+    std::string s = p ? p : "Unknown";
+    if (s == "Mac OS X") return "macOS";
+    return s;
+}
+
+bool Platform::is_mobile() {
+    std::string s = os_name();
+    return s == "Android" || s == "iOS";
+}
+
+// ---- offscreen GL ----
+
+std::unique_ptr<OffscreenGl> OffscreenGl::create() {
+    // An explicit SDL_VIDEODRIVER is respected; otherwise SDL's offscreen driver (EGL, no display needed)
+    // is tried first and the default driver (X11 under Xvfb) with a hidden window second.
+    const char* env = std::getenv("SDL_VIDEODRIVER");
+    std::vector<const char*> drivers;
+    if (env && *env) drivers.push_back(env);
+    else drivers = {"offscreen", nullptr};
+    std::string last_err;
+    for (const char* drv : drivers) {
+        if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (drv) SDL_SetHint(SDL_HINT_VIDEODRIVER, drv);
+        else SDL_SetHint(SDL_HINT_VIDEODRIVER, "");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            last_err = SDL_GetError();
+            continue;
+        }
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_Window* w = SDL_CreateWindow("carom-offscreen", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!w) {
+            last_err = SDL_GetError();
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            continue;
+        }
+        SDL_GLContext ctx = SDL_GL_CreateContext(w);
+        if (!ctx) {
+            last_err = SDL_GetError();
+            SDL_DestroyWindow(w);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            continue;
+        }
+        SDL_GL_MakeCurrent(w, ctx);
+        std::unique_ptr<OffscreenGl> o(new OffscreenGl());
+        o->_window = w;
+        o->_ctx = ctx;
+        const char* cur = SDL_GetCurrentVideoDriver();
+        o->_driver = cur ? cur : "?";
+        return o;
+    }
+    std::printf("[그래픽] 화면 없이 쓸 OpenGL 3.3 문맥을 만들 수 없어요: %s\n", last_err.c_str());
+    return nullptr;
+}
+
+OffscreenGl::~OffscreenGl() {
+    if (_ctx) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(_ctx));
+    if (_window) SDL_DestroyWindow(static_cast<SDL_Window*>(_window));
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void OffscreenGl::make_current() {
+    SDL_GL_MakeCurrent(static_cast<SDL_Window*>(_window), static_cast<SDL_GLContext>(_ctx));
+}
+
+// ---- headless ----
+
+struct HeadlessPlatform::Impl {
+    std::unique_ptr<OffscreenGl> gl;
+    std::unique_ptr<GlCanvas> canvas;
+    std::unique_ptr<RenderTarget> rt;
+    std::string renderer;
+};
+
+HeadlessPlatform::HeadlessPlatform() : _d(std::make_unique<Impl>()) {}
+
+HeadlessPlatform::~HeadlessPlatform() { shutdown(); }
+
+bool HeadlessPlatform::init(const PlatformOptions& opt) {
+    _opt = opt;
+    Clock::main().set_fixed_step(opt.fixed_step);
+    _window.set_size(opt.window_size);
+    if (!opt.gl) return true;
+    _d->gl = OffscreenGl::create();
+    if (!_d->gl) return false;
+    _d->canvas = std::make_unique<GlCanvas>();
+    if (!_d->canvas->init()) {
+        _d->canvas.reset();
+        _d->gl.reset();
+        return false;
+    }
+    _d->renderer = gl_renderer_info() + " (" + _d->gl->driver() + ")";
+    _gl_ok = true;
+    return true;
+}
+
+void HeadlessPlatform::shutdown() {
+    if (!_d) return;
+    _d->rt.reset();
+    _d->canvas.reset();
+    _d->gl.reset();
+    _gl_ok = false;
+}
+
+Canvas& HeadlessPlatform::canvas() {
+    if (_gl_ok) {
+        // The target follows the pretend window's size.
+        int w = static_cast<int>(_window.size().x), h = static_cast<int>(_window.size().y);
+        if (!_d->rt || _d->rt->width() != w || _d->rt->height() != h) {
+            _d->rt = std::make_unique<RenderTarget>();
+            if (!_d->rt->create(w, h, TexFormat::RGBA8)) {
+                _d->rt.reset();
+                return _rec;
+            }
+        }
+        ContentMapping m = _window.mapping();
+        _d->canvas->set_target(*_d->rt, &m);
+        return *_d->canvas;
+    }
+    return _rec;
+}
+
+Image HeadlessPlatform::read_pixels() {
+    if (!_gl_ok || !_d->rt) return {};
+    _d->canvas->flush();
+    return _d->rt->read_pixels();
+}
+
+std::string HeadlessPlatform::renderer_name() const { return _gl_ok ? _d->renderer : "recording"; }
+
+void HeadlessPlatform::resize(Vec2f px) {
+    _window.set_size(px);
+    _resized = true;
+}
+
+bool HeadlessPlatform::_poll(SceneTree& tree) {
+    if (_resized) {
+        _resized = false;
+        _refit(tree);
+    }
+    return true;
+}
+
+void HeadlessPlatform::_present() {
+    if (_gl_ok) glFinish();
+}
