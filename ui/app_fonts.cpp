@@ -54,11 +54,13 @@ void choose() {
     }
     std::string path = Paths::app_file(AppFonts::THEME_FILE);
     ConfigFile cfg;
-    if (!cfg.load(path)) {
-        std::printf("[글꼴] 테마 파일을 읽지 못했어요: %s (%s)\n", path.c_str(), cfg.error().c_str());
-        std::fflush(stdout);
-    }
     c.source = path;
+    if (!cfg.load(path) && !cfg.has_section("default")) {
+        std::printf("[글꼴] 테마 파일을 읽지 못해 기본 글꼴로 그려요: %s\n", path.c_str());
+        std::fflush(stdout);
+        c.body = c.title = c.number = Font::default_font();
+        return;
+    }
     c.body = load_entry(cfg.get_string("default", "font", ""), "body");
     c.title = load_entry(cfg.get_string(AppFonts::TITLE, "font", ""), AppFonts::TITLE);
     c.number = load_entry(cfg.get_string(AppFonts::NUMBER, "font", ""), AppFonts::NUMBER);
