@@ -5,32 +5,29 @@
 
 #include "engine/audio/wav.h"
 
-std::vector<float> Dereverb::process(const std::vector<float>& x, int sr, int level) {
-    level = std::clamp(level, 0, 3);
-    const int n = static_cast<int>(x.size());
-    if (level == 0 || n < 64 || sr <= 0) return x;
+int Dereverb::_start_point(const std::vector<float>& x, int sr, double* peak) {
     double pk = 0.0;
     int p = 0;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < static_cast<int>(x.size()); ++i) {
         if (std::fabs(x[i]) > pk) {
             pk = std::fabs(x[i]);
             p = i;
         }
     }
-    const int t0 = p + static_cast<int>(ATTACK_KEEP * sr);
-    if (t0 >= n - 8) return x;
+    if (peak) *peak = pk;
+    return p + static_cast<int>(ATTACK_KEEP * sr);
+}
 
-    std::vector<double> y(x.begin(), x.end());
-    // Band cut: a constant 0 dB peak band-pass over the whole input, subtracted after t0 with a 10 ms fade-in.
+void Dereverb::_band_cut(const std::vector<float>& x, std::vector<double>& y, int t0, int sr, double amount) {
+    // A constant 0 dB peak band-pass over the whole input, subtracted after t0 with a 10 ms fade-in.
     const double w0 = 2.0 * 3.14159265358979323846 * BAND_HZ / sr;
     const double alpha = std::sin(w0) / (2.0 * BAND_Q);
     const double a0 = 1.0 + alpha;
     const double b0 = alpha / a0, b2 = -alpha / a0;
     const double a1 = -2.0 * std::cos(w0) / a0, a2 = (1.0 - alpha) / a0;
-    const double amount = EQ_CUT[level];
     const int ramp = std::max(1, static_cast<int>(0.01 * sr));
     double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < static_cast<int>(x.size()); ++i) {
         const double xi = x[i];
         const double bp = b0 * xi + b2 * x2 - a1 * y1 - a2 * y2;
         x2 = x1;
@@ -42,18 +39,34 @@ std::vector<float> Dereverb::process(const std::vector<float>& x, int sr, int le
             y[i] -= amount * w * bp;
         }
     }
-    // Decay imposed on the tail.
-    const double tau = TAU[level];
-    for (int i = t0 + 1; i < n; ++i) y[i] *= std::exp(-(i - t0) / (tau * sr));
-    // Downward expander: instant rise, 20 ms fall; only lowers samples below the threshold.
-    const double thr = pk * std::pow(10.0, EXP_THR_DB / 20.0);
+}
+
+void Dereverb::_decay(std::vector<double>& y, int t0, int sr, double tau) {
+    for (int i = t0 + 1; i < static_cast<int>(y.size()); ++i) y[i] *= std::exp(-(i - t0) / (tau * sr));
+}
+
+void Dereverb::_expand(std::vector<double>& y, int t0, int sr, double peak, double ratio) {
+    // Instant rise, 20 ms fall, following the signal as the earlier stages left it; only lowers samples.
+    const double thr = peak * std::pow(10.0, EXP_THR_DB / 20.0);
     const double rel = std::exp(-1.0 / (0.02 * sr));
-    const double ratio = EXP_RATIO[level];
     double e = 0.0;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < static_cast<int>(y.size()); ++i) {
         e = std::max(std::fabs(y[i]), e * rel);
         if (i > t0 && e < thr) y[i] *= std::pow(std::max(e, 0.000001) / thr, ratio - 1.0);
     }
+}
+
+std::vector<float> Dereverb::process(const std::vector<float>& x, int sr, int level) {
+    level = std::clamp(level, 0, 3);
+    const int n = static_cast<int>(x.size());
+    if (level == 0 || n < 64 || sr <= 0) return x;
+    double pk = 0.0;
+    const int t0 = _start_point(x, sr, &pk);
+    if (t0 >= n - 8) return x;
+    std::vector<double> y(x.begin(), x.end());
+    _band_cut(x, y, t0, sr, EQ_CUT[level]);
+    _decay(y, t0, sr, TAU[level]);
+    _expand(y, t0, sr, pk, EXP_RATIO[level]);
     std::vector<float> out(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) out[i] = static_cast<float>(y[i]);
     return out;

@@ -32,4 +32,11 @@ public:
     // For a sound shorter than one block, or a rate below 500 Hz (no whole 2 ms block), rt30 is -1 and
     // tail 0.
     static Measure measure(const std::vector<float>& x, int sr);
+
+    // The stages of process, exposed for the tests. _start_point answers the index 8 ms after the
+    // first loudest sample (and that sample's magnitude in peak).
+    static int _start_point(const std::vector<float>& x, int sr, double* peak = nullptr);
+    static void _band_cut(const std::vector<float>& x, std::vector<double>& y, int t0, int sr, double amount);
+    static void _decay(std::vector<double>& y, int t0, int sr, double tau);
+    static void _expand(std::vector<double>& y, int t0, int sr, double peak, double ratio);
 };

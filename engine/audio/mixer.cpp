@@ -166,6 +166,8 @@ struct Bus {
     double pan = 0.0;
     float cur_gain = 1.0f;
     float cur_pan = 0.0f;
+    bool fed = false;       // something was mixed into the bus in this block
+    bool fed_last = false;  // ... and in the block before
     std::vector<float> buf;
 };
 }  // namespace
@@ -222,11 +224,17 @@ struct MixerCore {
     }
 
     void mix_block(float* out, int n) {
-        for (Bus& b : buses) std::fill(b.buf.begin(), b.buf.begin() + 2 * n, 0.0f);
+        for (Bus& b : buses) {
+            std::fill(b.buf.begin(), b.buf.begin() + 2 * n, 0.0f);
+            b.fed_last = b.fed;
+            b.fed = false;
+        }
         for (auto& vp : voices) {
             MixerVoice& v = *vp;
             int bi = find(v.bus);
             if (bi < 0) bi = 0;
+            if (!v.tail.active && !v.cur.active) continue;
+            buses[bi].fed = true;
             float* dst = buses[bi].buf.data();
             if (v.tail.active) {
                 v.tail.render(dst, n, v.tail.rate / static_cast<double>(rate) * v.pitch, 0.0f);
@@ -239,8 +247,15 @@ struct MixerCore {
         }
         for (int bi : order) {
             Bus& b = buses[bi];
-            const float g0 = b.cur_gain, g1 = static_cast<float>(db_to_linear(b.volume_db));
-            const float p0 = b.cur_pan, p1 = b.panner ? static_cast<float>(std::clamp(b.pan, -1.0, 1.0)) : 0.0f;
+            const float g1 = static_cast<float>(db_to_linear(b.volume_db));
+            const float p1 = b.panner ? static_cast<float>(std::clamp(b.pan, -1.0, 1.0)) : 0.0f;
+            if (!b.fed_last) {
+                // Nothing sounded here in the last block: a new sound starts at the bus's settings.
+                b.cur_gain = g1;
+                b.cur_pan = p1;
+            }
+            if (b.fed && b.send >= 0) buses[b.send].fed = true;
+            const float g0 = b.cur_gain, p0 = b.cur_pan;
             float* dst = b.send >= 0 ? buses[b.send].buf.data() : out;
             for (int k = 0; k < n; ++k) {
                 const float t = static_cast<float>(k + 1) / static_cast<float>(n);
