@@ -3,53 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// Ball state in the cushion frame (tangent, normal into the cushion, up).
-struct CushionState {
-    double xd, yd;     // velocity along the tangent and into the cushion
-    double wx, wy, wz; // spin about the tangent, the normal and the vertical
-};
-
-// Constants of one cushion impact.
-struct CushionConsts {
-    double R, inv_m, k_spin;     // radius, 1/M, 5/(2 M R)
-    double sin_t, cos_t;         // angle of the line centre -> cushion nose
-    double mu_w, mu_s;           // cushion and cloth friction
-};
-
-// Rates of change of the state over the normal impulse at the cushion.
-inline CushionState mathavan_rates(const CushionState& s, const CushionConsts& k) {
-    // Slip at the cushion contact.
-    double sx = s.xd + k.R * s.wy * k.sin_t - k.R * s.wz * k.cos_t;
-    double sy = -s.yd * k.sin_t + k.R * s.wx;
-    double cphi = 0.0, sphi = 0.0;
-    double sl = std::sqrt(sx * sx + sy * sy);
-    if (sl > 1e-9) {
-        cphi = sx / sl;
-        sphi = sy / sl;
-    }
-    // Slip at the cloth contact.
-    double cx = s.xd - k.R * s.wy;
-    double cy = s.yd + k.R * s.wx;
-    double cphi2 = 0.0, sphi2 = 0.0;
-    double cl = std::sqrt(cx * cx + cy * cy);
-    if (cl > 1e-9) {
-        cphi2 = cx / cl;
-        sphi2 = cy / cl;
-    }
-    double nc = k.sin_t + k.mu_w * sphi * k.cos_t;
-    CushionState d;
-    d.xd = -k.inv_m * (k.mu_w * cphi + k.mu_s * cphi2 * nc);
-    d.yd = -k.inv_m * (k.cos_t - k.mu_w * k.sin_t * sphi + k.mu_s * sphi2 * nc);
-    d.wx = -k.k_spin * (k.mu_w * sphi + k.mu_s * sphi2 * nc);
-    d.wy = -k.k_spin * (k.mu_w * cphi * k.sin_t - k.mu_s * cphi2 * nc);
-    d.wz = k.k_spin * k.mu_w * cphi * k.cos_t;
-    return d;
-}
-
-}  // namespace
-
 double Collisions::ball_ball(BallPhys& a, BallPhys& b, const PhysicsParams& params) {
     double dx = b.px - a.px, dy = b.py - a.py;
     double dl = std::sqrt(dx * dx + dy * dy);
@@ -105,47 +58,117 @@ double Collisions::cushion_reach(double h, double r) {
 }
 
 double Collisions::ball_cushion(BallPhys& ball, const CushionSegment& cushion, const PhysicsParams& params) {
-    double nx = cushion.nx, ny = cushion.ny;
-    double tx = cushion.tx(), ty = cushion.ty();
-    CushionState s;
-    s.xd = ball.vx * tx + ball.vy * ty;
-    s.yd = ball.vx * nx + ball.vy * ny;
-    if (s.yd <= 0.0) return 0.0;
-    s.wx = ball.wx * tx + ball.wy * ty;
-    s.wy = ball.wx * nx + ball.wy * ny;
-    s.wz = ball.wz;
-    const double yd0 = s.yd;
+    const double nx = cushion.nx, ny = cushion.ny;
+    const double tx = cushion.tx(), ty = cushion.ty();
+    double xd = ball.vx * tx + ball.vy * ty;
+    double yd = ball.vx * nx + ball.vy * ny;
+    if (yd <= 0.0) return 0.0;
+    double wx = ball.wx * tx + ball.wy * ty;
+    double wy = ball.wx * nx + ball.wy * ny;
+    double wz = ball.wz;
+    const double yd0 = yd;
 
-    CushionConsts k;
-    k.R = ball.r;
-    k.inv_m = 1.0 / ball.m;
-    k.k_spin = 5.0 / (2.0 * ball.m * ball.r);
-    // A nose higher than the ball's top (or below its bottom) is clamped to the nearest contact.
-    k.sin_t = std::clamp(cushion_sin_theta(cushion.height, ball.r), -1.0, 1.0);
-    k.cos_t = std::sqrt(1.0 - k.sin_t * k.sin_t);
-    k.mu_w = params.mu_cushion;
-    k.mu_s = params.cloth.mu_slide;
+    const double R = ball.r, M = ball.m;
+    const double st = std::clamp(cushion_sin_theta(cushion.height, R), -1.0, 1.0);
+    const double ct = std::sqrt(1.0 - st * st);
+    const double mw = params.mu_cushion, ms = params.cloth.mu_slide;
     const double e = params.e_cushion;
-
+    const double im = 1.0 / M, ks = 5.0 / (2.0 * M * R);
     const int n = std::max(1, params.cushion_steps);
-    const double dp = ball.m * yd0 / n;
+    const double dp = M * yd0 / n;
     const double half = 0.5 * dp;
     const long limit = 40L * n;
+
+    // The impact is integrated over the normal impulse P with the midpoint rule. The rates of the
+    // state (xd, yd, wx, wy, wz) over P (cushion-impact model of Mathavan et al.) are, with the
+    // slip directions phi at the cushion and phi' at the cloth and Nc = sin t + mu_w sin phi cos t:
+    //   dxd = -(mu_w cos phi + mu_s cos phi' Nc) / M
+    //   dyd = -(cos t - mu_w sin t sin phi + mu_s sin phi' Nc) / M
+    //   dwx = -5/(2MR) (mu_w sin phi + mu_s sin phi' Nc)
+    //   dwy = -5/(2MR) (mu_w cos phi sin t - mu_s cos phi' Nc)
+    //   dwz =  5/(2MR) mu_w cos phi cos t
+    // Rates of the state over P: with u = (cos phi, sin phi, cos phi' Nc, sin phi' Nc) they are
+    // affine, d = c0 + A u.
+    const double a1x = -im * mw, a1wy = -ks * mw * st, a1wz = ks * mw * ct;  // cos phi
+    const double a2y = im * mw * st, a2wx = -ks * mw;                      // sin phi
+    const double a3x = -im * ms, a3wy = ks * ms;                           // cos phi' Nc
+    const double a4y = -im * ms, a4wx = -ks * ms;                          // sin phi' Nc
+    const double c0y = -im * ct;
+    // The slips (sx, sy at the cushion, cx, cy at the cloth) are linear in the state, so their
+    // rates are affine in u as well; integrating them directly keeps the square roots on the
+    // shortest dependency chain.
+    const double Rs = R * st, Rc = R * ct;
+    const double sx1 = a1x + Rs * a1wy - Rc * a1wz, sx3 = a3x + Rs * a3wy;
+    const double sy0 = -st * c0y, sy2 = -st * a2y + R * a2wx, sy4 = -st * a4y + R * a4wx;
+    const double cx1 = a1x - R * a1wy, cx3 = a3x - R * a3wy;
+    const double cy0 = c0y, cy2 = a2y + R * a2wx, cy4 = a4y + R * a4wx;
+    const double mwct = mw * ct;
+
+    // Step constants: the same rates scaled by half a step and by a whole step.
+    struct Scaled {
+        double sx1, sx3, sy0, sy2, sy4, cx1, cx3, cy0, cy2, cy4;
+    };
+    auto scaled = [&](double h) {
+        return Scaled{h * sx1, h * sx3, h * sy0, h * sy2, h * sy4, h * cx1, h * cx3, h * cy0, h * cy2, h * cy4};
+    };
+    const Scaled H = scaled(half), D = scaled(dp);
+    const double hy0 = half * c0y, hy2 = half * a2y, hy4 = half * a4y;
+    const double dy0 = dp * c0y, dy2 = dp * a2y, dy4 = dp * a4y;
+    const double dx1 = dp * a1x, dx3 = dp * a3x, dwx2 = dp * a2wx, dwx4 = dp * a4wx;
+    const double dwy1 = dp * a1wy, dwy3 = dp * a3wy, dwz1 = dp * a1wz;
+    const double wstep = ct * dp;
+
+    double sx = xd + Rs * wy - Rc * wz, sy = -st * yd + R * wx;
+    double cx = xd - R * wy, cy = yd + R * wx;
     double work = 0.0, work_c = 0.0;
     bool compressing = true;
     for (long it = 0; it < limit; ++it) {
-        CushionState r1 = mathavan_rates(s, k);
-        CushionState mid{s.xd + half * r1.xd, s.yd + half * r1.yd, s.wx + half * r1.wx, s.wy + half * r1.wy,
-                         s.wz + half * r1.wz};
-        CushionState r2 = mathavan_rates(mid, k);
-        work += mid.yd * k.cos_t * dp;
-        s.xd += dp * r2.xd;
-        s.yd += dp * r2.yd;
-        s.wx += dp * r2.wx;
-        s.wy += dp * r2.wy;
-        s.wz += dp * r2.wz;
+        // First rate evaluation, at the start of the step.
+        double la = std::sqrt(sx * sx + sy * sy), lb = std::sqrt(cx * cx + cy * cy);
+        double cp = 0.0, sp = 0.0, cp2 = 0.0, sp2 = 0.0;
+        if (la > 1e-9) {
+            cp = sx / la;
+            sp = sy / la;
+        }
+        if (lb > 1e-9) {
+            cp2 = cx / lb;
+            sp2 = cy / lb;
+        }
+        double nc = st + mwct * sp;
+        double u3 = cp2 * nc, u4 = sp2 * nc;
+        // Midpoint slips and normal speed.
+        const double msx = (sx + H.sx1 * cp) + H.sx3 * u3;
+        const double msy = (sy + H.sy0 + H.sy2 * sp) + H.sy4 * u4;
+        const double mcx = (cx + H.cx1 * cp) + H.cx3 * u3;
+        const double mcy = (cy + H.cy0 + H.cy2 * sp) + H.cy4 * u4;
+        const double myd = (yd + hy0 + hy2 * sp) + hy4 * u4;
+        // Second evaluation, at the midpoint; its rates advance the whole step.
+        la = std::sqrt(msx * msx + msy * msy);
+        lb = std::sqrt(mcx * mcx + mcy * mcy);
+        cp = sp = cp2 = sp2 = 0.0;
+        if (la > 1e-9) {
+            cp = msx / la;
+            sp = msy / la;
+        }
+        if (lb > 1e-9) {
+            cp2 = mcx / lb;
+            sp2 = mcy / lb;
+        }
+        nc = st + mwct * sp;
+        u3 = cp2 * nc;
+        u4 = sp2 * nc;
+        work += myd * wstep;
+        sx = (sx + D.sx1 * cp) + D.sx3 * u3;
+        sy = (sy + D.sy0 + D.sy2 * sp) + D.sy4 * u4;
+        cx = (cx + D.cx1 * cp) + D.cx3 * u3;
+        cy = (cy + D.cy0 + D.cy2 * sp) + D.cy4 * u4;
+        xd += dx1 * cp + dx3 * u3;
+        yd += dy0 + dy2 * sp + dy4 * u4;
+        wx += dwx2 * sp + dwx4 * u4;
+        wy += dwy1 * cp + dwy3 * u3;
+        wz += dwz1 * cp;
         if (compressing) {
-            if (s.yd <= 0.0) {
+            if (yd <= 0.0) {
                 compressing = false;
                 work_c = work;
             }
@@ -154,11 +177,11 @@ double Collisions::ball_cushion(BallPhys& ball, const CushionSegment& cushion, c
         }
     }
 
-    ball.vx = s.xd * tx + s.yd * nx;
-    ball.vy = s.xd * ty + s.yd * ny;
-    ball.wx = s.wx * tx + s.wy * nx;
-    ball.wy = s.wx * ty + s.wy * ny;
-    ball.wz = s.wz;
+    ball.vx = xd * tx + yd * nx;
+    ball.vy = xd * ty + yd * ny;
+    ball.wx = wx * tx + wy * nx;
+    ball.wy = wx * ty + wy * ny;
+    ball.wz = wz;
     ball.classify();
     return yd0;
 }

@@ -470,3 +470,86 @@ TEST(Physical, SideSpinSurvivesTheStrikeAsVerticalSpin) {
 }
 
 }  // namespace
+
+namespace {
+
+// The cushion impact written straight from the rate equations, one state vector and two rate
+// evaluations per midpoint step; the simulator's integration must agree with it.
+BallPhys reference_cushion(BallPhys b, const CushionSegment& c, const PhysicsParams& p) {
+    const double tx = c.tx(), ty = c.ty();
+    double s[5] = {b.vx * tx + b.vy * ty, b.vx * c.nx + b.vy * c.ny, b.wx * tx + b.wy * ty, b.wx * c.nx + b.wy * c.ny,
+                   b.wz};
+    if (s[1] <= 0) return b;
+    const double Rb = b.r, M = b.m, st = (c.height - Rb) / Rb, ct = std::sqrt(1 - st * st);
+    const double mw = p.mu_cushion, ms = p.cloth.mu_slide, e = p.e_cushion;
+    auto rates = [&](const double* q, double* d) {
+        double sx = q[0] + Rb * q[3] * st - Rb * q[4] * ct, sy = -q[1] * st + Rb * q[2];
+        double cp = 0, sp = 0, cp2 = 0, sp2 = 0, l = std::hypot(sx, sy);
+        if (l > 1e-9) cp = sx / l, sp = sy / l;
+        double cx = q[0] - Rb * q[3], cy = q[1] + Rb * q[2], l2 = std::hypot(cx, cy);
+        if (l2 > 1e-9) cp2 = cx / l2, sp2 = cy / l2;
+        double nc = st + mw * sp * ct, k = 5 / (2 * M * Rb);
+        d[0] = -(mw * cp + ms * cp2 * nc) / M;
+        d[1] = -(ct - mw * st * sp + ms * sp2 * nc) / M;
+        d[2] = -k * (mw * sp + ms * sp2 * nc);
+        d[3] = -k * (mw * cp * st - ms * cp2 * nc);
+        d[4] = k * mw * cp * ct;
+    };
+    const int n = p.cushion_steps;
+    const double dp = M * s[1] / n;
+    double w = 0, wc = 0;
+    bool comp = true;
+    for (long it = 0; it < 40L * n; ++it) {
+        double k1[5], mid[5], k2[5];
+        rates(s, k1);
+        for (int i = 0; i < 5; ++i) mid[i] = s[i] + dp / 2 * k1[i];
+        rates(mid, k2);
+        w += mid[1] * ct * dp;
+        for (int i = 0; i < 5; ++i) s[i] += dp * k2[i];
+        if (comp) {
+            if (s[1] <= 0) comp = false, wc = w;
+        } else if (w <= wc * (1 - e * e)) {
+            break;
+        }
+    }
+    b.vx = s[0] * tx + s[1] * c.nx;
+    b.vy = s[0] * ty + s[1] * c.ny;
+    b.wx = s[2] * tx + s[3] * c.nx;
+    b.wy = s[2] * ty + s[3] * c.ny;
+    b.wz = s[4];
+    b.classify();
+    return b;
+}
+
+TEST(Cushion, IntegrationAgreesWithTheRateEquations) {
+    const TableSpec t = TableSpec::carom_large();
+    struct Case {
+        const char* name;
+        double vx, vy, wx, wy, wz;
+    };
+    const std::vector<Case> cases = {
+        {"head-on stun", 0, 2, 0, 0, 0},
+        {"rolling at 40 degrees with side", 2.3, 1.9, -1.9 / R, 2.3 / R, 40},
+        {"draw into the cushion", 0.5, 3, 80, 0, -30},
+        {"fast and thin", 8, 0.4, 0, 0, 0},
+        {"slow crawl", 0.01, 0.02, -0.02 / R, 0.01 / R, 0},
+    };
+    for (int steps : {100, 400}) {
+        PhysicsParams p;
+        p.cushion_steps = steps;
+        for (const Case& c : cases) {
+            BallPhys b = ball(c.vx, c.vy, c.wx, c.wy, c.wz);
+            BallPhys ref = reference_cushion(b, t.cushions[2], p);
+            Collisions::ball_cushion(b, t.cushions[2], p);
+            const double v = std::hypot(c.vx, c.vy);
+            EXPECT_NEAR(b.vx, ref.vx, 1e-9 * v) << c.name;
+            EXPECT_NEAR(b.vy, ref.vy, 1e-9 * v) << c.name;
+            EXPECT_NEAR(b.wx, ref.wx, 1e-9 * v / R) << c.name;
+            EXPECT_NEAR(b.wy, ref.wy, 1e-9 * v / R) << c.name;
+            EXPECT_NEAR(b.wz, ref.wz, 1e-9 * v / R) << c.name;
+            EXPECT_EQ(b.motion, ref.motion) << c.name;
+        }
+    }
+}
+
+}  // namespace
