@@ -40,8 +40,8 @@ long last_code_point(std::string_view s) {
 
 }  // namespace
 
-const std::array<AiPlayer, 4>& AiPlayers::LIST() {
-    static const std::array<AiPlayer, 4> list{{
+const std::array<AiPersona, 4>& AiPlayers::LIST() {
+    static const std::array<AiPersona, 4> list{{
         {"daruv", "zu", "상대 맞춤", "art/ai_faces/daruv.png", -1.0, true,
          "상대의 실력에 맞춰 치는 다정한 길잡이예요.", "늘 존댓말로 차분하고 친절하게 말해요."},
         {"qman", "큐맨", "어려움", "art/ai_faces/qman.png", 1.0, false,
@@ -54,14 +54,14 @@ const std::array<AiPlayer, 4>& AiPlayers::LIST() {
     return list;
 }
 
-AiPlayer AiPlayers::get_by_id(std::string_view id) {
-    for (const AiPlayer& p : LIST())
+AiPersona AiPlayers::get_by_id(std::string_view id) {
+    for (const AiPersona& p : LIST())
         if (p.id == id) return p;
     return {};
 }
 
-AiPlayer AiPlayers::get_by_name(std::string_view name) {
-    for (const AiPlayer& p : LIST())
+AiPersona AiPlayers::get_by_name(std::string_view name) {
+    for (const AiPersona& p : LIST())
         if (p.name == name) return p;
     return {};
 }
@@ -69,7 +69,7 @@ AiPlayer AiPlayers::get_by_name(std::string_view name) {
 bool AiPlayers::is_ai_name(std::string_view name) { return !get_by_name(name).empty(); }
 
 std::string AiPlayers::name_of(std::string_view id) {
-    const AiPlayer p = get_by_id(id);
+    const AiPersona p = get_by_id(id);
     return p.empty() ? std::string(DaruvSkill::NAME) : p.name;
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-struct AiPlayer {
+struct AiPersona {
     std::string id;
     std::string name;
     std::string skill;    // shown after "실력"
@@ -20,10 +20,10 @@ class AiPlayers {
 public:
     static constexpr const char* DEFAULT = "daruv";
     static constexpr const char* AI_TAG = "(AI)";
-    static const std::array<AiPlayer, 4>& LIST();
+    static const std::array<AiPersona, 4>& LIST();
 
-    static AiPlayer get_by_id(std::string_view id);
-    static AiPlayer get_by_name(std::string_view name);
+    static AiPersona get_by_id(std::string_view id);
+    static AiPersona get_by_name(std::string_view name);
     static bool is_ai_name(std::string_view name);
     static std::string name_of(std::string_view id);
     static std::string shown(std::string_view name);

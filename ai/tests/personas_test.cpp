@@ -24,7 +24,7 @@ TEST(AiPlayers, Roster) {
     };
     ASSERT_EQ(AiPlayers::LIST().size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) {
-        const AiPlayer& p = AiPlayers::LIST()[i];
+        const AiPersona& p = AiPlayers::LIST()[i];
         EXPECT_EQ(p.id, want[i].id);
         EXPECT_EQ(p.name, want[i].name);
         EXPECT_EQ(p.skill, want[i].skill);
