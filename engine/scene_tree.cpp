@@ -178,6 +178,8 @@ void SceneTree::_flush_frees() {
 void SceneTree::_apply_scene_change() {
     _scene_change = false;
     std::unique_ptr<Node> next = std::move(_next_scene);
+    // The old scene goes first, so a scene built by a factory never meets the one it replaces.
+    set_current_scene(nullptr);
     if (_scene_factory) {
         auto f = std::move(_scene_factory);
         _scene_factory = nullptr;

@@ -117,7 +117,7 @@ std::vector<std::vector<Vec2f>> dashes(const std::vector<Vec2f>& pts, float dash
             t += left;
             Vec2f p = a.lerp(b, t / len);
             if (on) {
-                cur.push_back(p);
+                if (cur.empty() || (p - cur.back()).length_squared() > 1e-12f) cur.push_back(p);
                 out.push_back(cur);
                 cur.clear();
             } else {
@@ -132,7 +132,7 @@ std::vector<std::vector<Vec2f>> dashes(const std::vector<Vec2f>& pts, float dash
             }
         }
         left -= len - t;
-        if (on) cur.push_back(b);
+        if (on && (cur.empty() || (b - cur.back()).length_squared() > 1e-12f)) cur.push_back(b);
     }
     if (on && cur.size() >= 2) out.push_back(cur);
     return out;

@@ -1,0 +1,139 @@
+// The headless platform's main loop: fixed-step timing, the frame limit, quitting with a status, the fit
+// policy on resize, and the content mapping of canvas units onto window pixels.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/canvas_item.h"
+#include "engine/core/clock.h"
+#include "engine/platform.h"
+#include "engine/scene_tree.h"
+#include "engine/window.h"
+
+namespace {
+
+class Ticker : public CanvasItem {
+public:
+    std::vector<double> dts;
+    std::vector<long long> msecs;
+    int quit_at = -1;
+    int draws = 0;
+    void process(double dt) override {
+        dts.push_back(dt);
+        msecs.push_back(static_cast<long long>(Clock::main().msec()));
+        if (quit_at >= 0 && static_cast<int>(dts.size()) == quit_at) tree()->quit(4);
+    }
+    void draw(Canvas& c) override {
+        ++draws;
+        c.draw_rect({0, 0, 10, 10}, {1, 0, 0, 1});
+    }
+};
+
+class HeadlessRun : public ::testing::Test {
+protected:
+    void SetUp() override { Clock::main().reset(); }
+    void TearDown() override {
+        Clock::main().set_fixed_step(false);
+        Clock::main().reset();
+    }
+};
+
+TEST_F(HeadlessRun, FixedStepFramesAreExactlyOneSixtiethAndTheMillisecondClockFollows) {
+    HeadlessPlatform p;
+    PlatformOptions opt;
+    opt.gl = false;
+    opt.fixed_step = true;
+    opt.max_frames = 120;
+    ASSERT_TRUE(p.init(opt));
+    SceneTree tree;
+    Ticker* t = static_cast<Ticker*>(tree.set_current_scene(std::make_unique<Ticker>()));
+    EXPECT_EQ(p.run(tree), 0);
+    ASSERT_EQ(t->dts.size(), 120u);
+    for (double dt : t->dts) EXPECT_EQ(dt, 1.0 / 60.0);
+    // msec() is floor(frames * 1000 / 60): frame 1 -> 16, frame 3 -> 50, frame 60 -> 1000, frame 120 -> 2000.
+    struct Probe {
+        int frame;
+        long long ms;
+    };
+    for (auto pr : {Probe{1, 16}, Probe{2, 33}, Probe{3, 50}, Probe{60, 1000}, Probe{120, 2000}})
+        EXPECT_EQ(t->msecs[pr.frame - 1], pr.ms) << "frame " << pr.frame;
+    EXPECT_NEAR(tree.time(), 2.0, 1e-9);
+    EXPECT_EQ(t->draws, 120);
+    EXPECT_EQ(p.frames_run(), 120);
+    EXPECT_EQ(p.recording().count(DrawOp::BOX), 1);  // the last frame's commands
+}
+
+TEST_F(HeadlessRun, QuitEndsTheRunWithItsStatus) {
+    HeadlessPlatform p;
+    PlatformOptions opt;
+    opt.gl = false;
+    opt.fixed_step = true;
+    ASSERT_TRUE(p.init(opt));
+    SceneTree tree;
+    Ticker* t = static_cast<Ticker*>(tree.set_current_scene(std::make_unique<Ticker>()));
+    t->quit_at = 5;
+    EXPECT_EQ(p.run(tree), 4);
+    EXPECT_EQ(t->dts.size(), 5u);
+}
+
+TEST_F(HeadlessRun, FitPolicyRunsAtStartAndOnResizeAndNodesHearOfIt) {
+    HeadlessPlatform p;
+    PlatformOptions opt;
+    opt.gl = false;
+    opt.fixed_step = true;
+    opt.window_size = {2560, 1080};
+    opt.max_frames = 1;
+    ASSERT_TRUE(p.init(opt));
+    int fits = 0;
+    p.set_fit_policy([&](Window& w) {
+        ++fits;
+        w.set_content_base_size({1920, 864});
+        w.set_content_aspect(w.size().y > w.size().x ? ContentAspect::KEEP : ContentAspect::EXPAND);
+    });
+    SceneTree tree;
+    int changes = 0;
+    tree.size_changed.connect([&] { ++changes; });
+    p.run(tree);
+    EXPECT_EQ(fits, 1);
+    EXPECT_EQ(tree.canvas_size(), (Vec2f{2048, 864}));
+    p.resize({1080, 2400});
+    p.frame(tree);
+    EXPECT_EQ(fits, 2);
+    EXPECT_EQ(tree.canvas_size(), (Vec2f{1920, 864}));
+    EXPECT_GE(changes, 2);
+}
+
+struct MapCase {
+    Vec2f window;
+    ContentAspect aspect;
+    Vec2f canvas;
+    float scale;
+    Vec2f offset;
+};
+
+TEST(ContentMapping, ExpandWidensAlongTheSpareSideKeepLetterboxes) {
+    const MapCase cases[] = {
+        {{2560, 1080}, ContentAspect::EXPAND, {2048, 864}, 1.25f, {0, 0}},
+        {{1600, 1200}, ContentAspect::EXPAND, {1920, 1440}, 1600.0f / 1920, {0, 0}},
+        {{1920, 864}, ContentAspect::EXPAND, {1920, 864}, 1, {0, 0}},
+        {{1080, 2400}, ContentAspect::KEEP, {1920, 864}, 1080.0f / 1920, {0, 957}},
+        {{3840, 864}, ContentAspect::KEEP, {1920, 864}, 1, {960, 0}},
+    };
+    for (auto& c : cases) {
+        ContentMapping m = ContentMapping::compute(c.window, {1920, 864}, c.aspect);
+        EXPECT_NEAR(m.canvas_size.x, c.canvas.x, 0.01) << c.window.x << "x" << c.window.y;
+        EXPECT_NEAR(m.canvas_size.y, c.canvas.y, 0.01) << c.window.x << "x" << c.window.y;
+        EXPECT_NEAR(m.scale, c.scale, 1e-5);
+        EXPECT_NEAR(m.offset.x, c.offset.x, 0.5);
+        EXPECT_NEAR(m.offset.y, c.offset.y, 0.5);
+        // Round trip of a point through pixels.
+        Vec2f p = m.to_canvas(m.to_pixels({123, 45}));
+        EXPECT_NEAR(p.x, 123, 1e-3);
+        EXPECT_NEAR(p.y, 45, 1e-3);
+    }
+    // A zero-sized window (minimised) keeps the base canvas.
+    EXPECT_EQ(ContentMapping::compute({0, 0}, {1920, 864}, ContentAspect::EXPAND).canvas_size, (Vec2f{1920, 864}));
+}
+
+}  // namespace
