@@ -10,49 +10,29 @@
 #include <string>
 #include <vector>
 
-#include "engine/canvas.h"
-#include "engine/canvas_item.h"
+#include "audio/music_player.h"
+#include "engine/audio/audio_output.h"
+#include "engine/audio/mixer.h"
 #include "engine/core/args.h"
-#include "engine/font.h"
+#include "engine/core/clock.h"
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
+#include "game/game_main.h"
+#include "game/owner_mode.h"
 #include "game/screen_shape.h"
-#include "ui/app_colors.h"
-#include "ui/app_fonts.h"
-#include "ui/app_info.h"
 
 namespace {
 
-// The empty design canvas: the 1920 x 864 design area on the background, with the version text.
-class StartCanvas : public CanvasItem {
+// Keeps the audio output fed on back ends without a device of their own (the offline one).
+class AudioPump : public Node {
 public:
-    StartCanvas() : CanvasItem("StartCanvas") {}
-    void ready() override {
-        _font = AppFonts::body();
-        if (!_font) _font = Font::default_font();
-        _text = AppInfo::version_text();
-    }
-    void draw(Canvas& c) override {
-        Vec2f cs = tree()->canvas_size();
-        c.draw_rect({0, 0, cs.x, cs.y}, AppColors::BG);
-        // The design area sits centred on a canvas widened to the window.
-        Vec2f o{(cs.x - ScreenShape::LAND_SIZE.x) * 0.5f, (cs.y - ScreenShape::LAND_SIZE.y) * 0.5f};
-        BoxStyle frame = BoxStyle::outline(AppColors::LINE, 2, 0);
-        c.draw_box({o.x, o.y, ScreenShape::LAND_SIZE.x, ScreenShape::LAND_SIZE.y}, frame);
-        if (_font) {
-            float size = 28;
-            float w = _font->measure(_text, size);
-            c.draw_text(*_font, {o.x + ScreenShape::LAND_SIZE.x - w - 24, o.y + ScreenShape::LAND_SIZE.y - 24}, _text,
-                        size, AppColors::MUTED);
-        }
-    }
-    void notification(int what) override {
-        if (what == Notify::WM_SIZE_CHANGED) queue_redraw();
+    explicit AudioPump(AudioOutput* out) : Node("AudioPump"), _out(out) { set_process_always(true); }
+    void process(double dt) override {
+        if (_out) _out->pump(dt);
     }
 
 private:
-    std::shared_ptr<Font> _font;
-    std::string _text;
+    AudioOutput* _out;
 };
 
 // "--key value" for the numeric keys is accepted as well as "--key=value".
@@ -107,9 +87,33 @@ int main(int argc, char** argv) {
     }
     if (!platform->init(opt)) return 1;
     platform->set_fit_policy([](Window& w) { ScreenShape::fit(w); });
-    SceneTree tree;
-    tree.set_current_scene(std::make_unique<StartCanvas>());
-    int code = platform->run(tree);
+    if (opt.fixed_step) Clock::main().set_fixed_step(true);
+    // The user arguments: what follows a lone "--", else every argument (the program's own keys are
+    // simply not read by the game screen).
+    Args user = Args::parse(argc, argv);
+    std::vector<std::string> all(argv + 1, argv + argc), user_list;
+    {
+        bool after = false;
+        for (const auto& a : all) {
+            if (a == "--" && !after) {
+                after = true;
+                user_list.clear();
+                continue;
+            }
+            user_list.push_back(a);
+        }
+    }
+    OwnerMode::set_process_args(all, user_list);
+    std::unique_ptr<AudioOutput> audio = AudioOutput::open_for_game(Mixer::main());
+    int code = 0;
+    {
+        SceneTree tree;
+        tree.root()->add_child(std::make_unique<AudioPump>(audio.get()));
+        tree.set_current_scene(GameMain::make_scene(user));
+        code = platform->run(tree);
+    }
+    MusicPlayer::free_player();
+    audio.reset();
     platform->shutdown();
     return code;
 }

@@ -1,0 +1,79 @@
+#include "game/game_sound.h"
+
+#include "ai/ai_players.h"
+#include "audio/music_player.h"
+#include "audio/sound_bank.h"
+#include "engine/scene_tree.h"
+#include "game/game_main.h"
+
+namespace {
+
+// Drives the run's one music player every frame; created under the root on first use, so it
+// keeps playing across screen changes.
+class MusicDriver : public Node {
+public:
+    MusicDriver() : Node("MusicDriver") { set_process_always(true); }
+    void process(double dt) override {
+        if (MusicPlayer* p = MusicPlayer::instance()) p->update(dt);
+    }
+};
+
+void ensure_driver(Node& from) {
+    SceneTree* t = from.tree();
+    if (!t || !t->root()) return;
+    if (t->root()->find_child("MusicDriver", false)) return;
+    t->call_deferred([t] {
+        if (!t->root()->find_child("MusicDriver", false)) t->root()->add_child(std::make_unique<MusicDriver>());
+    });
+}
+
+}  // namespace
+
+SoundBankNode::SoundBankNode() : Node("SoundBank"), _bank(std::make_unique<SoundBank>()) {}
+
+SoundBankNode::~SoundBankNode() {
+    if (_bank) _bank->stop_all();
+}
+
+void SoundBankNode::ready() {
+    _bank->build();
+    _bank->set_music_player(MusicPlayer::get_player(true));
+}
+
+namespace game_sound {
+
+void restart_shot(GameMain& g) {
+    // The next play_until starts the new result from its first event.
+    if (g.sound) g.sound->bank().stop_shot();
+}
+
+void play_until(GameMain& g, double t) {
+    if (g.sound && g.res) g.sound->bank().play_shot(&*g.res, t);
+}
+
+void stop_shot(GameMain& g) {
+    if (g.sound) g.sound->bank().stop_shot();
+}
+
+void chime(GameMain& g, bool scored) {
+    if (!g.sound) return;
+    if (scored)
+        g.sound->bank().play_score();
+    else
+        g.sound->bank().play_fail();
+}
+
+void tick(GameMain& g) {
+    if (g.sound) g.sound->bank().play_kind("ball_ball", 0.25, 0.6);
+}
+
+void want_music(GameMain& g, const std::string& track) {
+    ensure_driver(g);
+    MusicPlayer::want(g.is_inside_tree(), track);
+}
+
+void jingle(GameMain& g, const std::string& name) { MusicPlayer::jingle(g.is_inside_tree(), name); }
+
+bool is_persona_name(const std::string& name) { return AiPlayers::is_ai_name(name); }
+
+}  // namespace game_sound
