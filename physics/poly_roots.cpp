@@ -119,19 +119,71 @@ std::vector<double> PolyRoots::deriv(const std::vector<double>& c) {
     return d;
 }
 
+namespace {
+
+// The same algorithm for any number of coefficients (the fixed-size routines above serve the
+// simulator's quadratics and quartics without allocating).
+double eval_any(const std::vector<double>& c, double t) { return PolyRoots::eval(c, t); }
+
+double bisect_plain_any(const std::vector<double>& c, double x, double y) {
+    double fx = eval_any(c, x);
+    for (int k = 0; k < PolyRoots::BISECT_ITERS; ++k) {
+        double mid = 0.5 * (x + y);
+        if (!(mid > x && mid < y)) break;
+        double fm = eval_any(c, mid);
+        bool same = fx > 0.0 ? fm > 0.0 : fm < 0.0;
+        if (same) {
+            x = mid;
+            fx = fm;
+        } else {
+            y = mid;
+        }
+    }
+    return 0.5 * (x + y);
+}
+
+double bisect_right_any(const std::vector<double>& c, double x, double y) {
+    for (int k = 0; k < PolyRoots::BISECT_ITERS; ++k) {
+        double mid = 0.5 * (x + y);
+        if (!(mid > x && mid < y)) break;
+        if (eval_any(c, mid) > 0.0) {
+            x = mid;
+        } else {
+            y = mid;
+        }
+    }
+    return y;
+}
+
+std::vector<double> breakpoints_any(const std::vector<double>& c, double lo, double hi) {
+    std::vector<double> bp{lo};
+    if (c.size() >= 3) {
+        std::vector<double> d = PolyRoots::sign_changes(PolyRoots::deriv(c), lo, hi);
+        bp.insert(bp.end(), d.begin(), d.end());
+    }
+    bp.push_back(hi);
+    return bp;
+}
+
+}  // namespace
+
 std::vector<double> PolyRoots::sign_changes(const std::vector<double>& c, double lo, double hi) {
-    // Trailing zero coefficients do not change the polynomial; drop them so long lists fit.
-    int n = static_cast<int>(c.size());
-    while (n > MAXN && c[n - 1] == 0.0) --n;
-    if (n > MAXN) return {};
-    double out[MAXN];
-    int m = sign_changes(c.data(), n, lo, hi, out);
-    return std::vector<double>(out, out + m);
+    if (c.size() <= static_cast<size_t>(MAX_COEFFS)) {
+        double out[MAX_COEFFS];
+        int m = sign_changes(c.data(), static_cast<int>(c.size()), lo, hi, out);
+        return std::vector<double>(out, out + m);
+    }
+    std::vector<double> bp = breakpoints_any(c, lo, hi), roots;
+    for (size_t i = 0; i + 1 < bp.size(); ++i)
+        if (opposite(eval_any(c, bp[i]), eval_any(c, bp[i + 1]))) roots.push_back(bisect_plain_any(c, bp[i], bp[i + 1]));
+    return roots;
 }
 
 double PolyRoots::first_falling(const std::vector<double>& c, double lo, double hi) {
-    int n = static_cast<int>(c.size());
-    while (n > MAXN && c[n - 1] == 0.0) --n;
-    if (n > MAXN) return INF;
-    return first_falling(c.data(), n, lo, hi);
+    if (c.size() <= static_cast<size_t>(MAX_COEFFS)) return first_falling(c.data(), static_cast<int>(c.size()), lo, hi);
+    if (!(hi > lo)) return INF;
+    std::vector<double> bp = breakpoints_any(c, lo, hi);
+    for (size_t i = 0; i + 1 < bp.size(); ++i)
+        if (eval_any(c, bp[i]) > 0.0 && eval_any(c, bp[i + 1]) <= 0.0) return bisect_right_any(c, bp[i], bp[i + 1]);
+    return INF;
 }

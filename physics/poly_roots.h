@@ -5,7 +5,7 @@
 struct PolyRoots {
     PolyRoots() = delete;
     static constexpr int BISECT_ITERS = 80;
-    // Largest degree the fixed-size routines handle (the ball-ball quartic).
+    // Most coefficients the fixed-size routines take (the ball-ball quartic).
     static constexpr int MAX_COEFFS = 5;
 
     static double eval(const std::vector<double>& c, double t);
@@ -16,7 +16,7 @@ struct PolyRoots {
     // infinity when hi <= lo or there is none.
     static double first_falling(const std::vector<double>& c, double lo, double hi);
 
-    // The same on a plain array of n <= MAX_COEFFS coefficients (no allocation).
+    // The same on a plain array of n <= MAX_COEFFS coefficients, without allocating.
     static double eval(const double* c, int n, double t);
     static int sign_changes(const double* c, int n, double lo, double hi, double* out);
     static double first_falling(const double* c, int n, double lo, double hi);

@@ -38,8 +38,11 @@ std::vector<BallState> ShotResult::state_at(double t) const {
 }
 
 void ShotResult::build_frames(double frame_dt, const std::vector<Quat>& start_orient) {
+    // A result without snapshots (rebuilt from frames and events) has nothing to rebuild from:
+    // its frames are kept.
+    if (_snap_times.empty()) return;
     frames.clear();
-    if (!(frame_dt > 0.0) || _snap_times.empty()) return;
+    if (!(frame_dt > 0.0)) return;
     std::vector<Quat> q(_slots);
     for (int i = 0; i < _slots && i < static_cast<int>(start_orient.size()); ++i) q[i] = start_orient[i];
 

@@ -25,7 +25,8 @@ struct ShotResult {
     // Every slot at time t with the identity orientation; empty without snapshots.
     std::vector<BallState> state_at(double t) const;
     // Replace `frames`: one every frame_dt from 0, the last exactly at `duration`, with orientations
-    // integrated from start_orient (by slot; identity where missing). Nothing without snapshots.
+    // integrated from start_orient (by slot; identity where missing). Without snapshots the frames
+    // are kept as they are.
     void build_frames(double frame_dt, const std::vector<Quat>& start_orient = {});
 
     ShotResult copy() const { return *this; }

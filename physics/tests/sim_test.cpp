@@ -54,6 +54,7 @@ TEST(PolyRoots, SignChanges) {
         {"double root does not change sign", {1, -2, 1}, 0, 2, {}},
         {"cubic (t-1)(t-2)(t-3)", {-6, 11, -6, 1}, 0, 4, {1, 2, 3}},
         {"quartic (t^2-1)(t^2-4)", {4, 0, -5, 0, 1}, -3, 3, {-2, -1, 1, 2}},
+        {"sextic (t^2-1)(t^2-4)(t^2-9)", {-36, 0, 49, 0, -14, 0, 1}, 0, 4, {1, 2, 3}},
     };
     for (const Case& k : cases) {
         std::vector<double> r = PolyRoots::sign_changes(k.c, k.lo, k.hi);
@@ -81,6 +82,7 @@ TEST(PolyRoots, FirstFalling) {
         {"negative then rising", {4, 0, -5, 0, 1}, 1.5, 3, INF},
         {"quartic's first fall", {4, 0, -5, 0, 1}, 0.5, 3, 1.0},
         {"quartic from the far left", {4, 0, -5, 0, 1}, -2.5, 3, -2.0},
+        {"sextic (t^2-1)(t^2-4)(t^2-9)", {-36, 0, 49, 0, -14, 0, 1}, 1.5, 4, 2.0},
     };
     for (const Case& k : cases) {
         double t = PolyRoots::first_falling(k.c, k.lo, k.hi);
@@ -287,8 +289,9 @@ TEST(ShotResult, WithoutSnapshotsAnswersNothing) {
     r.duration = 1.0;
     EXPECT_TRUE(r.state_at(0.5).empty());
     EXPECT_EQ(r.ball_at(0, 0.5).px, 0.0);
-    r.build_frames(1.0 / 60);  // nothing to build from: frames are cleared, no crash
-    EXPECT_TRUE(r.frames.empty());
+    r.build_frames(1.0 / 60);  // nothing to rebuild from: the received frames stay
+    ASSERT_EQ(r.frames.size(), 1u);
+    EXPECT_EQ(r.frames[0].balls[0].pos, (Vec2{0.1, 0.2}));
 }
 
 TEST(ShotResult, FrameCountsAndLastFrameAtDuration) {
