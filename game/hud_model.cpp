@@ -496,12 +496,14 @@ void HudModel::frame(double dt) {
     band_t = std::max(band_t - dt, 0.0);
     if (_current_key() != _layout_key) layout();
     if (!_held_id.empty()) {
+        // Sums of frame times carry rounding error: a small tolerance keeps 21 frames of 1/60 s at
+        // exactly 0.35 s (not beyond it) and six of them at one 0.1 s step.
+        constexpr double EPS = 1e-9;
         _held_t += dt;
-        if (_held_t > REPEAT_DELAY) _repeat_acc += dt;
-        const double interval = _held_t < REPEAT_FAST_AFTER ? REPEAT_SLOW : REPEAT_FAST;
-        // A tiny tolerance so that six frames of 1/60 s make one 0.1 s step despite rounding.
+        if (_held_t > REPEAT_DELAY + EPS) _repeat_acc += dt;
+        const double interval = _held_t < REPEAT_FAST_AFTER - EPS ? REPEAT_SLOW : REPEAT_FAST;
         const std::string id = _held_id;
-        while (_repeat_acc >= interval - 1e-9 && _held_id == id) {
+        while (_repeat_acc >= interval - EPS && _held_id == id) {
             _repeat_acc -= interval;
             _emit(id);
         }
