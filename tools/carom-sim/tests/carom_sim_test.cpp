@@ -1,6 +1,7 @@
 // Runs the carom-sim program and checks its output and exit status.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +28,10 @@ std::string slurp(const std::string& path) {
 
 ToolRun run(const std::vector<std::string>& args) {
     const std::string dir = ::testing::TempDir();
-    const std::string out = dir + "carom_sim_out.txt", err = dir + "carom_sim_err.txt";
+    // Unique per process and call: CTest runs the tests of this program in parallel processes.
+    static int calls = 0;
+    const std::string tag = std::to_string(getpid()) + "_" + std::to_string(++calls);
+    const std::string out = dir + "carom_sim_out_" + tag + ".txt", err = dir + "carom_sim_err_" + tag + ".txt";
     std::string cmd = "'" + std::string(CAROM_SIM_PATH) + "'";
     for (const std::string& a : args) cmd += " '" + a + "'";
     cmd += " >'" + out + "' 2>'" + err + "'";
@@ -36,6 +40,8 @@ ToolRun run(const std::vector<std::string>& args) {
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     r.out = slurp(out);
     r.err = slurp(err);
+    std::remove(out.c_str());
+    std::remove(err.c_str());
     return r;
 }
 
