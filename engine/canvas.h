@@ -142,6 +142,7 @@ public:
 
 protected:
     Canvas();
+    // Runs just before the clip stack changes (and after a new frame reset it).
     virtual void _on_clip_changed() {}
     // Sets the transform every later push multiplies onto (the platform's canvas-to-pixel mapping).
     void _set_base_transform(const Transform2D& t);

@@ -269,7 +269,7 @@ void GlCanvas::_apply_clip() {
 }
 
 void GlCanvas::_on_clip_changed() {
-    // What was batched under the previous clip is drawn with it.
+    // Called before the clip changes: what was batched under the current clip is drawn with it.
     if (!_verts.empty()) flush();
 }
 
