@@ -301,6 +301,8 @@ double SoundBank::_lin(const std::string& kind) const {
 }
 
 void SoundBank::play_kind(const std::string& kind, double gain, double speed, double pan) {
+    if (!std::isfinite(gain)) return;
+    if (!std::isfinite(speed)) speed = 0.0;
     double lin = _lin(kind) * gain;
     if (!(lin > 0.0005) || _voices.empty()) return;
     Stream stream;
@@ -345,6 +347,7 @@ void SoundBank::play_event(const ShotEvent& e) {
 }
 
 void SoundBank::play_shot(const ShotResult* result, double t) {
+    if (!std::isfinite(t)) return;
     if (result != _shot || t < _last_t) {
         _shot = result;
         _last_t = t >= 0.0 ? -1.0 : t;

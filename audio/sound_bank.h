@@ -93,6 +93,9 @@ public:
     // Playing.
     void play_kind(const std::string& kind, double gain = 1.0, double speed = 1.0, double pan = 0.0);
     void play_event(const ShotEvent& e);
+    // The events of `result` whose time lies in (the last call's t, t]. A result is known by its address:
+    // a different one, or a t smaller than the last, starts afresh (with the miscue scrape for a miscue);
+    // call stop_shot() before replaying a new result kept at the same address.
     void play_shot(const ShotResult* result, double t);
     void stop_shot();
     void stop_all();
