@@ -137,7 +137,7 @@ public:
     void update_camera(double dt);
     // Clamp of the static view's centre.
     void clamp_view();
-    Vec2f size() const { return _size; }
+    Vec2f view_size() const { return _size; }
 
     // ---- Balls, cues, aim ----
     void set_balls(const std::vector<BallState>& states);

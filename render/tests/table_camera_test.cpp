@@ -232,7 +232,7 @@ TEST(TableCamera, EmptyResizeIsIgnored) {
     v.resize({1280, 576}, 1.5f);
     v.resize({0, 576}, 3.0f);
     v.resize({1280, 0.5f}, 3.0f);
-    EXPECT_EQ(v.size(), Vec2f(1280, 576));
+    EXPECT_EQ(v.view_size(), Vec2f(1280, 576));
     EXPECT_FLOAT_EQ(v.px_scale, 1.5f);
     EXPECT_EQ(v.target_w(), 1920);
     EXPECT_EQ(v.target_h(), 864);

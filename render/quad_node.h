@@ -1,0 +1,38 @@
+#pragma once
+// A world element that fills one rectangle of its local map-pixel frame with plain white, so that the shader
+// attached to it decides every pixel. Its position and rotation place the local frame in the world; the
+// table view's world renderer draws it with its shader and parameters.
+#include <map>
+#include <string>
+#include <variant>
+
+#include "engine/canvas.h"
+#include "engine/canvas_item.h"
+#include "render/table_view_core.h"
+
+class QuadNode : public CanvasItem {
+public:
+    using Param = std::variant<float, int, Vec2f, Vec3f, Mat3f, const Texture2D*>;
+
+    explicit QuadNode(std::string name = "", std::string shader = "");
+
+    Rect2f rect() const { return _rect; }
+    void set_rect(Rect2f r);
+    // Name of the shader that draws it (one of the table view's shaders).
+    const std::string& shader() const { return _shader; }
+    void set_shader(std::string s) { _shader = std::move(s); }
+
+    void set_param(const std::string& name, Param v);
+    const std::map<std::string, Param>& params() const { return _params; }
+    // A parameter's value, or null when it was never set or holds another type.
+    template <class T>
+    const T* param(const std::string& name) const {
+        auto it = _params.find(name);
+        return it == _params.end() ? nullptr : std::get_if<T>(&it->second);
+    }
+
+private:
+    Rect2f _rect{0, 0, 0, 0};
+    std::string _shader;
+    std::map<std::string, Param> _params;
+};
