@@ -7,10 +7,20 @@ void GemStyle::draw(Canvas& canvas, Rect2f r) const {
     const float a = dim ? 0.45f : 1.0f;
     const float rad = radius < 0 ? std::floor(std::min(r.w, r.h) / 2) : radius;
     if (ring_only) {
+        // The soft glow spreads 10 units outward from the ring. It is drawn as fading outlines rather than
+        // a box shadow, which would also tint the inside of the ring and hide the control's own colour.
+        const Rect2f ring_r = r.grow(4);
+        for (int k = GLOW_STEPS; k >= 1; --k) {
+            float spread = 10.0f * k / GLOW_STEPS;
+            float fade = 1.0f - (k - 0.5f) / GLOW_STEPS;
+            BoxStyle g;
+            g.set_border(AppColors::a(AppColors::GOLD, 0.45f * fade * fade), 10.0f / GLOW_STEPS + 0.5f);
+            g.set_radius(rad + spread);
+            canvas.draw_box(ring_r.grow(spread), g);
+        }
         BoxStyle ring;
         ring.set_border(AppColors::GOLD, 3).set_radius(rad);
-        ring.set_shadow(AppColors::a(AppColors::GOLD, 0.45f), 10);
-        canvas.draw_box(r.grow(4), ring);
+        canvas.draw_box(ring_r, ring);
         return;
     }
     if (pressed) r.y += PRESS_DY;

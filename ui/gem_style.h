@@ -7,6 +7,7 @@ class GemStyle : public BoxLook {
 public:
     static constexpr float PRESS_DY = 3;  // a pressed button (and its label) sits this much lower
     static constexpr float MARGIN_X = 20, MARGIN_Y = 8;
+    static constexpr int GLOW_STEPS = 5;  // outlines that make the focus ring's glow
 
     Color base = AppColors::SURFACE_2;
     Color border = AppColors::LINE;

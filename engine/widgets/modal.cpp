@@ -24,7 +24,9 @@ void ModalOverlay::set_card_width(float w) {
 
 void ModalOverlay::_fit() {
     Vec2f screen = is_inside_tree() ? tree()->canvas_size() : Vec2f{1920, 864};
-    set_position({0, 0});
+    Vec2f origin{0, 0};
+    if (_area.w > 0 && _area.h > 0) origin = _area.position(), screen = _area.size();
+    set_position(origin);
     set_size(screen);
     float w = std::min(_card_w, screen.x - 32);
     _card->set_size({w, _card->size().y});
@@ -76,7 +78,8 @@ void ModalOverlay::input(InputEvent& ev) {
     }
     bool keyish = ev.type == InputType::KEY || ev.type == InputType::PAD_BUTTON || ev.type == InputType::PAD_AXIS ||
                   ev.type == InputType::TEXT || ev.type == InputType::TEXT_EDIT;
-    if (!keyish || !is_inside_tree()) return;
+    // An overlay over part of the canvas is modal for the pointer there only.
+    if (!keyish || !is_inside_tree() || (_area.w > 0 && _area.h > 0)) return;
     Control* f = tree()->focus_owner();
     if (!f || !is_ancestor_of(f)) {
         // Keys never reach the controls under the overlay.
@@ -161,8 +164,10 @@ void ConfirmDialog::_answer(bool yes) {
 
 void ConfirmDialog::input(InputEvent& ev) {
     if (!is_open()) return;
-    bool pressish = ev.type == InputType::MOUSE_BUTTON || ev.type == InputType::TOUCH ||
-                    (ev.type == InputType::KEY && ev.pressed) || (ev.type == InputType::PAD_BUTTON && ev.pressed);
+    bool pointer = ev.type == InputType::MOUSE_BUTTON || ev.type == InputType::TOUCH;
+    bool pressish = (pointer && global_rect().has_point(ev.pos)) ||
+                    (!pointer && !(_area.w > 0 && _area.h > 0) &&
+                     ((ev.type == InputType::KEY && ev.pressed) || (ev.type == InputType::PAD_BUTTON && ev.pressed)));
     if (pressish && Clock::main().msec() - _opened_ms < IGNORE_MS) {
         ev.handled = true;
         return;

@@ -17,6 +17,8 @@ public:
     PanelContainer* card() const { return _card; }
     void set_card_width(float w);
     void set_close_on_outside(bool on) { _close_outside = on; }
+    // Covers only this canvas rectangle instead of the whole canvas (w <= 0: the whole canvas).
+    void set_area(Rect2f r) { _area = r; }
     // Free the overlay when it closes (default) or only hide it.
     void set_free_on_close(bool on) { _free_on_close = on; }
 
@@ -38,6 +40,7 @@ protected:
     PanelContainer* _card = nullptr;
     VBox* _body = nullptr;
     float _card_w = 720;
+    Rect2f _area{0, 0, 0, 0};
     bool _close_outside = true, _free_on_close = true, _open = false;
 };
 

@@ -66,7 +66,7 @@ Vec2f PopupMenu::place_beside(Vec2f size, Rect2f anchor, Vec2f screen, float gap
     return {x, y};
 }
 
-void PopupMenu::popup_beside(Rect2f anchor) {
+void PopupMenu::popup_beside(Rect2f anchor, bool focus_first) {
     Vec2f screen = is_inside_tree() ? tree()->canvas_size() : Vec2f{1920, 864};
     Vec2f sz = combined_minimum_size();
     sz.x = std::max(sz.x, 240.0f);
@@ -77,6 +77,7 @@ void PopupMenu::popup_beside(Rect2f anchor) {
     layout_tree(this);
     for (auto& [id, b] : _items) {
         (void)id;
+        if (!focus_first) break;
         if (!b->disabled()) {
             if (is_inside_tree()) b->grab_focus();
             break;

@@ -17,8 +17,9 @@ public:
     int item_count() const { return static_cast<int>(_items.size()); }
     Button* item_button(int id) const;
 
-    // Shows the menu beside anchor (canvas coordinates) on a screen of the canvas size.
-    void popup_beside(Rect2f anchor);
+    // Shows the menu beside anchor (canvas coordinates) on a screen of the canvas size; the first enabled
+    // item takes the focus unless focus_first is false.
+    void popup_beside(Rect2f anchor, bool focus_first = true);
     void close();
     bool is_open() const { return visible(); }
 

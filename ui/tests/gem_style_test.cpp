@@ -94,16 +94,30 @@ TEST_F(GemDraw, StatesFollowTheLookRules) {
 
 TEST_F(GemDraw, FocusRingDrawsOnlyARingOutsideTheRectangle) {
     auto boxes = draw(*AppButtons::focus_ring());
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0]->rect, r.grow(4));
-    EXPECT_FALSE(boxes[0]->box.has_fill());
-    EXPECT_TRUE(near(boxes[0]->box.border, AppColors::GOLD));
-    EXPECT_FLOAT_EQ(boxes[0]->box.border_width, 3);
-    EXPECT_TRUE(near(boxes[0]->box.shadow, AppColors::a(AppColors::GOLD, 0.45f)));
-    EXPECT_FLOAT_EQ(boxes[0]->box.shadow_size, 10);
-    // Its drawn extent reaches 4 + 10 units past the control on every side.
-    Rect2f outer = boxes[0]->rect.grow(boxes[0]->box.shadow_size);
-    EXPECT_TRUE(outer.encloses(r.grow(13.9f)));
+    ASSERT_EQ(boxes.size(), 1u + GemStyle::GLOW_STEPS);
+    const auto* ring = boxes.back();
+    EXPECT_EQ(ring->rect, r.grow(4));
+    EXPECT_TRUE(near(ring->box.border, AppColors::GOLD));
+    EXPECT_FLOAT_EQ(ring->box.border_width, 3);
+    EXPECT_FLOAT_EQ(ring->box.radius[0], 48);
+    // Nothing is filled and nothing reaches inside the ring; the glow fades outward to 10 units beyond it.
+    float prev_alpha = 1;
+    Rect2f outer = ring->rect;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const auto& b = *boxes[i];
+        EXPECT_FALSE(b.box.has_fill());
+        EXPECT_FALSE(b.box.has_shadow());
+        EXPECT_TRUE(b.rect.encloses(r.grow(4)));
+        if (i + 1 < boxes.size()) {
+            EXPECT_LE(b.box.border.a, 0.45f);
+            if (i > 0) {
+                EXPECT_GT(b.box.border.a, prev_alpha);  // drawn outermost first, fading outward
+            }
+            prev_alpha = b.box.border.a;
+        }
+        if (b.rect.w > outer.w) outer = b.rect;
+    }
+    EXPECT_EQ(outer, r.grow(14));
 }
 
 TEST_F(GemDraw, ExplicitRadiusAndSmallBoxesKeepHighlightsInside) {
