@@ -489,11 +489,13 @@ void HudModel::frame(double dt) {
     if (!std::isfinite(dt) || dt < 0) dt = 0;
     const Vec2f size{std::max(1.0f, _canvas.x), std::max(1.0f, _canvas.y)};
     if (size.x != _layout_size.x || size.y != _layout_size.y) layout();
+    // Countdowns end when what is left is only the rounding error of summed frame times.
+    constexpr double END_EPS = 1e-9;
     if (message_t > 0 || !message.empty()) {
         message_t -= dt;
-        if (message_t <= 0) message.clear();
+        if (message_t <= END_EPS) message.clear();
     }
-    band_t = std::max(band_t - dt, 0.0);
+    band_t = band_t - dt > END_EPS ? band_t - dt : 0.0;
     if (_current_key() != _layout_key) layout();
     if (!_held_id.empty()) {
         // Sums of frame times carry rounding error: a small tolerance keeps 21 frames of 1/60 s at
