@@ -321,9 +321,19 @@ TEST_F(BankFixture, SamplesAreDiscoveredByKindAndBin) {
     write_text(dir / "samples" / "notes.txt", "not a sound");
     write_text(dir / "samples" / "miscue_bad.wav", "RIFF garbage");
     write_text(dir / "samples" / "fail_tune.ogg", "not vorbis either");
+    audio_test::write_tone_ogg(dir / "samples" / "ball_ball_strong_x.ogg", 0.2, 900.0, 44100);
     auto b = bank();
     using Bins = std::vector<std::pair<std::string, int>>;
-    EXPECT_EQ(b->recording_bins("ball_ball"), (Bins{{"weak", 1}}));
+    EXPECT_EQ(b->recording_bins("ball_ball"), (Bins{{"strong", 1}, {"weak", 1}}));
+    // An Ogg Vorbis recording plays as it is (no reverb reduction) through a voice.
+    EXPECT_EQ(b->_pick_rec("ball_ball", 4.0).stream->kind(), AudioStream::VORBIS);
+    b->play_kind("ball_ball", 1.0, 4.0);
+    ASSERT_EQ(b->played_count, 1);
+    EXPECT_EQ(b->voice(0).stream()->kind(), AudioStream::VORBIS);
+    const std::vector<float> heard = out.render(4410);
+    float loud = 0.0f;
+    for (float v : heard) loud = std::max(loud, std::fabs(v));
+    EXPECT_GT(loud, 0.3f);
     EXPECT_EQ(b->recording_bins("cushion"), (Bins{{"any", 1}}));
     EXPECT_EQ(b->recording_bins("cue_hit"), (Bins{{"strong", 1}}));  // listed twice, counted once
     EXPECT_FALSE(b->has_recording("miscue"));

@@ -28,12 +28,12 @@ int main(int argc, char** argv) {
     if (path.empty()) return usage();
     if (cmd == "export") {
         std::vector<sound_tool::ExportedSound> done;
-        if (!sound_tool::export_sounds(path, done, stdout)) return fail("could not write every file into " + path);
+        if (!sound_tool::export_sounds(path, done, stdout)) return fail("파일을 모두 쓰지 못했어요: " + path);
         return 0;
     }
     if (cmd == "shot") {
         const ShotResult shot = sound_tool::reference_shot(4.0);
-        if (shot.events.empty()) return fail("the shot has no events");
+        if (shot.events.empty()) return fail("샷에 사건이 없어요");
         const sound_tool::ShotMix mix = sound_tool::mix_shot(shot);
         std::printf("events=%zu duration=%.3f miscue=%d\n", shot.events.size(), shot.duration, shot.miscue ? 1 : 0);
         for (const auto& e : mix.events)
