@@ -161,7 +161,7 @@ bool identical(const ShotResult& a, const ShotResult& b, int nballs) {
 
 // One simulator and one parameter record shared by eight threads give the serial results bit for bit.
 TEST(Properties, EightThreadsGiveBitIdenticalResults) {
-    const int shots = 400;
+    const int shots = SHOTS;
     auto params = std::make_shared<const PhysicsParams>(PhysicsParams::with_cloth(ClothParams::normal()));
     const BilliardSim sim(params);
     std::vector<ShotResult> ref;
