@@ -22,6 +22,17 @@ TEST(AudioDevice, DummyDriverMixesOnTheDeviceThread) {
     while (mixer.frames_mixed() == 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_GT(mixer.frames_mixed(), 0);
+    // A short sound driven from this thread plays out on the device's thread.
+    StreamPlayer p(mixer);
+    p.set_stream(PcmStream::from_int16(std::vector<int16_t>(2205, 8000), 44100, false));
+    p.play();
+    for (int i = 0; i < 20 && p.is_playing(); ++i) {
+        p.set_volume_db(-i * 1.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    while (p.is_playing() && std::chrono::steady_clock::now() < until + std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(p.is_playing());
     out.reset();
 }
 
