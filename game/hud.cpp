@@ -19,12 +19,16 @@ void Hud::_emit(const std::string& id) {
     button.emit(id);
 }
 
+Vec2f Hud::_layout_canvas() const {
+    const Vec2f s = size();
+    return s.x > 0 && s.y > 0 ? s : HudModel::_layout_canvas();
+}
+
 void Hud::enter_tree() {
     if (tree()) {
         const Vec2f c = tree()->canvas_size();
         if (c.x > 0 && c.y > 0) set_size(c);
     }
-    set_canvas_size(size());
     layout();
 }
 
@@ -34,7 +38,6 @@ void Hud::process(double dt) {
         const Vec2f c = tree()->canvas_size();
         if (c.x > 0 && c.y > 0 && (c.x != size().x || c.y != size().y)) set_size(c);
     }
-    set_canvas_size(size());
     frame(dt);
     queue_redraw();
 }

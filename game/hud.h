@@ -56,6 +56,8 @@ public:
 
 protected:
     void _emit(const std::string& id) override;
+    // The HUD lays out its own rectangle (the whole canvas once it is in the tree).
+    Vec2f _layout_canvas() const override;
 
 private:
     Canvas* _cv = nullptr;

@@ -565,7 +565,6 @@ void Hud::_draw_suggest() {
         const bool pressed = pressed_id() == id;
         auto gem = AppButtons::style("normal", false, pressed, _button_active(id));
         gem->border = row.color;
-        gem->radius = 18;
         gem->draw(*_cv, b);
         const float dy = pressed ? GemStyle::PRESS_DY : 0;
         const float a = _button_active(id) ? 1.0f : 0.45f;
@@ -589,7 +588,7 @@ void Hud::_draw_suggest() {
 }
 
 void Hud::_draw_menu() {
-    const Vec2f cs = canvas_size();
+    const Vec2f cs = _layout_canvas();
     _cv->draw_box({0, 0, cs.x, cs.y}, BoxStyle::filled(AppColors::a(AppColors::BG, 0.55f)));
     _draw_menu_button();
     BoxStyle st = BoxStyle::filled(AppColors::SURFACE, 22);
@@ -633,7 +632,7 @@ void Hud::_draw_menu() {
 }
 
 void Hud::_draw_exit() {
-    const Vec2f cs = canvas_size();
+    const Vec2f cs = _layout_canvas();
     _cv->draw_box({0, 0, cs.x, cs.y}, BoxStyle::filled(AppColors::DIM));
     BoxStyle st = BoxStyle::filled(AppColors::SURFACE, 24);
     st.set_border(AppColors::LINE, 2);

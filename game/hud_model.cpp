@@ -53,8 +53,9 @@ std::array<bool, 5> HudModel::_current_key() const {
 }
 
 void HudModel::layout() {
-    const double W = std::max(1.0, static_cast<double>(_canvas.x));
-    const double H = std::max(1.0, static_cast<double>(_canvas.y));
+    const Vec2f canvas = _layout_canvas();
+    const double W = std::max(1.0, static_cast<double>(canvas.x));
+    const double H = std::max(1.0, static_cast<double>(canvas.y));
     const double TW = TABLE_RECT.w, TH = TABLE_RECT.h;
     _buttons.clear();
     portrait = false;
@@ -487,7 +488,8 @@ void HudModel::_apply_drag(Vec2f p) {
 
 void HudModel::frame(double dt) {
     if (!std::isfinite(dt) || dt < 0) dt = 0;
-    const Vec2f size{std::max(1.0f, _canvas.x), std::max(1.0f, _canvas.y)};
+    const Vec2f canvas = _layout_canvas();
+    const Vec2f size{std::max(1.0f, canvas.x), std::max(1.0f, canvas.y)};
     if (size.x != _layout_size.x || size.y != _layout_size.y) layout();
     // Countdowns end when what is left is only the rounding error of summed frame times.
     constexpr double END_EPS = 1e-9;

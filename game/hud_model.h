@@ -116,7 +116,7 @@ public:
     std::function<int64_t()> now_ms;
 
     // ---- Operations ----
-    // Lays out for the canvas size last given to set_canvas_size (a size below 1 counts as 1).
+    // Lays out for the canvas size (a size below 1 counts as 1).
     void layout();
     void set_canvas_size(Vec2f size) { _canvas = size; }
     Vec2f canvas_size() const { return _canvas; }
@@ -178,6 +178,8 @@ public:
 
 protected:
     virtual void _emit(const std::string& id);
+    // The canvas size the layout uses: the size last given to set_canvas_size (the Hud uses its own size).
+    virtual Vec2f _layout_canvas() const { return _canvas; }
 
 private:
     Vec2f _canvas{1920, 864};
