@@ -20,10 +20,7 @@ void Canvas::begin_frame(Vec2f canvas_size, Color) {
     _on_clip_changed();
 }
 
-void Canvas::_set_base_transform(const Transform2D& t) {
-    _xf.front() = t;
-    if (_xf.size() == 1) return;
-}
+void Canvas::_set_base_transform(const Transform2D& t) { _xf.front() = t; }
 
 void Canvas::draw_rect(Rect2f r, Color color, bool filled, float width) {
     BoxStyle s;
@@ -54,14 +51,15 @@ void Canvas::push_clip(Rect2f r) {
     float x0 = p[0].x, y0 = p[0].y, x1 = x0, y1 = y0;
     for (auto& q : p) x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
     Rect2f c{x0, y0, x1 - x0, y1 - y0};
-    _clip.push_back(_clip.back().intersection(c));
+    // The hook runs before the change, so a back end can draw what it batched under the old clip.
     _on_clip_changed();
+    _clip.push_back(_clip.back().intersection(c));
 }
 
 void Canvas::pop_clip() {
     if (_clip.size() > 1) {
-        _clip.pop_back();
         _on_clip_changed();
+        _clip.pop_back();
     }
 }
 

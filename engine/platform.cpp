@@ -22,6 +22,12 @@ void Platform::_refit(SceneTree& tree) {
 
 bool Platform::frame(SceneTree& tree) {
     if (!_poll(tree)) return false;
+    // A fit policy called by a node (not only by the platform) may have changed the canvas.
+    Vec2f cs = window().canvas_size();
+    if (!(cs == _last_canvas)) {
+        _last_canvas = cs;
+        tree.notify(Notify::WM_SIZE_CHANGED);
+    }
     double dt = Clock::main().tick();
     bool go = tree.step(dt);
     Canvas& c = canvas();

@@ -442,6 +442,10 @@ void SceneTree::set_focus(Control* c) {
 
 Control* SceneTree::hovered_control() const { return _hover.get(); }
 
+void SceneTree::pointer_left_window() {
+    if (!_capture.get()) _update_hover({0, 0}, true);
+}
+
 // ---- drawing ----
 
 void SceneTree::draw(Canvas& canvas) { _draw_item(_root.get(), canvas, Transform2D{}, Color{1, 1, 1, 1}); }

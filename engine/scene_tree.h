@@ -91,6 +91,8 @@ public:
     Control* focus_owner() const;
     void set_focus(Control* c);  // null clears
     Control* hovered_control() const;
+    // The pointer left the window: hover ends (unless a press holds the capture).
+    void pointer_left_window();
     // The control that would take a pointer event at this canvas point, or null.
     Control* control_at(Vec2f canvas_point) const;
 

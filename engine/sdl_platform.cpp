@@ -20,7 +20,6 @@ static_assert(MouseButton::LEFT == SDL_BUTTON_LEFT && MouseButton::RIGHT == SDL_
 class SdlWindow : public Window {
 public:
     SDL_Window* win = nullptr;
-    bool content_dirty = false;
     Vec2f size() const override {
         if (!win) return {0, 0};
         int w = 0, h = 0;
@@ -34,9 +33,6 @@ public:
         Vec2f px = size();
         return {w > 0 ? px.x / w : 1.0f, h > 0 ? px.y / h : 1.0f};
     }
-
-protected:
-    void _on_content_changed() override { content_dirty = true; }
 };
 
 struct SdlPlatform::Impl {
@@ -137,7 +133,9 @@ bool SdlPlatform::init(const PlatformOptions& opt) {
     if (!_d->canvas->init()) _d->canvas.reset();  // one line printed; frames then draw nothing
     _d->renderer = gl_renderer_info();
     SDL_GameControllerEventState(SDL_ENABLE);
-    SDL_StartTextInput();
+    // Text input (and the IME) is on only while a text field asks for it, so game keys are never swallowed
+    // by an input method's composition.
+    SDL_StopTextInput();
     return true;
 }
 
@@ -211,14 +209,6 @@ void SdlPlatform::attach(SceneTree& tree) {
 
 bool SdlPlatform::_poll(SceneTree& tree) {
     Impl& d = *_d;
-    if (d.window.content_dirty) {
-        d.window.content_dirty = false;
-        Vec2f cs = d.window.canvas_size();
-        if (!(cs == _last_canvas)) {
-            _last_canvas = cs;
-            tree.notify(Notify::WM_SIZE_CHANGED);
-        }
-    }
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -230,12 +220,7 @@ bool SdlPlatform::_poll(SceneTree& tree) {
                     case SDL_WINDOWEVENT_RESIZED: _refit(tree); break;
                     case SDL_WINDOWEVENT_FOCUS_GAINED: tree.notify(Notify::WM_FOCUS_IN); break;
                     case SDL_WINDOWEVENT_FOCUS_LOST: tree.notify(Notify::WM_FOCUS_OUT); break;
-                    case SDL_WINDOWEVENT_LEAVE: {
-                        // Hover ends when the pointer leaves the window.
-                        InputEvent ev = InputEvent::mouse_motion({-1e6f, -1e6f}, {0, 0}, 0);
-                        tree.inject(ev);
-                        break;
-                    }
+                    case SDL_WINDOWEVENT_LEAVE: tree.pointer_left_window(); break;
                     default: break;
                 }
                 break;
