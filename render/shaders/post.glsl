@@ -58,7 +58,8 @@ vec3 aim_overlay(vec3 c, vec2 p, float k, float px) {
         float ring = abs(length(p - aim_gh) - aim_gr);
         c = over(c, vec3(1.0), 0.12 * step(length(p - aim_gh), aim_gr));
         c = over(c, vec3(1.0), 0.85 * clamp((0.8 * w - ring) / px + 0.5, 0.0, 1.0));
-        float dob = seg_dist(p, aim_ob, aim_ob_end);
+        vec2 nob = normalize(aim_ob_end - aim_ob + vec2(1e-6, 0.0));
+        float dob = seg_dist(p, aim_ob + nob * aim_gr, aim_ob_end);
         c = over(c, vec3(1.0, 0.78, 0.32), 0.9 * clamp((1.0 * w - dob) / px + 0.5, 0.0, 1.0));
         float dtg = seg_dist(p, aim_gh, aim_tg_end);
         float dash = step(0.4, fract(seg_t(p, aim_gh, aim_tg_end) / (7.0 * w)));

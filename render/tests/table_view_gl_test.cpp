@@ -1,0 +1,278 @@
+// The table view on a real (software) GL context: the bake and its fallbacks, texel probes of the baked
+// image, and pixels of the drawn scene checked against the conversions and the ball colours.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/platform.h"
+#include "render/table_shot.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb at(const Image& img, int x, int y) {
+    const std::uint32_t p = img.pixel_rgba(x, y);
+    return {static_cast<int>((p >> 24) & 255), static_cast<int>((p >> 16) & 255), static_cast<int>((p >> 8) & 255)};
+}
+
+int count_lines(const std::string& s) {
+    int n = 0;
+    for (char c : s) n += c == '\n';
+    return n;
+}
+
+// The centroid of the red ball's silhouette (its red body, white dots and highlight) within radius px of
+// guess.
+Vec2f ball_centroid(const Image& img, Vec2f guess, float radius) {
+    double sx = 0, sy = 0, n = 0;
+    for (int y = static_cast<int>(guess.y - radius); y <= static_cast<int>(guess.y + radius); ++y)
+        for (int x = static_cast<int>(guess.x - radius); x <= static_cast<int>(guess.x + radius); ++x) {
+            const Rgb c = at(img, x, y);
+            const bool body = c.r > 90 && c.r > c.g + 50;
+            const bool light = c.r > 150 && c.g > 150 && c.b > 140;
+            if (body || light) sx += x + 0.5, sy += y + 0.5, n += 1;
+        }
+    return n > 0 ? Vec2f{static_cast<float>(sx / n), static_cast<float>(sy / n)} : Vec2f{-1000, -1000};
+}
+
+class TableViewGl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string err;
+        if (!shot.init({1920, 864}, false, &err)) GTEST_SKIP() << "no GL context: " << err;
+    }
+    TableShot shot;
+};
+
+TEST_F(TableViewGl, BakeFinishesAndSignalsBakedOnce) {
+    TableView& v = *shot.view();
+    int signalled = 0;
+    v.baked.connect([&] {
+        EXPECT_TRUE(v.is_baked);  // set just before the event
+        ++signalled;
+    });
+    EXPECT_FALSE(v.is_baked);
+    ASSERT_TRUE(shot.wait_baked());
+    for (int i = 0; i < 5; ++i) shot.frame();
+    EXPECT_EQ(signalled, 1);
+    EXPECT_FALSE(v.bake_fell_back());
+    EXPECT_EQ(v.bake_line().rfind("bake fmt=RGBA8 center=(", 0), 0u) << v.bake_line();
+    ASSERT_NE(v.baked_texture(), nullptr);
+    EXPECT_TRUE(v.baked_texture()->has_mipmaps());
+    EXPECT_EQ(v.baked_texture()->width(), 2688);
+    EXPECT_EQ(v.baked_texture()->height(), 1488);
+    EXPECT_TRUE(v.table_sprite->visible());
+}
+
+TEST_F(TableViewGl, TexelProbesOfTheBakedTable) {
+    ASSERT_TRUE(shot.wait_baked());
+    const Image& img = shot.view()->baked_image();
+    ASSERT_EQ(img.width(), 2688);
+    struct Probe {
+        const char* what;
+        int x, y;
+        bool (*ok)(Rgb);
+    };
+    const Probe probes[] = {
+        {"cloth at the centre", 1344, 744, [](Rgb c) { return c.g > c.r + 50 && c.g > c.b + 30; }},
+        {"cloth near a corner of the playing area", 36 * 4 + 40, 36 * 4 + 40,
+         [](Rgb c) { return c.g > c.r + 30 && c.g > c.b + 15; }},
+        {"rail at the top edge", 1344, 40, [](Rgb c) { return c.r > c.g + 20 && c.g > c.b && c.r > 60; }},
+        {"rail on the left side", 40, 744 + 60, [](Rgb c) { return c.r > c.g + 20 && c.g > c.b && c.r > 60; }},
+        {"a diamond on the top rail", 36 * 4 + 75 * 4, 13 * 4, [](Rgb c) { return c.r > 180 && c.g > 180 && c.b > 170; }},
+    };
+    for (const Probe& p : probes) {
+        const Rgb c = at(img, p.x, p.y);
+        EXPECT_TRUE(p.ok(c)) << p.what << ": (" << c.r << ", " << c.g << ", " << c.b << ")";
+    }
+    // The rounded outer corner is transparent, the rail beside it opaque.
+    EXPECT_LT(img.pixel_rgba(0, 0) & 255u, 10u);
+    EXPECT_EQ(img.pixel_rgba(1344, 2) & 255u, 255u);
+}
+
+TEST_F(TableViewGl, BallCentresShowTheirColourWhereTheViewSaysTheyAre) {
+    ASSERT_TRUE(shot.wait_baked());
+    TableView& v = *shot.view();
+    struct State {
+        const char* name;
+        void (*apply)(TableView&);
+    };
+    const State states[] = {
+        {"top view", [](TableView&) {}},
+        {"zoomed in", [](TableView& t) { t.set_view(1.6f, {480, 216}); }},
+        {"cue view along +x",
+         [](TableView& t) {
+             t.set_view(1, {480, 216});
+             t.set_cue_view(true, {1, 0});
+         }},
+    };
+    for (const State& s : states) {
+        shot.setup_scene();
+        s.apply(v);
+        for (int i = 0; i < 40; ++i) shot.frame();
+        const Image img = shot.picture();
+        ASSERT_EQ(img.width(), 1920) << s.name;
+        for (const BallState& b : TableShot::break_balls()) {
+            const Vec2f p = v.mp_to_view(TableViewCore::m_to_mp(b.pos)) * v.px_scale;
+            const Rgb c = at(img, static_cast<int>(p.x), static_cast<int>(p.y));
+            const Vec3f want = TableViewCore::ball_albedo(b.id);
+            EXPECT_NEAR(c.r, want.x, 40) << s.name << " ball " << b.id;
+            EXPECT_NEAR(c.g, want.y, 40) << s.name << " ball " << b.id;
+            EXPECT_NEAR(c.b, want.z, 40) << s.name << " ball " << b.id;
+        }
+        // A marker at mp_to_view of the red ball lands on the drawn ball (aim lines off, so that only the
+        // ball itself is bright or red around it).
+        v.set_aim(false);
+        shot.frame();
+        const Image bare = shot.picture();
+        const Vec2f red = v.mp_to_view(TableViewCore::m_to_mp(TableShot::break_balls()[2].pos));
+        const Vec2f drawn = ball_centroid(bare, red * v.px_scale, 2 * TableViewCore::BALL_R * v._zoom_px()) / v.px_scale;
+        EXPECT_LE((drawn - red).length(), 2.0f) << s.name << ": drawn at (" << drawn.x << ", " << drawn.y
+                                                << "), mp_to_view (" << red.x << ", " << red.y << ")";
+        v.set_cue_view(false);
+        for (int i = 0; i < 40; ++i) shot.frame();
+    }
+}
+
+TEST_F(TableViewGl, BlurSmearsAlongTheMotionOnly) {
+    ASSERT_TRUE(shot.wait_baked());
+    TableView& v = *shot.view();
+    ASSERT_TRUE(shot.setup_shot(0.15, false));
+    const Image sharp = shot.picture();
+    ASSERT_TRUE(shot.setup_shot(0.15, true));
+    const Image blurred = shot.picture();
+    const BallState white = shot.shot().state_at(0.15)[0];
+    ASSERT_GT(white.vel.length(), 1.0);
+    const Vec2f c = v.mp_to_view(TableViewCore::m_to_mp(white.pos)) * v.px_scale;
+    Vec2f along{static_cast<float>(white.vel.x), static_cast<float>(-white.vel.y)};
+    along = along.normalized();
+    const Vec2f across{-along.y, along.x};
+    const float off = 1.5f * TableViewCore::BALL_R * v._zoom_px();
+    auto bright = [](const Image& img, Vec2f p) {
+        const Rgb k = at(img, static_cast<int>(p.x), static_cast<int>(p.y));
+        return k.r + k.b;  // the cloth is low in red and blue, the white ball high
+    };
+    for (float sgn : {-1.0f, 1.0f}) {
+        EXPECT_GT(bright(blurred, c + along * (off * sgn)), bright(sharp, c + along * (off * sgn)) + 60) << sgn;
+        EXPECT_LT(std::abs(bright(blurred, c + across * (off * sgn)) - bright(sharp, c + across * (off * sgn))), 40)
+            << sgn;
+    }
+    EXPECT_GT(v.balls[0].color_samples, 1);
+}
+
+TEST_F(TableViewGl, SimpleModeDrawsWithEightBitTargets) {
+    TableView& v = *shot.view();
+    v.set_simple_render(true);
+    ASSERT_TRUE(shot.wait_baked());
+    shot.setup_scene();
+    EXPECT_EQ(v.scene_vp.rt->format(), TexFormat::RGBA8);
+    EXPECT_FALSE(v.motion_blur);
+    const Image img = shot.picture();
+    const BallState red = TableShot::break_balls()[2];
+    const Vec2f p = v.mp_to_view(TableViewCore::m_to_mp(red.pos)) * v.px_scale;
+    const Rgb c = at(img, static_cast<int>(p.x), static_cast<int>(p.y));
+    EXPECT_NEAR(c.r, 196, 40);
+    EXPECT_NEAR(c.g, 22, 40);
+    v.set_simple_render(false);
+    shot.frame();
+    EXPECT_EQ(v.scene_vp.rt->format(), TexFormat::RGBA16F);
+    EXPECT_TRUE(v.motion_blur);
+}
+
+TEST_F(TableViewGl, TheLensShowsOnlyWhileAimingAtLowZoom) {
+    ASSERT_TRUE(shot.wait_baked());
+    TableView& v = *shot.view();
+    shot.setup_scene();
+    EXPECT_TRUE(v.mag_label->visible());
+    const Vec2f c = *v.post.param<Vec2f>("mag_center");
+    EXPECT_EQ(v.mag_label->position(), c + Vec2f(-60, 96));
+    v.set_view(4.0f, v.cam_center);
+    shot.frame();
+    EXPECT_FALSE(v.mag_label->visible());
+    EXPECT_EQ(*v.post.param<int>("mag_on"), 0);
+    v.set_view(1.0f, v.cam_center);
+    shot.frame();
+    EXPECT_TRUE(v.mag_label->visible());
+    v.set_aim(false);
+    shot.frame();
+    EXPECT_FALSE(v.mag_label->visible());
+}
+
+// A shader that fails still ends with the table baked: a broken file falls back to the built-in shader
+// with one line, and a broken built-in gives the flat table with one line.
+TEST(TableViewGlFailure, BrokenShadersStillEndBaked) {
+    const fs::path dir = fs::temp_directory_path() / ("carom_render_gl_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "render" / "shaders");
+    std::ofstream(dir / "render" / "shaders" / "table_bake.glsl") << "#version 330 core\nthis is not glsl\n";
+    ::setenv("CAROM_DATA_DIR", dir.c_str(), 1);
+    struct Case {
+        const char* name;
+        bool break_builtin;
+        bool flat;
+    };
+    for (const Case& c : {Case{"broken file", false, false}, Case{"broken file and built-in", true, true}}) {
+        TableShot shot;
+        std::string err;
+        if (!shot.init({640, 288}, false, &err)) GTEST_SKIP() << "no GL context: " << err;
+        TableView& v = *shot.view();
+        if (c.break_builtin) v._builtin_replace["table_bake"] = "#version 330 core\nvoid main() { nope(); }\n";
+        int signalled = 0;
+        v.baked.connect([&] { ++signalled; });
+        std::fflush(stdout);
+        testing::internal::CaptureStdout();
+        const bool baked = shot.wait_baked();
+        std::fflush(stdout);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(baked) << c.name;
+        EXPECT_EQ(signalled, 1) << c.name;
+        EXPECT_EQ(v.bake_fell_back(), c.flat) << c.name;
+        EXPECT_EQ(count_lines(out), 1) << c.name << ":\n" << out;
+        EXPECT_NE(out.find("table_bake"), std::string::npos) << out;
+        // Either way the sprite shows a table.
+        EXPECT_TRUE(v.table_sprite->visible()) << c.name;
+        const Rgb centre = at(v.baked_image(), 1344, 744);
+        EXPECT_GT(centre.g, centre.r + 30) << c.name;
+    }
+    ::unsetenv("CAROM_DATA_DIR");
+    fs::remove_all(dir);
+}
+
+// The view drawn by the platform's GL canvas like any other control.
+TEST(TableViewGlCanvas, DrawsThroughTheSceneTree) {
+    HeadlessPlatform platform;
+    PlatformOptions opt;
+    opt.window_size = {960, 432};
+    opt.fixed_step = true;
+    if (!platform.init(opt)) GTEST_SKIP() << "no GL context";
+    SceneTree tree;
+    platform.attach(tree);
+    auto root = std::make_unique<Control>("Root");
+    root->set_size(tree.canvas_size());  // the design canvas, drawn at half size into the 960 x 432 window
+    Control* r = static_cast<Control*>(tree.set_current_scene(std::move(root)));
+    TableView* v = r->add(std::make_unique<TableView>());
+    v->set_balls(TableShot::break_balls());
+    for (int i = 0; i < 8; ++i) platform.frame(tree);
+    ASSERT_TRUE(v->is_baked);
+    const Image img = platform.read_pixels();
+    ASSERT_FALSE(img.empty());
+    EXPECT_FLOAT_EQ(v->px_scale, 0.5f);
+    const Vec2f p = v->mp_to_view(TableViewCore::m_to_mp(TableShot::break_balls()[1].pos)) * v->px_scale;
+    const Rgb c = at(img, static_cast<int>(p.x), static_cast<int>(p.y));
+    EXPECT_NEAR(c.r, 246, 40);
+    EXPECT_NEAR(c.g, 186, 40);
+    EXPECT_NEAR(c.b, 22, 45);
+    const Rgb cloth = at(img, 240, 150);
+    EXPECT_GT(cloth.g, cloth.r + 40);
+}
+
+}  // namespace
