@@ -127,12 +127,14 @@ double Collisions::ball_cushion(BallPhys& ball, const CushionSegment& cushion, c
         double la = std::sqrt(sx * sx + sy * sy), lb = std::sqrt(cx * cx + cy * cy);
         double cp = 0.0, sp = 0.0, cp2 = 0.0, sp2 = 0.0;
         if (la > 1e-9) {
-            cp = sx / la;
-            sp = sy / la;
+            const double il = 1.0 / la;
+            cp = sx * il;
+            sp = sy * il;
         }
         if (lb > 1e-9) {
-            cp2 = cx / lb;
-            sp2 = cy / lb;
+            const double il = 1.0 / lb;
+            cp2 = cx * il;
+            sp2 = cy * il;
         }
         double nc = st + mwct * sp;
         double u3 = cp2 * nc, u4 = sp2 * nc;
@@ -147,12 +149,14 @@ double Collisions::ball_cushion(BallPhys& ball, const CushionSegment& cushion, c
         lb = std::sqrt(mcx * mcx + mcy * mcy);
         cp = sp = cp2 = sp2 = 0.0;
         if (la > 1e-9) {
-            cp = msx / la;
-            sp = msy / la;
+            const double il = 1.0 / la;
+            cp = msx * il;
+            sp = msy * il;
         }
         if (lb > 1e-9) {
-            cp2 = mcx / lb;
-            sp2 = mcy / lb;
+            const double il = 1.0 / lb;
+            cp2 = mcx * il;
+            sp2 = mcy * il;
         }
         nc = st + mwct * sp;
         u3 = cp2 * nc;
