@@ -69,6 +69,7 @@ private:
         Rect2f r;
     };
     Skin _skin(std::string_view id, std::string_view kind, bool selected);
+    bool _shown(std::string_view id) const;
     void _tri_toward(Vec2f c, Vec2f dir, float s, Color col);
     void _chevron(Vec2f c, std::string_view shape, float s, Color col);
     void _wood_panel(Rect2f r);

@@ -41,6 +41,9 @@ Color fade(Color c, float a) { return AppColors::a(c, c.a * a); }
 
 // ---- Small drawing parts ----
 
+// A button is drawn only while it is registered by the layout and visible by its rule.
+bool Hud::_shown(std::string_view id) const { return is_registered(id) && _visible(id); }
+
 void Hud::_tri_toward(Vec2f c, Vec2f dir, float s, Color col) {
     if (!_cv) return;
     Vec2f d = dir.normalized();
@@ -182,7 +185,7 @@ void Hud::_draw_tip() {
     const std::pair<const char*, const char*> arrows[] = {
         {"ar:tx-", "L"}, {"ar:tx+", "R"}, {"ar:ty+", "U"}, {"ar:ty-", "D"}};
     for (auto& [id, shape] : arrows) {
-        if (!_visible(id)) continue;
+        if (!_shown(id)) continue;
         Skin sk = _skin(id, "normal", false);
         _chevron(sk.r.center() + Vec2f(0, sk.dy), shape, 20, sk.ink);
     }
@@ -216,11 +219,11 @@ void Hud::_draw_elevation() {
         const float w = f->measure(t, size);
         _cv->draw_text(*f, {b.right() - 10 - w, b.y + 32}, t, size, fade(AppColors::CREAM, a));
     }
-    if (_visible("ar:el-")) {
+    if (_shown("ar:el-")) {
         Skin sk = _skin("ar:el-", "normal", false);
         _chevron(sk.r.center() + Vec2f(0, sk.dy), "D", 20, sk.ink);
     }
-    if (_visible("ar:el+")) {
+    if (_shown("ar:el+")) {
         Skin sk = _skin("ar:el+", "normal", false);
         _chevron(sk.r.center() + Vec2f(0, sk.dy), "U", 20, sk.ink);
     }
@@ -243,11 +246,11 @@ void Hud::_draw_power() {
     BoxStyle handle = BoxStyle::filled(fade({1, 1, 1, 1}, a), 3);
     handle.set_shadow(AppColors::a(AppColors::BG, 0.5f * a), 3, {0, 1});
     _cv->draw_box({x0 + len - 3, y0 - 8, 6, h + 16}, handle);
-    if (_visible("ar:pw-")) {
+    if (_shown("ar:pw-")) {
         Skin sk = _skin("ar:pw-", "normal", false);
         _chevron(sk.r.center() + Vec2f(0, sk.dy), "D", 20, sk.ink);
     }
-    if (_visible("ar:pw+")) {
+    if (_shown("ar:pw+")) {
         Skin sk = _skin("ar:pw+", "normal", false);
         _chevron(sk.r.center() + Vec2f(0, sk.dy), "U", 20, sk.ink);
     }
@@ -256,13 +259,13 @@ void Hud::_draw_power() {
 void Hud::_draw_targets() {
     for (int i = 0; i < 2; ++i) {
         const std::string id = "tgt:" + std::to_string(i);
-        if (!_visible(id) || static_cast<int>(target_balls.size()) < 2) continue;
+        if (!_shown(id) || static_cast<int>(target_balls.size()) < 2) continue;
         const int ball = target_balls[i];
         Skin sk = _skin(id, "normal", ball == target_sel);
         const float r = std::min(0.29f * sk.r.h, 30.0f);
         _ball_icon(sk.r.center() + Vec2f(0, sk.dy), r, ball, _button_active(id) ? 1.0f : 0.45f);
     }
-    if (_visible("place")) {
+    if (_shown("place")) {
         Skin sk = _skin("place", "normal", placing);
         const float r = std::min(sk.r.w / 7.2f, 15.0f);
         const Vec2f c = sk.r.center() + Vec2f(0, sk.dy);
@@ -353,7 +356,7 @@ void Hud::_draw_aim_row() {
     const std::pair<const char*, const char*> aims[] = {
         {"aim+1.0", "LL"}, {"aim+0.1", "L"}, {"aim-0.1", "R"}, {"aim-1.0", "RR"}};
     for (auto& [id, shape] : aims) {
-        if (!_visible(id)) continue;
+        if (!_shown(id)) continue;
         Skin sk = _skin(id, "normal", false);
         _chevron(sk.r.center() + Vec2f(0, sk.dy), shape, 18, sk.ink);
     }
@@ -366,22 +369,24 @@ void Hud::_draw_aim_row() {
 }
 
 void Hud::_draw_slot_buttons() {
-    if (_visible("undo")) {
+    if (_shown("undo")) {
         Skin sk = _skin("undo", "normal", false);
         const Vec2f c = sk.r.center() + Vec2f(0, sk.dy);
-        // A circular arrow: most of a circle with an arrowhead at its open end.
-        _cv->draw_arc(c, 22, -PI * 0.15f, PI * 1.45f, sk.ink, 6);
-        const Vec2f end = c + Vec2f(std::cos(-PI * 0.15f), std::sin(-PI * 0.15f)) * 22;
-        _tri_toward(end + Vec2f(0, 3), {0.3f, 1}, 10, sk.ink);
+        // A circular arrow turning back: most of a circle, its head at the upper left (the count
+        // goes to the upper right).
+        const float a0 = -PI * 0.8f;
+        _cv->draw_arc(c, 22, a0, a0 + PI * 1.5f, sk.ink, 6);
+        const Vec2f end = c + Vec2f(std::cos(a0), std::sin(a0)) * 22;
+        _tri_toward(end, {std::sin(a0), -std::cos(a0)}, 10, sk.ink);
         if (undo_count > 0) {
             if (auto f = AppFonts::number()) {
                 const std::string t = std::to_string(undo_count);
-                const float w = f->measure(t, 24);
-                _cv->draw_text(*f, {sk.r.right() - 10 - w, sk.r.y + 28 + sk.dy}, t, 24, sk.ink);
+                const float w = f->measure(t, 22);
+                _cv->draw_text(*f, {sk.r.right() - 9 - w, sk.r.y + 24 + sk.dy}, t, 22, sk.ink);
             }
         }
     }
-    if (_visible("suggest")) {
+    if (_shown("suggest")) {
         const Rect2f r = button_rect("suggest");
         const bool drawn_active = _button_active("suggest") || suggest_busy;
         const bool pressed = pressed_id() == "suggest";
@@ -407,12 +412,12 @@ void Hud::_draw_slot_buttons() {
             _cv->draw_circle(c + Vec2f(-6, -14), 5, AppColors::a({1, 1, 1, 1}, drawn_active ? 0.55f : 0.2f));
         }
     }
-    if (_visible("place:again")) {
+    if (_shown("place:again")) {
         Skin sk = _skin("place:again", "normal", false);
         if (auto f = AppFonts::body()) {
             const float size = 26;
-            const float icon_w = 30;
-            std::string t = fit_text(*f, "같은 배치로 다시", size, sk.r.w - 32 - icon_w - 8);
+            const float icon_w = 26;
+            std::string t = fit_text(*f, "같은 배치로 다시", size, sk.r.w - 20 - icon_w - 8);
             const float tw = f->measure(t, size);
             const float x = sk.r.center().x - (icon_w + 8 + tw) / 2;
             const float cy = sk.r.center().y + sk.dy;
@@ -423,7 +428,7 @@ void Hud::_draw_slot_buttons() {
             _cv->draw_text(*f, {x + icon_w + 8, cy + 0.36f * size}, t, size, sk.ink);
         }
     }
-    if (_visible("phys")) {
+    if (_shown("phys")) {
         Skin sk = _skin("phys", "normal", phys_on);
         const Vec2f c = sk.r.center() + Vec2f(0, sk.dy);
         _cv->draw_polyline({c + Vec2f(-26, 12), c + Vec2f(-13, -12), c + Vec2f(0, 12), c + Vec2f(13, -12),
@@ -435,7 +440,7 @@ void Hud::_draw_slot_buttons() {
 void Hud::_draw_break_buttons() {
     for (int side = 0; side < 2; ++side) {
         const char* id = side == 0 ? "break_l" : "break_r";
-        if (!_visible(id)) continue;
+        if (!_shown(id)) continue;
         const bool sel = side == 0 ? break_side > 0 : break_side < 0;
         const Rect2f r = button_rect(id);
         const bool pressed = pressed_id() == id;
@@ -543,7 +548,7 @@ void Hud::_draw_suggest() {
     const Rect2f close = button_rect("sg:close");
     _cv->draw_text(*f, {r.x + 24, r.y + 44}, fit_text(*f, suggest_title, 28, close.x - r.x - 40), 28,
                    AppColors::GOLD);
-    if (_visible("sg:close")) {
+    if (_shown("sg:close")) {
         Skin sk = _skin("sg:close", "normal", false);
         _text_centered(*f, suggest_busy ? "그만" : "닫기", 28, sk.r, sk.ink, sk.dy);
     }
@@ -559,7 +564,7 @@ void Hud::_draw_suggest() {
     }
     for (int i = 0; i < 3 && i < static_cast<int>(suggest_rows.size()); ++i) {
         const std::string id = "sg:" + std::to_string(i);
-        if (!_visible(id)) continue;
+        if (!_shown(id)) continue;
         const HudSuggestRow& row = suggest_rows[i];
         const Rect2f b = button_rect(id);
         const bool pressed = pressed_id() == id;

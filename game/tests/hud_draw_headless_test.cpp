@@ -38,6 +38,22 @@ TEST_F(HudDraw, NothingIsDrawnWithoutShotInputOrMatch) {
     EXPECT_TRUE(canvas.commands().empty());
 }
 
+// Buttons whose flags make them visible before their writer has laid the HUD out again are not drawn
+// at the origin of their empty rectangle.
+TEST_F(HudDraw, UnregisteredButtonsAreNotDrawn) {
+    hud->owner_tools = true;  // not in the layout key: no layout yet, so no undo, suggest or phys
+    draw();
+    ASSERT_TRUE(hud->_visible("undo"));
+    ASSERT_FALSE(hud->is_registered("undo"));
+    for (const DrawCommand& d : canvas.commands())
+        EXPECT_FALSE(d.canvas_bounds().intersects({0, 0, 60, 60})) << static_cast<int>(d.op);
+    hud->layout();
+    draw();
+    int in_slot = 0;
+    for (const DrawCommand& d : canvas.commands()) in_slot += hud->button_rect("phys").encloses(d.canvas_bounds());
+    EXPECT_GT(in_slot, 0);
+}
+
 // A band of 1.5 s stays at full strength until its last third of a second, then fades out; a new band
 // during the fade shows at once at full strength.
 TEST_F(HudDraw, BandFadesOverItsLastThirdOfASecond) {
