@@ -1,9 +1,5 @@
 #include "ui/device.h"
 
-bool Device::is_mobile() {
-#if defined(__ANDROID__) || (defined(__APPLE__) && defined(TARGET_OS_IPHONE) && TARGET_OS_IPHONE)
-    return true;
-#else
-    return false;
-#endif
-}
+#include "engine/platform.h"
+
+bool Device::is_mobile() { return Platform::is_mobile(); }

@@ -46,6 +46,15 @@ TEST_F(Controls, PressCountsOnReleaseOverTheSameButton) {
     tree.inject(InputEvent::touch(0, {210, 160}, false));
     frame();
     EXPECT_EQ(n, 1);
+    // A finger lifted elsewhere: no press, and the button is not left held down.
+    n = 0;
+    tree.inject(InputEvent::touch(1, {200, 150}, true));
+    frame();
+    EXPECT_TRUE(b->is_down());
+    tree.inject(InputEvent::touch(1, {900, 600}, false));
+    frame();
+    EXPECT_EQ(n, 0);
+    EXPECT_FALSE(b->is_down());
     // Disabled: nothing.
     b->set_disabled(true);
     n = 0;

@@ -139,6 +139,15 @@ void Button::gui_input(InputEvent& ev) {
     }
 }
 
+void Button::input(InputEvent& ev) {
+    // Touches are not captured: a finger lifted away from the button ends its press here.
+    if (ev.type == InputType::TOUCH && !ev.pressed && ev.index == _touch && !has_point(to_local(ev.pos))) {
+        _touch = -1;
+        _down = false;
+        queue_redraw();
+    }
+}
+
 void Button::process(double) {
     // A press that something else took over (a scroll drag, a release outside the window) ends here.
     if (_down && _touch < 0 && is_inside_tree() && tree()->mouse_button_mask() == 0) {

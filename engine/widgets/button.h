@@ -35,6 +35,7 @@ public:
 
     Vec2f minimum_size() const override;
     void gui_input(InputEvent& ev) override;
+    void input(InputEvent& ev) override;
     void process(double dt) override;
     void set_disabled(bool on) override;
 

@@ -10,6 +10,7 @@
 
 LineEdit::LineEdit(std::string name) : Widget(std::move(name)), _core(false) {
     set_focusable(FocusMode::ALL);
+    set_focus_ring_shown(false);  // the focused field look shows it
     set_mouse_filter(MouseFilter::STOP);
     focus_entered.connect(this, [this] { _update_hint(); });
     focus_exited.connect(this, [this] {

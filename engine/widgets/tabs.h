@@ -17,6 +17,7 @@ public:
     // Selects a tab (clamped); tab_changed fires when it changes and emit is true.
     void set_current(int i, bool emit = true);
     Signal<int> tab_changed;
+    void enter_tree() override { _restyle(); }
 
 private:
     std::vector<Button*> _tabs;

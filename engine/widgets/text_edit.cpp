@@ -9,6 +9,7 @@
 
 TextEdit::TextEdit(std::string name) : Widget(std::move(name)), _core(true) {
     set_focusable(FocusMode::ALL);
+    set_focus_ring_shown(false);  // the focused field look shows it
     focus_exited.connect(this, [this] {
         _core.set_composition("", 0);
         queue_redraw();

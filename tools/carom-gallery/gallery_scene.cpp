@@ -276,7 +276,6 @@ std::unique_ptr<Widget> GalleryScene::widgets_page() {
         l->set_cut(true);
         l->set_custom_minimum_size({0, 40});
     }
-    area->set_scroll(180);
 
     // The popup menu beside the gold button, and a confirmation dialog over the list.
     auto* menu = r->add(std::make_unique<PopupMenu>("PersonMenu"));
@@ -302,6 +301,7 @@ void GalleryScene::prime_widgets(SceneTree& tree, Widget& page, int stage) {
         auto* menu = page.find<PopupMenu>("PersonMenu");
         auto* anchor = page.find<Button>("btn_menu");
         if (menu && anchor) menu->popup_beside(anchor->global_rect(), false);
+        if (auto* list = page.find<ScrollArea>("RoomList")) list->set_scroll(180);
         return;
     }
     if (auto* dlg = page.find<ConfirmDialog>("Confirm")) dlg->open();

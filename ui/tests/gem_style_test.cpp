@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/canvas.h"
+#include "engine/widgets/button.h"
 #include "ui/app_buttons.h"
 #include "ui/app_colors.h"
 
@@ -164,5 +165,27 @@ TEST(AppButtonsTest, KindsTable) {
     auto m = d->margins();
     EXPECT_EQ(m[0], 20);
     EXPECT_EQ(m[1], 8);
+}
+TEST(AppButtonsTest, ApplyGivesAButtonItsStateLooks) {
+    Button b("쏘기");
+    AppButtons::apply(b, "action", true);
+    auto gem = [&](ButtonState s) { return dynamic_cast<const GemStyle*>(b.look(s)); };
+    for (ButtonState s : {ButtonState::NORMAL, ButtonState::HOVER, ButtonState::PRESSED, ButtonState::HOVER_PRESSED,
+                          ButtonState::DISABLED})
+        ASSERT_NE(gem(s), nullptr);
+    EXPECT_EQ(gem(ButtonState::NORMAL)->base, AppColors::ACTION);
+    EXPECT_TRUE(gem(ButtonState::NORMAL)->glow);
+    EXPECT_FALSE(gem(ButtonState::HOVER)->pressed);
+    EXPECT_TRUE(gem(ButtonState::PRESSED)->pressed && gem(ButtonState::HOVER_PRESSED)->pressed);
+    // Disabled: dimmed and never selected.
+    EXPECT_TRUE(gem(ButtonState::DISABLED)->dim);
+    EXPECT_FALSE(gem(ButtonState::DISABLED)->glow);
+    auto* focus = dynamic_cast<const GemStyle*>(b.focus_look());
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus->ring_only);
+    EXPECT_EQ(b.text_color(ButtonState::NORMAL), AppColors::ACTION_FG);
+    EXPECT_FLOAT_EQ(b.text_color(ButtonState::DISABLED).a, 0.6f);
+    // The pressed label moves down with the body.
+    EXPECT_FLOAT_EQ(b.look(ButtonState::PRESSED)->content_rect({0, 0, 200, 96}).y, 8 + GemStyle::PRESS_DY);
 }
 }  // namespace

@@ -15,6 +15,11 @@
 #include "tools/carom-gallery/gallery_scene.h"
 #include "ui/app_buttons.h"
 #include "ui/app_colors.h"
+#include "engine/widgets/button.h"
+#include "engine/widgets/line_edit.h"
+#include "engine/widgets/modal.h"
+#include "engine/widgets/popup_menu.h"
+#include "engine/widgets/scroll_area.h"
 #include "ui/ui_theme.h"
 
 namespace {
@@ -144,5 +149,38 @@ TEST(GalleryArgs, SizeAndFailures) {
     EXPECT_NE(run_gallery("--shot=" + dir + "/y.png --size=huge"), 0);
     std::error_code ec;
     fs::remove_all(dir, ec);
+}
+// The widgets form reaches the states the picture is meant to show.
+TEST(GalleryWidgets, FormShowsEveryState) {
+    UiTheme::install();
+    SceneTree tree;
+    auto* page = static_cast<Widget*>(tree.set_current_scene(GalleryScene::widgets_page()));
+    tree.step(1.0 / 60);
+    GalleryScene::prime_widgets(tree, *page, 0);
+    tree.step(1.0 / 60);
+    tree.step(1.0 / 60);
+    GalleryScene::prime_widgets(tree, *page, 1);
+    tree.step(1.0 / 60);
+    auto* pressed = page->find<Button>("btn_pressed");
+    ASSERT_NE(pressed, nullptr);
+    EXPECT_TRUE(pressed->is_down());
+    EXPECT_EQ(page->find<Button>("btn_disabled")->state(), ButtonState::DISABLED);
+    auto* nick = page->find<LineEdit>("nick");
+    EXPECT_EQ(nick->text(), "당구왕");
+    EXPECT_EQ(nick->display_text(), "당구왕주");
+    EXPECT_EQ(tree.focus_owner(), nick);
+    auto* pw = page->find<LineEdit>("login_pw");
+    EXPECT_TRUE(pw->masked());
+    EXPECT_EQ(pw->display_text().find("billiard"), std::string::npos);
+    EXPECT_TRUE(page->find<PopupMenu>("PersonMenu")->is_open());
+    EXPECT_TRUE(page->find<ConfirmDialog>("Confirm")->is_open());
+    auto* list = page->find<ScrollArea>("RoomList");
+    EXPECT_GT(list->scroll(), 0);
+    EXPECT_EQ(list->content()->child_count(), 40);
+    RecordingCanvas canvas;
+    canvas.begin_frame({1920, 864});
+    tree.draw(canvas);
+    for (const auto* c : canvas.of(DrawOp::TEXT)) EXPECT_TRUE(c->font->missing(c->text).empty()) << c->text;
+    EXPECT_EQ(canvas.all_text().find("billiard"), std::string::npos);
 }
 }  // namespace
