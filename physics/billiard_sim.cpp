@@ -69,8 +69,21 @@ double pair_time(const BallPhys& a, const BallPhys& b, Vec2 aa, Vec2 ab, double 
         const double q[4] = {2.0 * pv, vv + pa, va, 0.25 * aa2};
         return PolyRoots::first_falling(q, 4, 0.0, H);
     }
-    const double gap = std::sqrt(pp) - d;
+    const double lp = std::sqrt(pp), gap = lp - d;
     if (gap > std::sqrt(vv) * H + 0.5 * std::sqrt(aa2) * H * H) return INF;
+    // Second cheap rejection: the distance is at least the separation along the present line of
+    // centres, gap + u t + w t^2 / 2 over d. When that stays clear of contact by a margin far
+    // above the rounding of the quartic, the quartic has no root either, so skipping the root
+    // search changes no result.
+    {
+        const double u = pv / lp, w = pa / lp;
+        double m = std::min(gap, gap + u * H + 0.5 * w * H * H);
+        if (w > 0.0 && u < 0.0 && -u < w * H) {
+            const double tv = -u / w;
+            m = std::min(m, gap + u * tv + 0.5 * w * tv * tv);
+        }
+        if (m > 1e-9) return INF;
+    }
     const double c[5] = {pp - d * d, 2.0 * pv, vv + pa, va, 0.25 * aa2};
     return PolyRoots::first_falling(c, 5, 0.0, H);
 }
