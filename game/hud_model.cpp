@@ -386,6 +386,7 @@ std::string HudModel::_hit(Vec2f p) const {
 }
 
 bool HudModel::press(Vec2f p) {
+    _took_press = true;
     if (exit_confirm) {
         const bool guard_over = _now() - _exit_opened_ms >= EXIT_GUARD_MS;
         for (const char* id : {"exit:no", "exit:yes"}) {
@@ -447,14 +448,18 @@ bool HudModel::move(Vec2f p) {
 }
 
 bool HudModel::release(Vec2f p) {
-    const bool busy = _drag != Drag::NONE || _swallow || !_pressed_id.empty();
+    (void)p;
+    // The release of a press the HUD took is the HUD's; the release of a press made elsewhere (an aiming
+    // drag from the table that ends over the panel) goes on to whoever took that press.
+    const bool mine = _took_press;
+    _took_press = false;
     _drag = Drag::NONE;
     _held_id.clear();
     _held_t = 0;
     _repeat_acc = 0;
     _pressed_id.clear();
     _swallow = false;
-    return busy || claims(p);
+    return mine;
 }
 
 std::array<double, 2> HudModel::tip_value_at(Vec2f p, Vec2f centre, float radius) {

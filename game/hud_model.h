@@ -152,7 +152,8 @@ public:
     // ---- Pointer (canvas points) ----
     // Whether the HUD takes pointer input at p.
     bool claims(Vec2f p) const;
-    // A primary-button press, a move and a release. Each returns whether the HUD consumed it.
+    // A primary-button press (at a point it claims), a move and a release. Each returns whether the HUD
+    // consumed it: every press, moves during a drag or while swallowing, the release of its own press.
     bool press(Vec2f p);
     bool move(Vec2f p);
     bool release(Vec2f p);
@@ -198,6 +199,7 @@ private:
     double _repeat_acc = 0;
     std::string _pressed_id;
     bool _swallow = false;
+    bool _took_press = false;
     int64_t _exit_opened_ms = 0;
 
     void _add(const std::string& id, Rect2f r) { _buttons.emplace_back(id, r); }

@@ -34,6 +34,15 @@ TEST_F(HudInput, PressesOnTheTableGoBelowAndPanelPressesStayInTheHud) {
     tree.inject(InputEvent::mouse_motion({1700, 400}, {1, 0}));
     frame();
     EXPECT_EQ(below->count(InputType::MOUSE_MOTION), 1);
+
+    // An aiming drag from the table that ends over the panel keeps its release.
+    below->got.clear();
+    press({700, 300});
+    move({1700, 400});
+    release({1700, 400});
+    EXPECT_EQ(below->count(InputType::MOUSE_BUTTON), 2);
+    EXPECT_EQ(below->count(InputType::MOUSE_MOTION), 1);
+    EXPECT_TRUE(emitted.empty());
 }
 
 // Two presses of one id 99 ms apart: the second does nothing; 100 ms apart: both emit.

@@ -3,6 +3,8 @@
 //   carom-hud-shot --shot FILE [--size WxH] [--menu] [--exit] [--band TEXT --kind info|score|daruv|warn]
 //                  [--suggest]
 //
+// The size is the window's in pixels; the canvas follows the game's content-scale policy (1920 x 864
+// widened to a landscape window, letterboxed in a portrait one).
 // Values may follow their key as the next argument or after "=". A relative FILE is written under the
 // working directory. Exit status: 0 written, 1 drawing or writing failed, 2 bad arguments.
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
 #include "game/hud.h"
+#include "game/screen_shape.h"
 #include "game/shot_input.h"
 #include "rules/match_state.h"
 #include "ui/app_colors.h"
@@ -116,6 +119,9 @@ int main(int argc, char** argv) {
         say("화면 없이 그릴 GL 문맥을 만들지 못했어요");
         return 1;
     }
+    // The window's content scale as the game applies it: the canvas widens to a landscape window's aspect
+    // and is letterboxed in a portrait one.
+    ScreenShape::fit(platform.window());
     SceneTree tree;
     platform.attach(tree);
     const Vec2f canvas = tree.canvas_size();
