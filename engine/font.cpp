@@ -31,6 +31,19 @@ FT_Library ft_library() {
 
 std::atomic<std::uint32_t> g_next_font_id{1};
 
+// fontconfig is started on first lookup and shut down at exit, so its configuration does not show up as a
+// leak in sanitizer runs.
+bool fc_ready() {
+    struct Holder {
+        bool ok = FcInit() != 0;
+        ~Holder() {
+            if (ok) FcFini();
+        }
+    };
+    static Holder h;
+    return h.ok;
+}
+
 // Code points that take no room and are never drawn.
 bool invisible(char32_t cp) {
     return cp == Utf8::WORD_JOINER || (cp >= 0x200B && cp <= 0x200F) || (cp >= 0xFE00 && cp <= 0xFE0F) ||
@@ -160,7 +173,7 @@ std::string Utf8::encode(const std::u32string& s) {
 
 std::string Font::find(const std::string& family, const std::string& style) {
     // fontconfig first; it answers with a substitute when the family is missing, so the family is checked.
-    if (FcInit()) {
+    if (fc_ready()) {
         FcPattern* pat = FcPatternCreate();
         FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
         if (!style.empty()) FcPatternAddString(pat, FC_STYLE, reinterpret_cast<const FcChar8*>(style.c_str()));
