@@ -9,6 +9,9 @@
 
 #include "engine/canvas.h"
 #include "engine/font.h"
+#include "engine/gl_canvas.h"
+#include "engine/gl_render_target.h"
+#include "engine/platform.h"
 #include "engine/image.h"
 #include "engine/scene_tree.h"
 #include "engine/widgets/containers.h"
@@ -182,5 +185,29 @@ TEST(GalleryWidgets, FormShowsEveryState) {
     tree.draw(canvas);
     for (const auto* c : canvas.of(DrawOp::TEXT)) EXPECT_TRUE(c->font->missing(c->text).empty()) << c->text;
     EXPECT_EQ(canvas.all_text().find("billiard"), std::string::npos);
+}
+// Both pages drawn by the GL canvas: no glyph fell through the whole font chain.
+TEST(GalleryGl, NoGlyphIsMissingOnEitherPage) {
+    auto gl = OffscreenGl::create();
+    ASSERT_TRUE(gl);
+    GlCanvas canvas;
+    RenderTarget rt;
+    ASSERT_TRUE(canvas.init());
+    ASSERT_TRUE(rt.create(1920, 864));
+    canvas.set_target(rt);
+    UiTheme::install();
+    for (bool widgets : {false, true}) {
+        SceneTree tree;
+        auto* page = static_cast<Widget*>(
+            tree.set_current_scene(widgets ? GalleryScene::widgets_page() : GalleryScene::kit_page()));
+        tree.step(1.0 / 60);
+        if (widgets) GalleryScene::prime_widgets(tree, *page, 0);
+        tree.step(1.0 / 60);
+        canvas.begin_frame({1920, 864});
+        tree.draw(canvas);
+        canvas.end_frame();
+        EXPECT_EQ(canvas.missing_glyphs(), 0) << (widgets ? "widgets" : "kit");
+        EXPECT_GT(canvas.vertices(), 1000);
+    }
 }
 }  // namespace
