@@ -275,6 +275,16 @@ void GlCanvas::_on_clip_changed() {
 
 void GlCanvas::flush() {
     if (!_ok || _verts.empty()) return;
+    // Others may draw with GL between two flushes (render passes into their own targets): the canvas's own
+    // target and state are set again every time.
+    if (_rt) _rt->bind();
+    else {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, static_cast<GLsizei>(_target_px.x), static_cast<GLsizei>(_target_px.y));
+    }
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     _prog.use();
     _prog.set("u_target", _target_px);
     _prog.set("u_flip", _rt ? 1.0f : -1.0f);

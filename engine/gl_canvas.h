@@ -30,7 +30,8 @@ public:
     void set_target(RenderTarget& rt, const ContentMapping* m = nullptr);
     void begin_frame(Vec2f canvas_size, Color clear = {0, 0, 0, 1}) override;
     void end_frame() override;
-    // Submits what is batched so far (before raw GL drawing by someone else).
+    // Submits what is batched so far (before raw GL drawing by someone else). The next flush binds the
+    // canvas's target and state again, so raw drawing in between may leave GL state as it likes.
     void flush();
 
     void draw_box(Rect2f r, const BoxStyle& style) override;

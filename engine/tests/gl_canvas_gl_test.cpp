@@ -264,6 +264,23 @@ TEST_F(GlCanvasTest, ManyHangulSyllablesFillTheAtlasOnDemand) {
     EXPECT_GE(canvas.atlas().page_count(), 2);  // more than one alpha page was needed
 }
 
+TEST_F(GlCanvasTest, RawGlDrawingBetweenFlushesDoesNotRedirectTheCanvas) {
+    begin();
+    canvas.draw_rect({0, 0, 50, 50}, RED);
+    canvas.flush();
+    // Someone renders a pass of their own into another target and leaves its state behind.
+    RenderTarget other;
+    ASSERT_TRUE(other.create(64, 64));
+    other.bind();
+    glDisable(GL_BLEND);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    canvas.draw_texture_rect(&other.texture(), {100, 100, 50, 50});
+    Image img = finish();
+    check(img, {{"before the pass", 25, 25, RED}, {"the pass's picture", 125, 125, GREEN}, {"untouched", 75, 75, BLACK}});
+    EXPECT_TRUE(near(other.read_pixels().pixel(10, 10), GREEN));
+}
+
 TEST_F(GlCanvasTest, FloatTargetsKeepValuesAboveOne) {
     begin(64, 64, TexFormat::RGBA16F);
     canvas.draw_rect({0, 0, 64, 64}, {2.5f, 0.5f, 0.25f, 1});
