@@ -9,7 +9,10 @@
 
 // ---- common loop ----
 
-void Platform::attach(SceneTree& tree) { tree.set_window(&window()); }
+void Platform::attach(SceneTree& tree) {
+    tree.set_platform(this);
+    tree.set_window(&window());
+}
 
 void Platform::_refit(SceneTree& tree) {
     if (_fit) _fit(window());

@@ -56,7 +56,7 @@ public:
     std::function<void()> frame_drawn;
     int frames_run() const { return _frames; }
 
-    // Attaches the tree: sets its window, clipboard and IME hooks.
+    // Attaches the tree: sets its window, its platform pointer, clipboard and IME hooks.
     virtual void attach(SceneTree& tree);
 
     // The operating system's name ("Linux", "Windows", "macOS", "Android", "iOS") and whether it is a

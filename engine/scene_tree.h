@@ -26,6 +26,7 @@
 class Canvas;
 class CanvasItem;
 class Control;
+class Platform;
 
 class SceneTree : public Trackable {
 public:
@@ -104,6 +105,10 @@ public:
     bool is_pad_button_down(int device, int button) const;
     std::vector<int> connected_pads() const { return _pads; }
 
+    // The platform running this tree (vsync, renderer identity, read-back), or null without one.
+    Platform* platform() const { return _platform; }
+    void set_platform(Platform* p) { _platform = p; }
+
     // Clipboard and IME position, served by the platform (empty / no-op without one).
     std::function<std::string()> get_clipboard;
     std::function<void(const std::string&)> set_clipboard;
@@ -132,6 +137,7 @@ private:
     double _dt = 0, _time = 0;
     FixedWindow _default_window;
     Window* _window = nullptr;
+    Platform* _platform = nullptr;
     Vec2f _last_canvas{0, 0};
     // Focus / hover / capture are held with liveness tokens so a freed control is never touched.
     struct Ref {

@@ -49,6 +49,8 @@ TEST_F(HeadlessRun, FixedStepFramesAreExactlyOneSixtiethAndTheMillisecondClockFo
     SceneTree tree;
     Ticker* t = static_cast<Ticker*>(tree.set_current_scene(std::make_unique<Ticker>()));
     EXPECT_EQ(p.run(tree), 0);
+    EXPECT_EQ(tree.platform(), &p);
+    EXPECT_EQ(p.renderer_name(), "recording");
     ASSERT_EQ(t->dts.size(), 120u);
     for (double dt : t->dts) EXPECT_EQ(dt, 1.0 / 60.0);
     // msec() is floor(frames * 1000 / 60): frame 1 -> 16, frame 3 -> 50, frame 60 -> 1000, frame 120 -> 2000.
