@@ -323,9 +323,9 @@ void HudModel::show_band(const std::string& text, double seconds, const std::str
 
 void HudModel::show_message(const std::string& text, double seconds) {
     message = text;
-    message_t = seconds;
+    message_t = std::isfinite(seconds) ? seconds : 0.0;
     const bool warn = starts_with(text, "미스큐") || starts_with(text, "시간 초과");
-    show_band(text, seconds, warn ? "warn" : "info");
+    show_band(text, message_t, warn ? "warn" : "info");
 }
 
 void HudModel::open_menu() {
