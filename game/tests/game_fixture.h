@@ -22,6 +22,8 @@
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
 #include "game/game_main.h"
+#include "game/game_sound.h"
+#include "audio/sound_bank.h"
 #include "game/hud.h"
 #include "game/owner_mode.h"
 #include "game/shot_input.h"
@@ -82,15 +84,28 @@ protected:
         Clock::main().reset();
     }
     void TearDown() override {
-        tree.reset();
-        if (platform) platform->shutdown();
-        platform.reset();
-        MusicPlayer::free_player();
+        stop();
         ShotInput::linear.store(false);
         PhysicsParams::override_e_cushion.store(-1.0);
         dir.reset();
     }
 
+    // Frees the scene and the platform (the settings stay in the user data folder).
+    void stop() {
+        tree.reset();
+        game = nullptr;
+        if (platform) platform->shutdown();
+        platform.reset();
+        MusicPlayer::free_player();
+        changes.clear();
+    }
+    // Frees the scene and starts over with an empty user data folder.
+    void fresh() {
+        stop();
+        dir.reset();
+        dir = std::make_unique<gtest_game::TempUserDir>();
+        ShotInput::linear.store(false);
+    }
     // Builds the scene with these user arguments (each "--key[=value]") and runs frames until the
     // table is baked and the screen is in AIM.
     void start(const std::vector<std::string>& args, bool wait_aim = true) {
