@@ -202,6 +202,24 @@ TEST_F(Field, SelectionClipboardAndReadOnly) {
     EXPECT_EQ(edit->text(), "ab\tc");
 }
 
+TEST_F(Field, AsksForTextInputOnlyWhileFocusedAndEditable) {
+    std::vector<bool> asks;
+    tree.text_input_hint = [&](bool on, Rect2f) { asks.push_back(on); };
+    edit->release_focus();
+    frame();
+    edit->grab_focus();
+    frame();
+    auto* other = add(std::make_unique<LineEdit>("Other"));
+    other->set_rect({100, 300, 600, 96});
+    other->set_read_only(true);
+    frame();
+    other->grab_focus();  // a read-only field takes no text input
+    frame();
+    ASSERT_GE(asks.size(), 2u);
+    EXPECT_TRUE(asks[asks.size() - 2]);
+    EXPECT_FALSE(asks.back());
+}
+
 TEST_F(Field, PlaceholderShowsOnlyWhileEmpty) {
     edit->set_placeholder("별명을 입력하세요");
     draw();

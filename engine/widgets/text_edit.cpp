@@ -10,10 +10,24 @@
 TextEdit::TextEdit(std::string name) : Widget(std::move(name)), _core(true) {
     set_focusable(FocusMode::ALL);
     set_focus_ring_shown(false);  // the focused field look shows it
+    focus_entered.connect(this, [this] { _update_hint(); });
     focus_exited.connect(this, [this] {
         _core.set_composition("", 0);
+        _update_hint();
         queue_redraw();
     });
+}
+
+void TextEdit::_update_hint() {
+    if (!is_inside_tree()) return;
+    bool on = has_focus() && !_core.read_only() && !disabled();
+    auto& hint = tree()->text_input_hint;
+    if (hint && (on || _hint_on)) {
+        Rect2f g = global_rect();
+        float line = static_cast<float>(_core.line_of(_core.caret()) - _first_line);
+        hint(on, {g.x, g.y + line * _line_h(), g.w, _line_h()});
+    }
+    _hint_on = on;
 }
 
 void TextEdit::set_text(std::string_view t) {

@@ -43,4 +43,6 @@ private:
     int _pos_at(Vec2f local) const;
     void _follow_caret();
     void _changed();
+    void _update_hint();
+    bool _hint_on = false;
 };
