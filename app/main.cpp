@@ -20,6 +20,7 @@
 #include "game/game_main.h"
 #include "game/owner_mode.h"
 #include "game/screen_shape.h"
+#include "ui/ui_theme.h"
 
 namespace {
 
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
         }
     }
     OwnerMode::set_process_args(all, user_list);
+    UiTheme::install();
     std::unique_ptr<AudioOutput> audio = AudioOutput::open_for_game(Mixer::main());
     int code = 0;
     {
