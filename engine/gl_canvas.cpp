@@ -179,8 +179,11 @@ const AtlasGlyph& GlyphAtlas::get(const Font& font, int face, std::uint32_t glyp
 GlCanvas::GlCanvas() : _atlas(std::make_unique<GlyphAtlas>()) {}
 
 GlCanvas::~GlCanvas() {
-    if (_vbo) glDeleteBuffers(1, &_vbo);
-    if (_vao) glDeleteVertexArrays(1, &_vao);
+    for (auto& b : _ring) {
+        if (b.vbo) glDeleteBuffers(1, &b.vbo);
+        if (b.ebo) glDeleteBuffers(1, &b.ebo);
+        if (b.vao) glDeleteVertexArrays(1, &b.vao);
+    }
 }
 
 bool GlCanvas::init() {
@@ -189,23 +192,27 @@ bool GlCanvas::init() {
         _ok = false;
         return false;
     }
-    glGenVertexArrays(1, &_vao);
-    glGenBuffers(1, &_vbo);
-    glBindVertexArray(_vao);
-    glBindBuffer(GL_ARRAY_BUFFER, _vbo);
     const GLsizei stride = sizeof(Vertex);
-    auto attr = [&](GLuint loc, int n, size_t off) {
-        glEnableVertexAttribArray(loc);
-        glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(off));
-    };
-    attr(0, 2, offsetof(Vertex, x));
-    attr(1, 2, offsetof(Vertex, u));
-    attr(2, 4, offsetof(Vertex, r));
-    attr(3, 1, offsetof(Vertex, mode));
-    attr(4, 4, offsetof(Vertex, p0));
-    attr(5, 4, offsetof(Vertex, q0));
-    attr(6, 4, offsetof(Vertex, br));
-    glBindVertexArray(0);
+    for (auto& b : _ring) {
+        glGenVertexArrays(1, &b.vao);
+        glGenBuffers(1, &b.vbo);
+        glGenBuffers(1, &b.ebo);
+        glBindVertexArray(b.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ebo);
+        auto attr = [&](GLuint loc, int n, size_t off) {
+            glEnableVertexAttribArray(loc);
+            glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(off));
+        };
+        attr(0, 2, offsetof(Vertex, x));
+        attr(1, 2, offsetof(Vertex, u));
+        attr(2, 4, offsetof(Vertex, r));
+        attr(3, 1, offsetof(Vertex, mode));
+        attr(4, 4, offsetof(Vertex, p0));
+        attr(5, 4, offsetof(Vertex, q0));
+        attr(6, 4, offsetof(Vertex, br));
+        glBindVertexArray(0);
+    }
     std::uint8_t white[4] = {255, 255, 255, 255};
     _white.create(1, 1, TexFormat::RGBA8, white);
     _ok = gl_check("canvas init");
@@ -234,6 +241,7 @@ void GlCanvas::set_target(RenderTarget& rt, const ContentMapping* m) {
 void GlCanvas::begin_frame(Vec2f canvas_size, Color clear) {
     Canvas::begin_frame(canvas_size, clear);
     _verts.clear();
+    _idx.clear();
     _stat_calls = _stat_verts = _stat_missing = 0;
     if (!_ok) return;
     if (_rt) _rt->bind();
@@ -294,15 +302,34 @@ void GlCanvas::flush() {
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, _bound_tex ? _bound_tex : _white.gl_id());
-    glBindVertexArray(_vao);
-    glBindBuffer(GL_ARRAY_BUFFER, _vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_verts.size() * sizeof(Vertex)), _verts.data(),
-                 GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(_verts.size()));
+    Buffers& b = _ring[_ring_at];
+    _ring_at = (_ring_at + 1) % RING;
+    glBindVertexArray(b.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+    GLsizeiptr vbytes = static_cast<GLsizeiptr>(_verts.size() * sizeof(Vertex));
+    GLsizeiptr ibytes = static_cast<GLsizeiptr>(_idx.size() * sizeof(std::uint32_t));
+    if (vbytes > b.vbytes) {
+        b.vbytes = std::max<GLsizeiptr>(vbytes, 2 * b.vbytes);
+        glBufferData(GL_ARRAY_BUFFER, b.vbytes, nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, vbytes, _verts.data());
+    if (ibytes > b.ibytes) {
+        b.ibytes = std::max<GLsizeiptr>(ibytes, 2 * b.ibytes);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, b.ibytes, nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, ibytes, _idx.data());
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(_idx.size()), GL_UNSIGNED_INT, nullptr);
     glBindVertexArray(0);
     ++_stat_calls;
     _stat_verts += static_cast<int>(_verts.size());
     _verts.clear();
+    _idx.clear();
+}
+
+void GlCanvas::_quad(const Vertex& a, const Vertex& b, const Vertex& c, const Vertex& d) {
+    auto i = static_cast<std::uint32_t>(_verts.size());
+    _verts.push_back(a), _verts.push_back(b), _verts.push_back(c), _verts.push_back(d);
+    _idx.insert(_idx.end(), {i, i + 1, i + 2, i, i + 2, i + 3});
 }
 
 void GlCanvas::_use_texture(GLuint tex) {
@@ -345,8 +372,7 @@ void GlCanvas::_box_quad(Rect2f r, const BoxStyle& s, float expand, Color fill, 
         q[i].br = border.r, q[i].bg = border.g, q[i].bb = border.b, q[i].ba = border.a;
         if (border_w < 0) q[i].mode = 5.0f;
     }
-    _verts.push_back(q[0]), _verts.push_back(q[1]), _verts.push_back(q[2]);
-    _verts.push_back(q[0]), _verts.push_back(q[2]), _verts.push_back(q[3]);
+    _quad(q[0], q[1], q[2], q[3]);
 }
 
 void GlCanvas::draw_box(Rect2f r, const BoxStyle& s) {
@@ -440,12 +466,7 @@ void GlCanvas::_stroke(const std::vector<Vec2f>& pts_local, Color color, float w
     }
     Color clear{0, 0, 0, 0};
     auto quad = [&](Vec2f a0, Vec2f a1, Vec2f b0, Vec2f b1, Color ca0, Color ca1, Color cb0, Color cb1) {
-        _verts.push_back(vtx(a0, {0, 0}, ca0, 0));
-        _verts.push_back(vtx(b0, {0, 0}, cb0, 0));
-        _verts.push_back(vtx(b1, {0, 0}, cb1, 0));
-        _verts.push_back(vtx(a0, {0, 0}, ca0, 0));
-        _verts.push_back(vtx(b1, {0, 0}, cb1, 0));
-        _verts.push_back(vtx(a1, {0, 0}, ca1, 0));
+        _quad(vtx(a0, {0, 0}, ca0, 0), vtx(b0, {0, 0}, cb0, 0), vtx(b1, {0, 0}, cb1, 0), vtx(a1, {0, 0}, ca1, 0));
     };
     for (size_t s = 0; s < segs; ++s) {
         size_t i = s, j = (s + 1) % n;
@@ -468,7 +489,10 @@ void GlCanvas::_stroke(const std::vector<Vec2f>& pts_local, Color color, float w
 
 void GlCanvas::_fill_triangles(const std::vector<Vec2f>& tris, Color c) {
     _use_texture(0);
-    for (auto& p : tris) _verts.push_back(vtx(p, {0, 0}, c, 0));
+    for (auto& p : tris) {
+        _idx.push_back(static_cast<std::uint32_t>(_verts.size()));
+        _verts.push_back(vtx(p, {0, 0}, c, 0));
+    }
 }
 
 void GlCanvas::draw_polygon(const std::vector<Vec2f>& pts, Color color, bool aa) {
@@ -482,10 +506,11 @@ void GlCanvas::draw_polygon(const std::vector<Vec2f>& pts, Color color, bool aa)
     auto idx = Tess::triangulate(p);
     if (idx.empty()) return;
     Color c = premul(tinted(color));
-    std::vector<Vec2f> tris;
-    tris.reserve(idx.size());
-    for (int i : idx) tris.push_back(p[i]);
-    _fill_triangles(tris, c);
+    _use_texture(0);
+    // The outline's points are shared by the fill triangles and the feather strip.
+    auto base = static_cast<std::uint32_t>(_verts.size());
+    for (auto& q : p) _verts.push_back(vtx(q, {0, 0}, c, 0));
+    for (int i : idx) _idx.push_back(base + static_cast<std::uint32_t>(i));
     if (!aa) return;
     // Feather: a one-pixel strip outside the outline fading to transparent.
     size_t n = p.size();
@@ -497,22 +522,19 @@ void GlCanvas::draw_polygon(const std::vector<Vec2f>& pts, Color color, bool aa)
         nrm[i] = Vec2f{-d.y, d.x} * out_sign;
     }
     Color clear{0, 0, 0, 0};
+    auto miter = [&](size_t k) {
+        Vec2f a = nrm[(k + n - 1) % n], b = nrm[k];
+        Vec2f m = (a + b).normalized();
+        float dd = m.dot(b);
+        if (m.length_squared() < 1e-6f || dd < 0.25f) return b;
+        return m * (1.0f / dd);
+    };
+    for (size_t i = 0; i < n; ++i) _verts.push_back(vtx(p[i] + miter(i), {0, 0}, clear, 0));
+    // Outer ring vertex k sits at base + n + k.
     for (size_t i = 0; i < n; ++i) {
-        size_t j = (i + 1) % n;
-        auto miter = [&](size_t k) {
-            Vec2f a = nrm[(k + n - 1) % n], b = nrm[k];
-            Vec2f m = (a + b).normalized();
-            float dd = m.dot(b);
-            if (m.length_squared() < 1e-6f || dd < 0.25f) return b;
-            return m * (1.0f / dd);
-        };
-        Vec2f mi = miter(i), mj = miter(j);
-        _verts.push_back(vtx(p[i], {0, 0}, c, 0));
-        _verts.push_back(vtx(p[j], {0, 0}, c, 0));
-        _verts.push_back(vtx(p[j] + mj, {0, 0}, clear, 0));
-        _verts.push_back(vtx(p[i], {0, 0}, c, 0));
-        _verts.push_back(vtx(p[j] + mj, {0, 0}, clear, 0));
-        _verts.push_back(vtx(p[i] + mi, {0, 0}, clear, 0));
+        auto a = base + static_cast<std::uint32_t>(i), b = base + static_cast<std::uint32_t>((i + 1) % n);
+        auto oa = a + static_cast<std::uint32_t>(n), ob = b + static_cast<std::uint32_t>(n);
+        _idx.insert(_idx.end(), {a, b, ob, a, ob, oa});
     }
 }
 
@@ -523,10 +545,12 @@ void GlCanvas::draw_polygon_colors(const std::vector<Vec2f>& pts, const std::vec
     for (auto& q : pts) p.push_back(t.apply(q));
     auto idx = Tess::triangulate(p);
     _use_texture(0);
-    for (int i : idx) {
-        Color c = colors.empty() ? Color{1, 1, 1, 1} : colors[std::min<size_t>(i, colors.size() - 1)];
+    auto base = static_cast<std::uint32_t>(_verts.size());
+    for (size_t i = 0; i < p.size(); ++i) {
+        Color c = colors.empty() ? Color{1, 1, 1, 1} : colors[std::min(i, colors.size() - 1)];
         _verts.push_back(vtx(p[i], {0, 0}, premul(tinted(c)), 0));
     }
+    for (int i : idx) _idx.push_back(base + static_cast<std::uint32_t>(i));
 }
 
 void GlCanvas::draw_triangles(const std::vector<Vec2f>& verts, const std::vector<Color>& colors,
@@ -541,6 +565,7 @@ void GlCanvas::draw_triangles(const std::vector<Vec2f>& verts, const std::vector
         Color c = colors.empty() ? Color{1, 1, 1, 1} : colors[colors.size() == 1 ? 0 : std::min(i, colors.size() - 1)];
         c = tinted(c);
         // Texture modes multiply a premultiplied tint too.
+        _idx.push_back(static_cast<std::uint32_t>(_verts.size()));
         _verts.push_back(vtx(t.apply(verts[i]), textured ? uvs[i] : Vec2f{0, 0}, premul(c), mode));
     }
 }
@@ -602,8 +627,7 @@ float GlCanvas::draw_text(const Font& font, Vec2f pos, std::string_view text, fl
         q[2].u = ag.u1, q[2].v = ag.v1;
         q[3].u = ag.u0, q[3].v = ag.v1;
         _use_texture(ag.page->gl_id());
-        _verts.push_back(q[0]), _verts.push_back(q[1]), _verts.push_back(q[2]);
-        _verts.push_back(q[0]), _verts.push_back(q[2]), _verts.push_back(q[3]);
+        _quad(q[0], q[1], q[2], q[3]);
     }
     return width;
 }

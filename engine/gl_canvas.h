@@ -3,6 +3,7 @@
 // evaluates a rounded-box signed distance per fragment (boxes, circles, shadows and glows are exact and
 // anti-aliased), samples a texture (images, glyph atlas pages) or uses the plain vertex colour (lines with
 // feathered edges, polygons). The batch is flushed when the texture or clip changes and at end_frame.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -77,8 +78,17 @@ protected:
 private:
     bool _ok = false;
     ShaderProgram _prog;
-    GLuint _vao = 0, _vbo = 0;
+    // A small ring of vertex/index buffers: each flush uses the next, so the driver never waits for a
+    // buffer that a previous draw still reads, and storage is kept between frames (it only grows).
+    static constexpr int RING = 4;
+    struct Buffers {
+        GLuint vao = 0, vbo = 0, ebo = 0;
+        GLsizeiptr vbytes = 0, ibytes = 0;
+    };
+    Buffers _ring[RING];
+    int _ring_at = 0;
     std::vector<Vertex> _verts;
+    std::vector<std::uint32_t> _idx;
     GLuint _bound_tex = 0;
     GlTexture _white;
     std::unique_ptr<GlyphAtlas> _atlas;
@@ -89,6 +99,8 @@ private:
     int _stat_calls = 0, _stat_verts = 0, _stat_missing = 0;
 
     void _use_texture(GLuint tex);
+    // Four corners in order around the quad: two triangles sharing them.
+    void _quad(const Vertex& a, const Vertex& b, const Vertex& c, const Vertex& d);
     void _apply_clip();
     void _box_quad(Rect2f r, const BoxStyle& s, float expand, Color fill, Color border, float border_w, float feather,
                    Vec2f offset);
