@@ -145,6 +145,9 @@ void GameMain::ready() {
     call_deferred([this] {
         auto p = std::make_unique<PadInput>();
         p->game = this;
+        // The settings file was read before the layer existed.
+        p->deadzone = _pad_deadzone;
+        p->guide_open = _pad_guide;
         pad = add(std::move(p));
     });
     // 6. The HUD gets the input and the match; the clock; the settings file; render and lesson mode.
@@ -153,6 +156,8 @@ void GameMain::ready() {
     hud->time_total = time_limit_on ? SHOT_SECONDS : 0.0;
     hud->view_label = VIEW_NAMES[view_setting];
     _load_settings();
+    // The HUD shows the curve in force, also when it came from the argument and no file was read.
+    hud->power_linear = ShotInput::linear.load();
     if (args.has("render")) render_mode = args.get("render") == "simple" ? RenderCompat::SIMPLE : RenderCompat::NORMAL;
     render_mode = RenderCompat::resolve(render_mode);
     _apply_render_mode();

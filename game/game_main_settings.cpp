@@ -50,9 +50,14 @@ void GameMain::_load_settings() {
     cushion_e = std::clamp(f.get_double(SEC, "cushion_e", 0.9), CUSHION_E_MIN, CUSHION_E_MAX);
     if (hud) hud->layout();
     if (!args.has("cloth")) {
+        // Only a stored value is on the older seven-step scale; a missing key is the normal cloth.
         const int ver = f.get_int(SEC, "settings_v", 1);
-        int lvl = f.get_int(SEC, "cloth_level", 1);
-        cloth_level = ver < SETTINGS_V ? ClothLevels::from_old7(std::clamp(lvl, 0, 6)) : std::clamp(lvl, 0, 2);
+        if (f.has(SEC, "cloth_level")) {
+            int lvl = f.get_int(SEC, "cloth_level", 1);
+            cloth_level = ver < SETTINGS_V ? ClothLevels::from_old7(std::clamp(lvl, 0, 6)) : std::clamp(lvl, 0, 2);
+        } else {
+            cloth_level = 1;
+        }
     }
     _apply_cloth();
     if (!args.has("practice")) practice_count = std::clamp(f.get_int(SEC, "practice_count", 2), 0, 3);

@@ -72,6 +72,7 @@ TEST_F(GameScene, ArgumentDictionary) {
 TEST_F(GameScene, PowerAndTimeLimitArguments) {
     start({"--power=linear", "--timelimit"});
     EXPECT_TRUE(ShotInput::linear.load());
+    EXPECT_TRUE(game->hud->power_linear);
     EXPECT_TRUE(game->time_limit_on);
     EXPECT_DOUBLE_EQ(game->hud->time_total, GameMain::SHOT_SECONDS);
     stop();
