@@ -27,7 +27,8 @@ public:
 enum Corner { CORNER_TL = 0, CORNER_TR = 1, CORNER_BR = 2, CORNER_BL = 3 };
 
 // A flat box: optional fill, a border inside the rectangle, a radius per corner, and one soft shadow
-// (a glow is a shadow with no offset). A colour with alpha 0 means "none".
+// (a glow is a shadow with no offset). A colour with alpha 0 means "none". A box without fill casts its
+// shadow only outside its edge (a ring with a glow stays clear inside).
 struct BoxStyle {
     Color fill{0, 0, 0, 0};
     Color border{0, 0, 0, 0};

@@ -39,7 +39,7 @@ void main() {
 )";
 
 // Modes: 0 vertex colour, 1 straight-alpha texture, 2 coverage texture (glyphs), 3 rounded box,
-// 4 premultiplied texture, 5 soft shadow of a rounded box.
+// 4 premultiplied texture, 5 soft shadow of a rounded box (p.w 1: hollow, only outside the box).
 const char* FS = R"(#version 330 core
 in vec2 v_uv;
 in vec4 v_color;
@@ -75,7 +75,10 @@ void main() {
     } else {
         float d = sd_round_box(v_uv, v_p.xy, v_q);
         float s = max(v_p.z, 0.001);
-        o_color = v_color * (1.0 - smoothstep(0.0, s, d));
+        float a = 1.0 - smoothstep(0.0, s, d);
+        // A box without fill casts its shadow or glow outside its edge only.
+        if (v_p.w > 0.5) a *= clamp(d + 0.5, 0.0, 1.0);
+        o_color = v_color * a;
     }
 }
 )";
@@ -380,7 +383,7 @@ void GlCanvas::draw_box(Rect2f r, const BoxStyle& s) {
     if (s.has_shadow()) {
         // Shadow or glow: a soft rounded box behind the body (border_w < 0 marks the shadow mode).
         Color sh = premul(tinted(s.shadow));
-        _box_quad(r, s, s.shadow_size, sh, {0, 0, 0, 0}, -1, 1.0f, s.shadow_offset);
+        _box_quad(r, s, s.shadow_size, sh, {0, 0, 0, 0}, -1, s.has_fill() ? 0.0f : 1.0f, s.shadow_offset);
     }
     if (!s.has_fill() && !s.has_border()) return;
     Color fill = s.has_fill() ? premul(tinted(s.fill)) : Color{0, 0, 0, 0};

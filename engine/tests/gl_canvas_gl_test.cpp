@@ -128,6 +128,16 @@ TEST_F(GlCanvasTest, ShadowFallsBelowAndGlowSpreadsAllRound) {
     EXPECT_TRUE(near(img.pixel(220, 90), RED));
 }
 
+TEST_F(GlCanvasTest, RingWithAGlowStaysClearInside) {
+    begin();
+    BoxStyle ring = BoxStyle::outline({1, 1, 0, 1}, 3, 20);
+    ring.set_shadow({1, 1, 0, 0.45f}, 10);
+    canvas.draw_box({50, 50, 100, 100}, ring);
+    Image img = finish();
+    check(img, {{"inside the ring", 100, 100, BLACK}, {"the ring", 100, 51, {1, 1, 0, 1}}});
+    EXPECT_GT(img.pixel(100, 46).r, 0.1f);  // glow just outside
+}
+
 TEST_F(GlCanvasTest, CirclesArcsLinesAndDashes) {
     begin();
     canvas.draw_circle({50, 50}, 30, RED);
