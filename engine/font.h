@@ -82,9 +82,9 @@ public:
     // text, or the longest prefix (by code point) that fits with "…" appended, at most max_width wide.
     // A text that fits is returned unchanged; when even "…" alone does not fit, "…" is returned.
     std::string cut(std::string_view text, float size, float max_width) const;
-    // Lines of at most max_width: breaks at spaces (never next to U+2060) and at '\n'; a single word wider
-    // than the line is broken between code points that are not joined by U+2060, else kept whole.
-    // Spaces at a break are dropped. Joiners stay in the lines (they are invisible).
+    // Lines of at most max_width: breaks at spaces and at '\n' (an empty text gives no lines); a single word
+    // wider than the line is broken between code points, preferring places not joined by U+2060, so
+    // nothing overflows. Spaces at a break are dropped. Joiners stay in the lines (they are invisible).
     std::vector<std::string> wrap(std::string_view text, float size, float max_width) const;
 
     // Rasterises one glyph of a face at a pixel em size (the GL canvas multiplies the canvas size by its

@@ -191,7 +191,7 @@ GlCanvas::~GlCanvas() {
 
 bool GlCanvas::init() {
     if (!_prog.build("canvas", VS, FS)) {
-        std::printf("[그래픽] 캔버스 셰이더를 쓸 수 없어요: 그리지 않고 계속해요\n");
+        // build() printed the one line; the platform goes on without drawing.
         _ok = false;
         return false;
     }

@@ -71,7 +71,8 @@ public:
 
     // Lookup. get_node takes a relative path "A/B", ".." for the parent, or an absolute one "/root/A".
     Node* get_node(std::string_view path) const;
-    // First node with this name in the subtree below (pre-order); direct children only when !recursive.
+    // A node with this name below: direct children first, then each child's subtree in order; direct
+    // children only when !recursive.
     Node* find_child(std::string_view name, bool recursive = true) const;
     template <class T>
     T* find(std::string_view name, bool recursive = true) const {

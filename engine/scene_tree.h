@@ -38,7 +38,8 @@ public:
     // The root node ("root"), always inside the tree. The current scene is one child of it.
     Node* root() const { return _root.get(); }
     Node* current_scene() const { return _current; }
-    // Puts a scene under the root at once, freeing the current one (use before the first frame).
+    // Puts a scene under the root at once, freeing the current one (before the first frame or from a deferred
+    // call; during a frame use change_scene, which waits for the frame's end).
     Node* set_current_scene(std::unique_ptr<Node> scene);
     // Replaces the current scene at the end of this frame (the old one is freed first, then the new enters).
     void change_scene(std::unique_ptr<Node> scene);
