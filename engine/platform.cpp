@@ -77,7 +77,7 @@ std::unique_ptr<OffscreenGl> OffscreenGl::create() {
     for (const char* drv : drivers) {
         if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
         if (drv) SDL_SetHint(SDL_HINT_VIDEODRIVER, drv);
-        else SDL_SetHint(SDL_HINT_VIDEODRIVER, "");
+        else SDL_ResetHint(SDL_HINT_VIDEODRIVER);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             last_err = SDL_GetError();
             continue;
