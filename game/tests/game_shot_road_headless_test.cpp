@@ -145,3 +145,44 @@ TEST_F(GameScene, TargetOneIsFiveAndSoloPlayReachesOver) {
     EXPECT_EQ(game->match_state.scores[0], 0);
     EXPECT_EQ(game->shots_done, 0);
 }
+
+TEST_F(GameScene, TurnBandInSoloPlay) {
+    start({"--practice=0", "--speed=4"});
+    // The first turn after start-up shows no band.
+    EXPECT_EQ(game->hud->band_text, "");
+    game->input.set_power(0.05);  // a miss: the turn passes to yellow
+    fire_and_wait();
+    ASSERT_EQ(game->match_state.current, 1);
+    frame();
+    EXPECT_EQ(game->hud->band_text, "노란 공 차례");
+    EXPECT_EQ(game->hud->band_kind, "info");
+    EXPECT_NEAR(game->hud->band_t, Hud::BAND_SEC, 0.05);
+    // After a restart the first turn is quiet again.
+    game->hud->band_text = "";
+    game->restart();
+    frame(2);
+    EXPECT_EQ(game->hud->band_text, "");
+}
+
+TEST_F(GameScene, ShotClockPassesTheTurnWithoutCountingAShot) {
+    start({"--timelimit", "--practice=0"});
+    ASSERT_TRUE(game->time_limit_on);
+    changes.clear();
+    // 40 s of AIM at 60 frames a second.
+    frame(static_cast<int>(GameMain::SHOT_SECONDS * 60) + 2);
+    EXPECT_EQ(game->state, GameMain::AIM);
+    EXPECT_TRUE(changes.empty());  // no JUDGE pause
+    EXPECT_EQ(game->hud->message, "시간 초과");
+    EXPECT_TRUE(game->last_verdict.foul);
+    EXPECT_EQ(game->match_state.current, 1);
+    EXPECT_EQ(game->shots_done, 0);
+    EXPECT_TRUE(game->is_break_shot());
+    EXPECT_GT(game->time_left, GameMain::SHOT_SECONDS - 0.1);
+    // A time-out in the equalising inning ends the match.
+    game->match_state.scores = {10, 0};
+    game->match_state.last_chance = true;
+    game->time_left = 0.01;
+    frame(2);
+    EXPECT_EQ(game->state, GameMain::OVER);
+    EXPECT_TRUE(game->match_state.over);
+}
