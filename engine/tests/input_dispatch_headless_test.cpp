@@ -179,6 +179,22 @@ TEST_F(Dispatch, KeysGoToTheFocusedControlBetweenTheTwoNodePhases) {
     EXPECT_EQ(log, (Log{"input Button", "input Hud", "input Table", "gui Button"}));
 }
 
+TEST_F(Dispatch, HiddenOrUnfocusableControlsGetNoKeys) {
+    button->grab_focus();  // focus mode NONE: refused
+    EXPECT_FALSE(button->has_focus());
+    button->set_focus_mode(FocusMode::ALL);
+    button->grab_focus();
+    ASSERT_TRUE(button->has_focus());
+    hud->hide();  // a focused control inside a hidden parent is no longer the focus owner
+    EXPECT_EQ(tree.focus_owner(), nullptr);
+    send(InputEvent::key_event(Key::ENTER, true));
+    EXPECT_EQ(std::find(log.begin(), log.end(), "gui Button"), log.end());
+    int connections = 0;
+    tree.pad_connection_changed.connect([&](int dev, bool on) { connections += on && dev == 3; });
+    send(InputEvent::pad_connection(3, true, "pad"));
+    EXPECT_EQ(connections, 1);
+}
+
 TEST_F(Dispatch, ClickingAFocusableControlFocusesIt) {
     button->set_focus_mode(FocusMode::CLICK);
     send(InputEvent::mouse_button({1600, 150}, MouseButton::LEFT, true));
