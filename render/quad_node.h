@@ -22,6 +22,14 @@ public:
     const std::string& shader() const { return _shader; }
     void set_shader(std::string s) { _shader = std::move(s); }
 
+    // An opaque quad is drawn without blending (its shader covers every pixel of its rectangle).
+    bool opaque() const { return _opaque; }
+    void set_opaque(bool on) { _opaque = on; }
+    // A rectangle of the local frame that quads drawn later cover completely; the renderer may leave it out
+    // (an empty rectangle: none).
+    Rect2f hidden_rect() const { return _hidden; }
+    void set_hidden_rect(Rect2f r) { _hidden = r; }
+
     void set_param(const std::string& name, Param v);
     const std::map<std::string, Param>& params() const { return _params; }
     // A parameter's value, or null when it was never set or holds another type.
@@ -34,5 +42,7 @@ public:
 private:
     Rect2f _rect{0, 0, 0, 0};
     std::string _shader;
+    bool _opaque = false;
+    Rect2f _hidden{0, 0, 0, 0};
     std::map<std::string, Param> _params;
 };

@@ -10,20 +10,24 @@
 TableShot::TableShot() = default;
 
 TableShot::~TableShot() {
-    // The view's GL objects go while the context is still current.
-    if (_gl) _gl->make_current();
+    // The view's GL objects go while the context still lives.
     _tree.set_current_scene(std::make_unique<Node>("empty"));
 }
 
 bool TableShot::init(Vec2f size, bool simple, std::string* err) {
-    _gl = OffscreenGl::create();
-    if (!_gl) {
+    PlatformOptions opt;
+    opt.window_size = size;
+    opt.fixed_step = true;
+    opt.gl = true;
+    if (!_platform.init(opt) || !_platform.has_gl()) {
         if (err) *err = "OpenGL 3.3 문맥을 만들 수 없어요";
         return false;
     }
-    _gl->make_current();
+    _platform.attach(_tree);
+    // The design canvas takes the window's size, one canvas unit per pixel.
+    _platform.window().set_content_base_size(size);
     auto root = std::make_unique<Control>("Root");
-    root->set_size(size);
+    root->set_size(_tree.canvas_size());
     Control* r = static_cast<Control*>(_tree.set_current_scene(std::move(root)));
     _view = r->add(std::make_unique<TableView>());
     _view->set_simple_render(simple);
@@ -31,10 +35,7 @@ bool TableShot::init(Vec2f size, bool simple, std::string* err) {
     return true;
 }
 
-void TableShot::frame(double dt) {
-    _tree.step(dt);
-    _view->render_gl();
-}
+void TableShot::frame() { _platform.frame(_tree); }
 
 bool TableShot::wait_baked(int max_frames) {
     for (int i = 0; i < max_frames && !_view->is_baked; ++i) frame();
@@ -100,4 +101,4 @@ void TableShot::setup_cue_view() {
     for (int i = 0; i < 90; ++i) frame();
 }
 
-Image TableShot::picture() const { return _view ? _view->read_picture() : Image{}; }
+Image TableShot::picture() { return _platform.read_pixels(); }

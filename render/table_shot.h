@@ -1,6 +1,6 @@
 #pragma once
-// Headless pictures of the table view: an offscreen GL context, a scene tree holding one TableView, and
-// the layouts the diagnostics render (the break layout with cue, aim lines and lens; a simulated shot at a
+// Headless pictures of the table view: the headless platform with offscreen GL, a scene tree holding one
+// TableView drawn through the GL canvas like in the game, and the layouts the diagnostics render (the break layout with cue, aim lines and lens; a simulated shot at a
 // given time; the cue view). Used by carom-table-shot, the GL tests and the benchmark.
 #include <memory>
 #include <string>
@@ -27,8 +27,8 @@ public:
     // Makes the context, the tree and the view (simple: effects off). False with err set when no GL
     // context can be made.
     bool init(Vec2f size = {1920, 864}, bool simple = false, std::string* err = nullptr);
-    // One frame: the tree's update, then the view's GL drawing.
-    void frame(double dt = 1.0 / 60.0);
+    // One frame of the platform: the tree's update and its drawing, finished on the GPU.
+    void frame();
     // Frames until the view reports its table baked (at most max_frames).
     bool wait_baked(int max_frames = 30);
     // Break layout, the cue at CUE_GAP aiming at the red ball, aim lines and the lens.
@@ -39,13 +39,13 @@ public:
     void setup_cue_view();
     // Break layout by ball id.
     static std::vector<BallState> break_balls();
-    Image picture() const;
+    Image picture();
     TableView* view() const { return _view; }
     SceneTree& tree() { return _tree; }
     const ShotResult& shot() const { return _shot; }
 
 private:
-    std::unique_ptr<OffscreenGl> _gl;
+    HeadlessPlatform _platform;
     SceneTree _tree;
     TableView* _view = nullptr;
     ShotResult _shot;

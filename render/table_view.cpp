@@ -79,6 +79,7 @@ void TableView::_build_world() {
     floor = world->add(std::make_unique<QuadNode>("Floor", "floor"));
     floor->set_position({-3000, -3000});
     floor->set_rect({0, 0, 7000, 7000});
+    floor->set_opaque(true);
     table_sprite = world->add(std::make_unique<QuadNode>("TableSprite", "table_draw"));
     table_sprite->set_position(RAIL_RECT.position());
     table_sprite->set_scale({1.0f / BAKE_PX_PER_MP, 1.0f / BAKE_PX_PER_MP});
@@ -255,7 +256,17 @@ bool TableView::_ensure_gl() {
         auto rep = _builtin_replace.find(name);
         const bool replaced = rep != _builtin_replace.end();
         const std::string file = replaced ? "" : Paths::app_file(std::string("render/shaders/") + name + ".glsl");
-        r->build(name, file, replaced ? rep->second : embedded_shader(name));
+        const std::string src = replaced ? rep->second : embedded_shader(name);
+        if (std::string(name) != "post") {
+            r->build(name, file, src);
+            continue;
+        }
+        // The post pass in three variants of the one source: the whole view, the aim lines' box and the
+        // lens's square. Software renderers run every branch of a shader, so each region gets only the
+        // work it needs.
+        r->build(name, file, src, "POST_PASS 0", "post");
+        r->build(name, file, src, "POST_PASS 1", "post#lines");
+        r->build(name, file, src, "POST_PASS 2", "post#lens");
     }
     _gl = std::move(r);
     return true;
@@ -276,7 +287,6 @@ bool TableView::_ensure_targets() {
     bool ok = make(scene_vp.rt, w, h, scene_vp.hdr);
     const int m = std::max(1, static_cast<int>(std::lround(2 * MAG_RADIUS * px_scale)));
     ok = make(mag_vp.rt, m, m, mag_vp.hdr) && ok;
-    ok = make(_post_rt, w, h, false) && ok;
     return ok;
 }
 
@@ -306,10 +316,17 @@ void TableView::_finish_bake(Image img, bool flat, const std::string& fmt) {
     if (_gl) {
         auto tex = std::make_unique<GlTexture>();
         if (tex->create_from_image(img, true)) {
+            // Linear within the nearest mip level: the sprite is drawn near one of the levels' scales, and
+            // blending two levels doubles the cost of the largest layer on software renderers.
             tex->set_filter(true, true);
+            tex->bind(0);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
             _baked_tex = std::move(tex);
             table_sprite->set_param("baked", static_cast<const Texture2D*>(_baked_tex.get()));
             table_sprite->show();
+            // The opaque part of the table (inside its rounded corners) hides the floor.
+            const Rect2f inner = RAIL_RECT.grow(-10.0f);
+            floor->set_hidden_rect({inner.x - floor->position().x, inner.y - floor->position().y, inner.w, inner.h});
         }
     }
     _baked_img = std::move(img);
@@ -334,8 +351,8 @@ void TableView::_bake_step() {
         }
         _bake_rt->bind();
         _bake_rt->clear({0, 0, 0, 0});
-        glDisable(GL_BLEND);
         QuadNode q("Bake", "table_bake");
+        q.set_opaque(true);
         q.set_rect({0, 0, static_cast<float>(BAKE_W), static_cast<float>(BAKE_H)});
         q.set_param("tex_size", Vec2f{static_cast<float>(BAKE_W), static_cast<float>(BAKE_H)});
         _gl->draw_quad(q, Transform2D{}, Transform2D{}, {static_cast<float>(BAKE_W), static_cast<float>(BAKE_H)});
@@ -354,9 +371,8 @@ void TableView::_bake_step() {
     _finish_bake(std::move(img), false, "RGBA8");
 }
 
-bool TableView::render_gl() {
+bool TableView::_render_targets() {
     _frames_without_gl = 0;
-    GlStateGuard guard;
     if (!_ensure_gl()) {
         if (!is_baked) _finish_bake(_flat_bake_image(), true, "flat");
         return false;
@@ -368,24 +384,73 @@ bool TableView::render_gl() {
     if (scene_vp.active) {
         scene_vp.cam = cam;
         scene_vp.rt->bind();
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
+        // The opaque floor covers every view the camera can take; without it the target is cleared.
+        if (!floor->visible()) {
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
         _gl->draw_world(*world, cam, tpx);
     }
-    const bool lens = post.param<int>("mag_on") && *post.param<int>("mag_on");
-    if (mag_vp.active && lens) {
+    const int* mag_on = post.param<int>("mag_on");
+    if (mag_vp.active && mag_on && *mag_on) {
         mag_vp.cam = mag_cam;
         mag_vp.rt->bind();
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
+        if (!floor->visible()) {
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
         const float m = static_cast<float>(mag_vp.rt->width());
         _gl->draw_world(*world, mag_cam, {m, m});
     }
     post.set_param("scene_tex", static_cast<const Texture2D*>(&scene_vp.rt->texture()));
     post.set_param("mag_tex", static_cast<const Texture2D*>(&mag_vp.rt->texture()));
+    return true;
+}
+
+void TableView::_draw_post(const Transform2D& to_px, Vec2f target_px, bool flip) {
+    post.set_opaque(true);
+    const Rect2f full = post.rect();
+    post.set_shader("post");
+    _gl->draw_quad(post, Transform2D{}, to_px, target_px, flip);
+    if (_aim_on && (aim_line || aim_lines) && _gl->has("post#lines")) {
+        // The aim lines over their bounding box.
+        Vec2f lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
+        for (const Vec2f& m : {_aim.cb, _aim.gh, _aim.ob, _aim.ob_end, _aim.tg_end}) {
+            const Vec2f q = mp_to_view(m);
+            lo = {std::min(lo.x, q.x), std::min(lo.y, q.y)};
+            hi = {std::max(hi.x, q.x), std::max(hi.y, q.y)};
+        }
+        const float e = BALL_R * _zoom_px() / px_scale + 6.0f;
+        post.set_rect(Rect2f{lo.x - e, lo.y - e, hi.x - lo.x + 2 * e, hi.y - lo.y + 2 * e}.intersection(full));
+        post.set_shader("post#lines");
+        if (post.rect().w > 0 && post.rect().h > 0) _gl->draw_quad(post, Transform2D{}, to_px, target_px, flip);
+    }
+    const int* mag_on = post.param<int>("mag_on");
+    if (mag_on && *mag_on && _gl->has("post#lens")) {
+        // The lens and its drop shadow over their own square.
+        const Vec2f c = *post.param<Vec2f>("mag_center");
+        const float e = MAG_RADIUS + 14.0f;
+        post.set_rect(Rect2f{c.x - e, c.y - e, 2 * e, 2 * e}.intersection(full));
+        post.set_shader("post#lens");
+        if (post.rect().w > 0 && post.rect().h > 0) _gl->draw_quad(post, Transform2D{}, to_px, target_px, flip);
+    }
+    post.set_rect(full);
+    post.set_shader("post");
+}
+
+bool TableView::render_gl() {
+    GlStateGuard guard;
+    if (!_render_targets()) return false;
+    const int w = target_w(), h = target_h();
+    if (!_post_rt || _post_rt->width() != w || _post_rt->height() != h) {
+        _post_rt = std::make_unique<RenderTarget>();
+        if (!_post_rt->create(w, h, TexFormat::RGBA8)) {
+            _post_rt.reset();
+            return false;
+        }
+    }
     _post_rt->bind();
-    glDisable(GL_BLEND);
-    _gl->draw_quad(post, Transform2D{}, Transform2D::scaling({px_scale, px_scale}), tpx);
+    _draw_post(Transform2D::scaling({px_scale, px_scale}), {static_cast<float>(w), static_cast<float>(h)}, false);
     return gl_check("table view");
 }
 
@@ -395,8 +460,12 @@ void TableView::draw(Canvas& canvas) {
     auto* gl = dynamic_cast<GlCanvas*>(&canvas);
     if (!gl) return;
     gl->flush();
-    if (!render_gl() || !_post_rt) return;
-    canvas.draw_texture_rect(&_post_rt->texture(), {0, 0, size().x, size().y});
+    GlStateGuard guard;
+    if (!_render_targets()) return;
+    // The post pass goes straight onto the canvas's target, placed by the canvas's transform.
+    guard.restore_target();
+    _draw_post(canvas.transform(), guard.target_size(), guard.target_is_window());
+    gl_check("table view");
 }
 
 // ---------------------------------------------------------------- input

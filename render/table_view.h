@@ -111,6 +111,10 @@ private:
     void _sync_post();
     bool _ensure_gl();
     bool _ensure_targets();
+    // Bake step, scene and magnifier targets; false when GL cannot draw.
+    bool _render_targets();
+    // The post pass into the bound target: view pixels map to its pixels by to_px.
+    void _draw_post(const Transform2D& to_px, Vec2f target_px, bool flip);
     void _bake_step();
     void _finish_bake(Image img, bool flat, const std::string& fmt);
     static Image _flat_bake_image();

@@ -1,5 +1,7 @@
 #include "render/world_renderer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -10,6 +12,7 @@ uniform vec4 u_rect;
 uniform mat3 u_model;
 uniform mat3 u_view;
 uniform vec2 u_target;
+uniform float u_flip;  // 1 when the target is the window's framebuffer (bottom row first)
 out vec2 v_world;
 out vec2 v_local;
 out vec2 v_uv;
@@ -18,7 +21,9 @@ void main() {
     vec2 w = (u_model * vec3(local, 1.0)).xy;
     vec2 px = (u_view * vec3(w, 1.0)).xy;
     // Targets keep their top row first: pixel y = 0 is the first row.
-    gl_Position = vec4(px / u_target * 2.0 - 1.0, 0.0, 1.0);
+    vec2 n = px / u_target * 2.0 - 1.0;
+    if (u_flip > 0.5) n.y = -n.y;
+    gl_Position = vec4(n, 0.0, 1.0);
     v_world = w;
     v_local = local;
     v_uv = a_corner;
@@ -45,7 +50,19 @@ bool WorldRenderer::init() {
     return _vao != 0 && _vbo != 0;
 }
 
-bool WorldRenderer::build(const std::string& name, const std::string& override_path, const std::string& builtin) {
+namespace {
+// The source with "#define <define>" put right after its #version line.
+std::string with_define(const std::string& src, const std::string& define) {
+    if (define.empty()) return src;
+    const std::size_t v = src.find("#version");
+    const std::size_t eol = v == std::string::npos ? std::string::npos : src.find('\n', v);
+    if (eol == std::string::npos) return "#define " + define + "\n" + src;
+    return src.substr(0, eol + 1) + "#define " + define + "\n" + src.substr(eol + 1);
+}
+}  // namespace
+
+bool WorldRenderer::build(const std::string& name, const std::string& override_path, const std::string& builtin,
+                          const std::string& define, const std::string& program_name) {
     auto p = std::make_unique<ShaderProgram>();
     bool ok = false;
     if (!override_path.empty()) {
@@ -53,13 +70,13 @@ bool WorldRenderer::build(const std::string& name, const std::string& override_p
         if (in) {
             std::stringstream ss;
             ss << in.rdbuf();
-            ok = p->build(name, VERTEX_SOURCE, ss.str());
+            ok = p->build(name, VERTEX_SOURCE, with_define(ss.str(), define));
         }
     }
     // A file that fails has printed its line; the built-in source takes over.
-    if (!ok && !builtin.empty()) ok = p->build(name, VERTEX_SOURCE, builtin);
+    if (!ok && !builtin.empty()) ok = p->build(name, VERTEX_SOURCE, with_define(builtin, define));
     if (!ok) return false;
-    _progs[name] = std::move(p);
+    _progs[program_name.empty() ? name : program_name] = std::move(p);
     return true;
 }
 
@@ -87,17 +104,45 @@ void WorldRenderer::_draw_tree(const Node& n, const Transform2D& xf, const Trans
     }
 }
 
-void WorldRenderer::draw_quad(const QuadNode& q, const Transform2D& model, const Transform2D& view, Vec2f target_px) {
+void WorldRenderer::draw_quad(const QuadNode& q, const Transform2D& model, const Transform2D& view, Vec2f target_px,
+                              bool flip) {
     const ShaderProgram* p = program(q.shader());
     const Rect2f r = q.rect();
     if (!p || !p->valid() || r.w <= 0 || r.h <= 0) return;
     p->use();
+    if (q.opaque()) glDisable(GL_BLEND);
+    else glEnable(GL_BLEND);
     p->set("u_rect", Color{r.x, r.y, r.w, r.h});
     p->set("u_model", model);
     p->set("u_view", view);
     p->set("u_target", target_px);
+    p->set("u_flip", flip ? 1.0f : 0.0f);
     _apply_params(*p, q);
     glBindVertexArray(_vao);
+    const Rect2f hid = q.hidden_rect();
+    const Transform2D to_px = view * model;
+    if (hid.w > 0 && hid.h > 0 && to_px.is_axis_aligned() && to_px.a > 0 && to_px.d > 0) {
+        // Draw around the covered rectangle only: four scissored strips (top, bottom, left, right).
+        const Vec2f a = to_px.apply(hid.position()), b = to_px.apply(hid.end());
+        const int x0 = std::max(0, static_cast<int>(std::ceil(a.x))), y0 = std::max(0, static_cast<int>(std::ceil(a.y)));
+        const int x1 = std::min(static_cast<int>(target_px.x), static_cast<int>(std::floor(b.x)));
+        const int y1 = std::min(static_cast<int>(target_px.y), static_cast<int>(std::floor(b.y)));
+        const int W = static_cast<int>(target_px.x), H = static_cast<int>(target_px.y);
+        if (x1 > x0 && y1 > y0) {
+            // Rows are stored top first, so target pixel y is the scissor's y.
+            const int strips[4][4] = {{0, 0, W, y0}, {0, y1, W, H - y1}, {0, y0, x0, y1 - y0}, {x1, y0, W - x1, y1 - y0}};
+            glEnable(GL_SCISSOR_TEST);
+            for (const auto& st : strips) {
+                if (st[2] <= 0 || st[3] <= 0) continue;
+                glScissor(st[0], st[1], st[2], st[3]);
+                glDrawArrays(GL_TRIANGLES, 0, 6);
+            }
+            glDisable(GL_SCISSOR_TEST);
+            glBindVertexArray(0);
+            ++_quads;
+            return;
+        }
+    }
     glDrawArrays(GL_TRIANGLES, 0, 6);
     glBindVertexArray(0);
     ++_quads;
@@ -132,6 +177,7 @@ GlStateGuard::GlStateGuard() {
     glActiveTexture(GL_TEXTURE0);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &_tex);
     glGetIntegerv(GL_VIEWPORT, _viewport);
+    glGetIntegerv(GL_SCISSOR_BOX, _scissor_box);
     _blend = glIsEnabled(GL_BLEND);
     _scissor = glIsEnabled(GL_SCISSOR_TEST);
     glGetIntegerv(GL_BLEND_SRC_RGB, &_bsrc_rgb);
@@ -140,9 +186,16 @@ GlStateGuard::GlStateGuard() {
     glGetIntegerv(GL_BLEND_DST_ALPHA, &_bdst_a);
 }
 
-GlStateGuard::~GlStateGuard() {
+void GlStateGuard::restore_target() const {
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(_fbo));
     glViewport(_viewport[0], _viewport[1], _viewport[2], _viewport[3]);
+    glScissor(_scissor_box[0], _scissor_box[1], _scissor_box[2], _scissor_box[3]);
+    if (_scissor) glEnable(GL_SCISSOR_TEST);
+    else glDisable(GL_SCISSOR_TEST);
+}
+
+GlStateGuard::~GlStateGuard() {
+    restore_target();
     glUseProgram(static_cast<GLuint>(_prog));
     glBindVertexArray(static_cast<GLuint>(_vao));
     glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(_buf));
@@ -151,8 +204,6 @@ GlStateGuard::~GlStateGuard() {
     glActiveTexture(static_cast<GLenum>(_active));
     if (_blend) glEnable(GL_BLEND);
     else glDisable(GL_BLEND);
-    if (_scissor) glEnable(GL_SCISSOR_TEST);
-    else glDisable(GL_SCISSOR_TEST);
     glBlendFuncSeparate(static_cast<GLenum>(_bsrc_rgb), static_cast<GLenum>(_bdst_rgb), static_cast<GLenum>(_bsrc_a),
                         static_cast<GLenum>(_bdst_a));
 }

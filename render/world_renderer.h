@@ -28,16 +28,21 @@ public:
     // Makes the quad buffer; false when GL refuses.
     bool init();
     // Builds a shader from the file at override_path when it exists (else, or when it fails, from
-    // builtin). False when no program could be built; each failure printed one line.
-    bool build(const std::string& name, const std::string& override_path, const std::string& builtin);
+    // builtin). False when no program could be built; each failure printed one line. define, when given,
+    // is defined right after the #version line, and the program is kept as program_name (a variant of the
+    // same source), else as name.
+    bool build(const std::string& name, const std::string& override_path, const std::string& builtin,
+               const std::string& define = "", const std::string& program_name = "");
     const ShaderProgram* program(const std::string& name) const;
     bool has(const std::string& name) const;
 
     // Draws every visible QuadNode below root (in tree order) into the bound target of size target_px,
     // with view mapping world mp to its pixels.
     void draw_world(const CanvasItem& root, const Transform2D& view, Vec2f target_px);
-    // Draws one quad with its own shader and parameters; model places its rectangle in the world.
-    void draw_quad(const QuadNode& q, const Transform2D& model, const Transform2D& view, Vec2f target_px);
+    // Draws one quad with its own shader and parameters; model places its rectangle in the world. flip: the
+    // target is the window's framebuffer, whose first row is the bottom one.
+    void draw_quad(const QuadNode& q, const Transform2D& model, const Transform2D& view, Vec2f target_px,
+                   bool flip = false);
     int quads_drawn() const { return _quads; }
     void reset_stats() { _quads = 0; }
 
@@ -54,10 +59,15 @@ class GlStateGuard {
 public:
     GlStateGuard();
     ~GlStateGuard();
+    // Binds the saved framebuffer again with its viewport and scissor.
+    void restore_target() const;
+    bool target_is_window() const { return _fbo == 0; }
+    Vec2f target_size() const { return {static_cast<float>(_viewport[2]), static_cast<float>(_viewport[3])}; }
 
 private:
     GLint _fbo = 0, _prog = 0, _vao = 0, _buf = 0, _tex = 0, _active = 0;
     GLint _viewport[4] = {0, 0, 0, 0};
+    GLint _scissor_box[4] = {0, 0, 0, 0};
     GLboolean _blend = GL_FALSE, _scissor = GL_FALSE;
     GLint _bsrc_rgb = 0, _bdst_rgb = 0, _bsrc_a = 0, _bdst_a = 0;
 };

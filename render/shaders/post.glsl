@@ -1,6 +1,11 @@
 #version 330 core
 // The final picture: the scene with a soft highlight shoulder and a faint vignette, the aim overlay, and the
-// thickness lens showing the magnifier's target with the same lines drawn larger.
+// thickness lens showing the magnifier's target with the same lines drawn larger. The view draws it in up to
+// three passes, each over its own region and each a build of this source with POST_PASS defined: 0 the
+// whole view, 1 the aim lines' box (adds the lines), 2 the lens's square (adds the lens).
+#ifndef POST_PASS
+#define POST_PASS 2
+#endif
 in vec2 v_local;  // view pixels
 uniform sampler2D scene_tex;
 uniform sampler2D mag_tex;
@@ -21,9 +26,10 @@ uniform vec2 mag_focus;
 uniform float mag_zoom;
 out vec4 o_color;
 
+// Highlights above 0.8 roll off toward 1 instead of clipping.
 vec3 shoulder(vec3 c) {
-    vec3 k = 0.8 + 0.2 * (1.0 - exp(-(c - 0.8) / 0.2));
-    return mix(c, k, step(0.8, c));
+    vec3 e = max(c - 0.8, 0.0);
+    return min(c, 0.8) + e / (1.0 + e * 5.0);
 }
 
 float seg_dist(vec2 p, vec2 a, vec2 b) {
@@ -71,10 +77,14 @@ vec3 aim_overlay(vec3 c, vec2 p, float k, float px) {
 void main() {
     vec2 p = v_local;
     float px = max(fwidth(v_local.x), 1e-4);
-    vec3 c = shoulder(texelFetch(scene_tex, ivec2(gl_FragCoord.xy), 0).rgb);
+    ivec2 ss = textureSize(scene_tex, 0);
+    vec3 c = shoulder(texelFetch(scene_tex, clamp(ivec2(p / view_size * vec2(ss)), ivec2(0), ss - 1), 0).rgb);
     vec2 v = (p / view_size - 0.5) * 2.0;
     c *= 1.0 - 0.10 * dot(v, v) * 0.5;
+#if POST_PASS >= 1
     c = aim_overlay(c, p, 1.0, px);
+#endif
+#if POST_PASS >= 2
     if (mag_on != 0) {
         vec2 lp = p - mag_center;
         float r = length(lp);
@@ -96,5 +106,6 @@ void main() {
             c = mix(c, vec3(0.85, 0.86, 0.88), (1.0 - smoothstep(0.0, 1.2, abs(r - (R - 4.8)))) * 0.6);
         }
     }
+#endif
     o_color = vec4(c, 1.0);
 }
