@@ -118,7 +118,11 @@ protected:
         tree = std::make_unique<SceneTree>();
         platform->attach(*tree);
         Clock::main().set_fixed_step(true);
-        auto scene = GameMain::make_scene(Args::from(args));
+        // Straight into play: the offline mode controller shows no first screen with "vs" given (a
+        // test's own "vs" comes later and wins).
+        std::vector<std::string> all{"--vs=solo"};
+        all.insert(all.end(), args.begin(), args.end());
+        auto scene = GameMain::make_scene(Args::from(all));
         game = scene.get();
         game->state_changed.connect([this](int s) { changes.emplace_back(s, frame_no); });
         tree->set_current_scene(std::move(scene));

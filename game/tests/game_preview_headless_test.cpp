@@ -371,3 +371,18 @@ TEST_F(SuggestScene, AppliedPathGoesWhenTheInputMoves) {
     key(Key::LEFT);  // 0.1 degrees
     EXPECT_FALSE(game->_input_is(*game->suggest_applied));
 }
+
+TEST_F(PreviewScene, OverlayDrawsInTheScenesFrame) {
+    start({});
+    game->set_layout(OPEN_LAYOUT);
+    // Aim past every ball: the dashed line to the cushion limit appears in the drawn frame.
+    game->input.set_aim_deg(deg_to(OPEN_LAYOUT[0], {-0.9, 1.0}));
+    frame(8);
+    ASSERT_FALSE(game->_ghost_ok);
+    EXPECT_EQ(count(platform->recording(), DrawOp::DASHED_POLYLINE), 1);
+    // At a ball with the ghost ball shown: none.
+    game->input.set_aim_deg(deg_to(OPEN_LAYOUT[0], OPEN_LAYOUT[1]));
+    frame(8);
+    ASSERT_TRUE(game->_ghost_ok);
+    EXPECT_EQ(count(platform->recording(), DrawOp::DASHED_POLYLINE), 0);
+}
