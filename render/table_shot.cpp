@@ -28,6 +28,7 @@ bool TableShot::init(Vec2f size, bool simple, std::string* err) {
     _platform.window().set_content_base_size(size);
     auto root = std::make_unique<Control>("Root");
     root->set_size(_tree.canvas_size());
+    root->set_mouse_filter(MouseFilter::IGNORE);
     Control* r = static_cast<Control*>(_tree.set_current_scene(std::move(root)));
     _view = r->add(std::make_unique<TableView>());
     _view->set_simple_render(simple);
