@@ -64,17 +64,23 @@ void main() {
         cover *= clamp((R - rmin) / px + 0.5, 0.0, 1.0) * 0.5 + 0.5;
     }
     if (cover <= 0.0) discard;
+    // The dots' edges soften by the turn between two samples, so a rolling ball's markings streak
+    // smoothly instead of stamping separate copies.
+    // A moving ball is shaded at twice its colour samples: its markings move twice as fast as its centre.
+    int ns = n > 1 ? 2 * n : 1;
+    float step_turn = length(spin_exp) * (t1 - t0) / float(ns);
+    float dot_aa = px / R * 0.6 + 0.002 + 0.11 * step_turn;
     vec3 acc = vec3(0.0);
-    for (int i = 0; i < 8; ++i) {
-        if (i >= n) break;
-        float t = mix(t0, t1, (float(i) + 0.5) / float(n));
+    for (int i = 0; i < 16; ++i) {
+        if (i >= ns) break;
+        float t = mix(t0, t1, (float(i) + 0.5) / float(ns));
         vec2 d = (d0 - blur_mp * t) / R;
         float r = length(d);
         vec2 dd = r > 0.999 ? d / r * 0.999 : d;
         float rr = min(r, 0.999);
         vec3 N = vec3(dd.x, -dd.y, sqrt(1.0 - rr * rr));
         vec3 b = body_from_world * turn(N, -spin_exp * t);
-        float m = pattern == 1 ? dots(b, px / R * 0.6 + 0.002) : 0.0;
+        float m = pattern == 1 ? dots(b, dot_aa) : 0.0;
         vec3 lin = to_lin(mix(base_a, base_d, m));
         float diff = max(dot(N, L), 0.0);
         float amb = 0.28 * (0.55 + 0.45 * N.z);
@@ -86,5 +92,5 @@ void main() {
         vec3 lit = (lin * (amb + 0.85 * diff) + bounce) * edge + vec3(spec);
         acc += to_srgb(lit);
     }
-    o_color = vec4(acc / float(n), clamp(cover, 0.0, 1.0));
+    o_color = vec4(acc / float(ns), clamp(cover, 0.0, 1.0));
 }

@@ -52,8 +52,7 @@ void main() {
     vec3 col;
     float gloss = 0.35;
     bool carbon = design == 4;
-    vec3 maple = vec3(0.88, 0.76, 0.55) * (0.93 + 0.07 * vnoise(vec2(s * 0.8, u * 3.0)) +
-                                         0.04 * sin(s * 2.1 + vnoise(vec2(s * 0.1, u)) * 4.0));
+    vec3 maple = vec3(0.88, 0.76, 0.55) * (0.95 + 0.05 * vnoise(vec2(s * 0.12, u * 9.0)));
     vec3 carbon_col = vec3(0.07, 0.07, 0.08) * (0.85 + 0.3 * step(0.5, fract((s + u * 6.0) * 0.9)) *
                                               step(0.5, fract((s - u * 6.0) * 0.9)));
     if (s < 0.7) {
@@ -72,12 +71,11 @@ void main() {
         gloss = 0.9;
     } else if (carbon) {
         // Carbon butt with flames licking toward the tip.
-        float f = s - 152.0;
-        float lick = 70.0 + 38.0 * abs(sin(u * 4.4 + 0.6)) + 18.0 * vnoise(vec2(u * 7.0, 3.0));
-        float flame = smoothstep(lick - 1.5, lick + 1.5, 148.0 - f + 40.0);
-        float heat = clamp((f - (148.0 - lick)) / 70.0, 0.0, 1.0);
-        vec3 fire = mix(vec3(1.0, 0.86, 0.25), vec3(0.85, 0.16, 0.04), heat);
-        col = mix(carbon_col, fire, flame * step(f, 140.0));
+        float from_butt = 292.0 - s;  // the flames rise from the wrap toward the joint
+        float lick = 40.0 + 55.0 * pow(abs(sin(u * 3.3 + 0.6)), 3.0) + 14.0 * vnoise(vec2(u * 6.0, 3.0));
+        float flame = 1.0 - smoothstep(lick - 1.2, lick + 1.2, from_butt);
+        vec3 fire = mix(vec3(0.80, 0.12, 0.03), vec3(1.0, 0.85, 0.25), clamp(from_butt / lick, 0.0, 1.0));
+        col = mix(carbon_col, fire, flame);
         if (s > 292.0) col = vec3(0.03);
         gloss = 0.6;
     } else if (s < 230.0) {

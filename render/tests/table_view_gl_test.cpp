@@ -276,3 +276,43 @@ TEST(TableViewGlCanvas, DrawsThroughTheSceneTree) {
 }
 
 }  // namespace
+
+namespace {
+
+// The five cue designs side by side: each butt shows its own colour, and every cue is drawn (lit shaft,
+// dark butt cap). With CAROM_RENDER_DUMP_DIR set the gallery is also written there as a PNG.
+TEST(TableViewGlCues, FiveDesignsDrawDistinctButts) {
+    TableShot shot;
+    std::string err;
+    if (!shot.init({1920, 864}, false, &err)) GTEST_SKIP() << "no GL context: " << err;
+    ASSERT_TRUE(shot.wait_baked());
+    TableView& v = *shot.view();
+    v.set_view(2.0f, {480, 236});
+    std::vector<CueRecord*> cues;
+    for (int d = 0; d < 5; ++d) {
+        CueRecord* c = v.add_cue();
+        v.place_cue_mp(c, {330, 150.0f + 22 * d}, {1, 0}, d);
+        cues.push_back(c);
+    }
+    for (int i = 0; i < 3; ++i) shot.frame();
+    const Image img = shot.picture();
+    if (const char* dir = std::getenv("CAROM_RENDER_DUMP_DIR")) img.write_png(std::string(dir) + "/cue_gallery.png");
+    std::vector<Rgb> butts;
+    for (int d = 0; d < 5; ++d) {
+        // The forearm's side (design colour) and the shaft (maple or carbon) of each cue.
+        const Vec2f forearm = v.mp_to_view({330 + 200, 150.0f + 22 * d + 1.2f}) * v.px_scale;
+        const Vec2f shaft = v.mp_to_view({330 + 60, 150.0f + 22 * d}) * v.px_scale;
+        butts.push_back(at(img, static_cast<int>(forearm.x), static_cast<int>(forearm.y)));
+        const Rgb s = at(img, static_cast<int>(shaft.x), static_cast<int>(shaft.y));
+        if (d < 4) EXPECT_GT(s.r, 150) << "maple shaft of design " << d;
+        else EXPECT_LT(s.r, 80) << "carbon shaft";
+    }
+    for (int a = 0; a < 5; ++a)
+        for (int b = a + 1; b < 5; ++b) {
+            const int diff = std::abs(butts[a].r - butts[b].r) + std::abs(butts[a].g - butts[b].g) +
+                             std::abs(butts[a].b - butts[b].b);
+            EXPECT_GT(diff, 40) << "designs " << a << " and " << b;
+        }
+}
+
+}  // namespace
