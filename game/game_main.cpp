@@ -56,6 +56,9 @@ std::unique_ptr<GameMain> GameMain::make_scene(Args user_args, std::unique_ptr<O
 
 GameMain::GameMain(Args user_args, std::unique_ptr<OnlineMatchDriver> online)
     : Control("GameMain"), args(std::move(user_args)), _online_owned(std::move(online)) {
+    // Set from the start, so that every start-up step (the simulator without the cushion override
+    // among them) already sees the online match; the driver joins the tree at step 8.
+    this->online = _online_owned.get();
     set_mouse_filter(MouseFilter::IGNORE);
     settings_path = Paths::user_file(SETTINGS_FILE);
     layout_store_path = Paths::user_file(LessonTools::LAYOUTS_FILE);
@@ -170,7 +173,6 @@ void GameMain::ready() {
     _new_rack();
     // 8. Online: the driver takes the screen; then the owner tools.
     if (_online_owned) {
-        online = _online_owned.get();
         add(std::move(_online_owned));
         online->attach(this);
         set_owner_tools(OwnerMode::device_owner() && online->is_operator);
