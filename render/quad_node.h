@@ -29,6 +29,10 @@ public:
     // (an empty rectangle: none).
     Rect2f hidden_rect() const { return _hidden; }
     void set_hidden_rect(Rect2f r) { _hidden = r; }
+    // A rectangle of the local frame where the shader's output is fully opaque, so it is drawn there without
+    // blending (an empty rectangle: none).
+    Rect2f opaque_rect() const { return _opaque_rect; }
+    void set_opaque_rect(Rect2f r) { _opaque_rect = r; }
 
     void set_param(const std::string& name, Param v);
     const std::map<std::string, Param>& params() const { return _params; }
@@ -44,5 +48,6 @@ private:
     std::string _shader;
     bool _opaque = false;
     Rect2f _hidden{0, 0, 0, 0};
+    Rect2f _opaque_rect{0, 0, 0, 0};
     std::map<std::string, Param> _params;
 };

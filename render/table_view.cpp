@@ -327,6 +327,9 @@ void TableView::_finish_bake(Image img, bool flat, const std::string& fmt) {
             // The opaque part of the table (inside its rounded corners) hides the floor.
             const Rect2f inner = RAIL_RECT.grow(-10.0f);
             floor->set_hidden_rect({inner.x - floor->position().x, inner.y - floor->position().y, inner.w, inner.h});
+            // ...and needs no blending there.
+            table_sprite->set_opaque_rect({(inner.x - RAIL_RECT.x) * BAKE_PX_PER_MP, (inner.y - RAIL_RECT.y) * BAKE_PX_PER_MP,
+                                           inner.w * BAKE_PX_PER_MP, inner.h * BAKE_PX_PER_MP});
         }
     }
     _baked_img = std::move(img);

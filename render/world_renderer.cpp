@@ -119,25 +119,22 @@ void WorldRenderer::draw_quad(const QuadNode& q, const Transform2D& model, const
     p->set("u_flip", flip ? 1.0f : 0.0f);
     _apply_params(*p, q);
     glBindVertexArray(_vao);
-    const Rect2f hid = q.hidden_rect();
     const Transform2D to_px = view * model;
-    if (hid.w > 0 && hid.h > 0 && to_px.is_axis_aligned() && to_px.a > 0 && to_px.d > 0) {
-        // Draw around the covered rectangle only: four scissored strips (top, bottom, left, right).
-        const Vec2f a = to_px.apply(hid.position()), b = to_px.apply(hid.end());
-        const int x0 = std::max(0, static_cast<int>(std::ceil(a.x))), y0 = std::max(0, static_cast<int>(std::ceil(a.y)));
-        const int x1 = std::min(static_cast<int>(target_px.x), static_cast<int>(std::floor(b.x)));
-        const int y1 = std::min(static_cast<int>(target_px.y), static_cast<int>(std::floor(b.y)));
-        const int W = static_cast<int>(target_px.x), H = static_cast<int>(target_px.y);
-        if (x1 > x0 && y1 > y0) {
-            // Rows are stored top first, so target pixel y is the scissor's y.
-            const int strips[4][4] = {{0, 0, W, y0}, {0, y1, W, H - y1}, {0, y0, x0, y1 - y0}, {x1, y0, W - x1, y1 - y0}};
-            glEnable(GL_SCISSOR_TEST);
-            for (const auto& st : strips) {
-                if (st[2] <= 0 || st[3] <= 0) continue;
-                glScissor(st[0], st[1], st[2], st[3]);
-                glDrawArrays(GL_TRIANGLES, 0, 6);
-            }
-            glDisable(GL_SCISSOR_TEST);
+    const bool aligned = to_px.is_axis_aligned() && to_px.a > 0 && to_px.d > 0;
+    const Rect2f hid = q.hidden_rect(), opq = q.opaque_rect();
+    if (aligned && hid.w > 0 && hid.h > 0) {
+        // Only around the covered rectangle.
+        if (_scissor_strips(to_px, hid, target_px, false)) {
+            glBindVertexArray(0);
+            ++_quads;
+            return;
+        }
+    } else if (aligned && !q.opaque() && opq.w > 0 && opq.h > 0) {
+        // Blended around the opaque rectangle, plain inside it.
+        if (_scissor_strips(to_px, opq, target_px, false)) {
+            glDisable(GL_BLEND);
+            _scissor_strips(to_px, opq, target_px, true);
+            glEnable(GL_BLEND);
             glBindVertexArray(0);
             ++_quads;
             return;
@@ -146,6 +143,29 @@ void WorldRenderer::draw_quad(const QuadNode& q, const Transform2D& model, const
     glDrawArrays(GL_TRIANGLES, 0, 6);
     glBindVertexArray(0);
     ++_quads;
+}
+
+bool WorldRenderer::_scissor_strips(const Transform2D& to_px, Rect2f r, Vec2f target_px, bool inside) {
+    const Vec2f a = to_px.apply(r.position()), b = to_px.apply(r.end());
+    const int W = static_cast<int>(target_px.x), H = static_cast<int>(target_px.y);
+    const int x0 = std::clamp(static_cast<int>(std::ceil(a.x)), 0, W), y0 = std::clamp(static_cast<int>(std::ceil(a.y)), 0, H);
+    const int x1 = std::clamp(static_cast<int>(std::floor(b.x)), 0, W), y1 = std::clamp(static_cast<int>(std::floor(b.y)), 0, H);
+    if (x1 <= x0 || y1 <= y0) return false;
+    glEnable(GL_SCISSOR_TEST);
+    // Rows are stored top first, so target pixel y is the scissor's y.
+    if (inside) {
+        glScissor(x0, y0, x1 - x0, y1 - y0);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+    } else {
+        const int strips[4][4] = {{0, 0, W, y0}, {0, y1, W, H - y1}, {0, y0, x0, y1 - y0}, {x1, y0, W - x1, y1 - y0}};
+        for (const auto& st : strips) {
+            if (st[2] <= 0 || st[3] <= 0) continue;
+            glScissor(st[0], st[1], st[2], st[3]);
+            glDrawArrays(GL_TRIANGLES, 0, 6);
+        }
+    }
+    glDisable(GL_SCISSOR_TEST);
+    return true;
 }
 
 void WorldRenderer::_apply_params(const ShaderProgram& p, const QuadNode& q) {

@@ -49,6 +49,9 @@ public:
 private:
     void _draw_tree(const Node& n, const Transform2D& parent, const Transform2D& view, Vec2f target_px);
     void _apply_params(const ShaderProgram& p, const QuadNode& q);
+    // Draws the bound quad inside rectangle r (local, mapped by to_px) or in the four strips around it;
+    // false when r covers no pixel of the target (nothing drawn).
+    bool _scissor_strips(const Transform2D& to_px, Rect2f r, Vec2f target_px, bool inside);
     std::map<std::string, std::unique_ptr<ShaderProgram>> _progs;
     GLuint _vao = 0, _vbo = 0;
     int _quads = 0;
