@@ -234,14 +234,14 @@ TEST_F(GameScene, CommandIds) {
         {"menu",
          [](GameMain& g) {
              EXPECT_TRUE(g.settings_panel->visible());
-             EXPECT_EQ(g.settings_panel->tab(), "basic");
+             EXPECT_EQ(g.settings_panel->tab, "basic");
          }},
-        {"m:settings", [](GameMain& g) { EXPECT_EQ(g.settings_panel->tab(), "basic"); }},
-        {"m:sound", [](GameMain& g) { EXPECT_EQ(g.settings_panel->tab(), "sound"); }},
+        {"m:settings", [](GameMain& g) { EXPECT_EQ(g.settings_panel->tab, "basic"); }},
+        {"m:sound", [](GameMain& g) { EXPECT_EQ(g.settings_panel->tab, "sound"); }},
         {"sound",
          [](GameMain& g) {
              EXPECT_TRUE(g.settings_panel->visible());
-             EXPECT_EQ(g.settings_panel->tab(), "sound");
+             EXPECT_EQ(g.settings_panel->tab, "sound");
          }},
         {"m:continue", [](GameMain& g) { EXPECT_FALSE(g.settings_panel->visible()); }},
         {"exit", [](GameMain& g) { EXPECT_TRUE(g.hud->exit_confirm); }},
@@ -481,4 +481,54 @@ TEST_F(GameScene, BackChainClosesOneThingAtATime) {
     game->on_back();
     EXPECT_TRUE(game->hud->exit_confirm);
     EXPECT_FALSE(tree->quit_requested());
+}
+
+TEST_F(GameScene, PointerLogKeepsItsLastLines) {
+    start({});
+    game->evlog.clear();
+    const Vec2f p = game->screen_of({-0.2, 0.5});
+    click(p);
+    ASSERT_EQ(game->evlog.size(), 2u);
+    EXPECT_EQ(game->evlog[0].rfind("ev press pos=(", 0), 0u);
+    EXPECT_NE(game->evlog[0].find(" dev=0 mask="), std::string::npos);
+    EXPECT_NE(game->evlog[0].find(" f="), std::string::npos);
+    EXPECT_EQ(game->evlog[1].rfind("ev release", 0), 0u);
+    // Past 400 lines the oldest 200 go.
+    for (int i = 0; i < 399; ++i) tree->inject(InputEvent::mouse_motion({p.x + i % 3, p.y}, {1, 0}));
+    frame();
+    EXPECT_EQ(game->evlog.size(), 201u);
+    EXPECT_EQ(game->evlog.back().rfind("ev motion", 0), 0u);
+}
+
+TEST_F(GameScene, RestartStartsAFreshMatch) {
+    start({"--lesson", "--practice=0", "--speed=8"});
+    game->input.set_power(0.3);
+    game->input.set_elevation(6.0);
+    fire_and_wait();
+    game->tools_used = true;
+    game->input.set_tip(0.2, 0.1);
+    game->restart();
+    EXPECT_EQ(game->state, GameMain::AIM);
+    EXPECT_EQ(game->shots_done, 0);
+    EXPECT_TRUE(game->_history.empty());
+    EXPECT_FALSE(game->tools_used);
+    const MatchState fresh_match = MatchState::create(10, {"흰 공", "노란 공"}, {0, 1});
+    EXPECT_EQ(game->match_state.innings, fresh_match.innings);
+    EXPECT_EQ(game->match_state.current, 0);
+    EXPECT_EQ(game->input.side, 0.0);
+    EXPECT_DOUBLE_EQ(game->input.power, GameMain::TURN_POWER);
+    EXPECT_DOUBLE_EQ(game->input.elevation_deg, 6.0);  // kept
+    EXPECT_NEAR(game->ball_by_id(0)->pos.x, -0.71, 1e-12);
+    EXPECT_DOUBLE_EQ(game->time_left, GameMain::SHOT_SECONDS);
+}
+
+TEST_F(GameScene, ExitConfirmationTexts) {
+    start({});
+    game->on_back();
+    ASSERT_TRUE(game->hud->exit_confirm);
+    EXPECT_EQ(game->hud->exit_text, "경기를 끝내고 나갈까요?");
+    EXPECT_EQ(game->hud->exit_sub, "");
+    // Asking again while it is open changes nothing.
+    game->request_exit();
+    EXPECT_TRUE(game->hud->exit_confirm);
 }
