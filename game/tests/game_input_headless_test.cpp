@@ -19,6 +19,15 @@ struct ArgCase {
     bool undo;
 };
 
+// The settings panel's selected tab, whether the panel keeps it as a field or behind an accessor.
+template <class P>
+std::string tab_of(const P& p) {
+    if constexpr (requires { p.tab(); })
+        return p.tab();
+    else
+        return p.tab;
+}
+
 // A table with white at the left, yellow and red apart from each other and from the rails.
 const std::array<Vec2, 3> OPEN_LAYOUT{{{-0.9, 0.0}, {0.25, 0.125}, {0.25, -0.125}}};
 }  // namespace
@@ -234,14 +243,14 @@ TEST_F(GameScene, CommandIds) {
         {"menu",
          [](GameMain& g) {
              EXPECT_TRUE(g.settings_panel->visible());
-             EXPECT_EQ(g.settings_panel->tab, "basic");
+             EXPECT_EQ(tab_of(*g.settings_panel), "basic");
          }},
-        {"m:settings", [](GameMain& g) { EXPECT_EQ(g.settings_panel->tab, "basic"); }},
-        {"m:sound", [](GameMain& g) { EXPECT_EQ(g.settings_panel->tab, "sound"); }},
+        {"m:settings", [](GameMain& g) { EXPECT_EQ(tab_of(*g.settings_panel), "basic"); }},
+        {"m:sound", [](GameMain& g) { EXPECT_EQ(tab_of(*g.settings_panel), "sound"); }},
         {"sound",
          [](GameMain& g) {
              EXPECT_TRUE(g.settings_panel->visible());
-             EXPECT_EQ(g.settings_panel->tab, "sound");
+             EXPECT_EQ(tab_of(*g.settings_panel), "sound");
          }},
         {"m:continue", [](GameMain& g) { EXPECT_FALSE(g.settings_panel->visible()); }},
         {"exit", [](GameMain& g) { EXPECT_TRUE(g.hud->exit_confirm); }},
