@@ -33,11 +33,15 @@ bool Platform::frame(SceneTree& tree) {
     }
     double dt = Clock::main().tick();
     bool go = tree.step(dt);
-    Canvas& c = canvas();
-    c.begin_frame(window().canvas_size(), _opt.clear);
-    tree.draw(c);
-    c.end_frame();
-    if (frame_drawn) frame_drawn();
+    // A minimised window has no pixels: the frame runs but nothing is drawn.
+    Vec2f px = window().size();
+    if (px.x >= 1 && px.y >= 1) {
+        Canvas& c = canvas();
+        c.begin_frame(window().canvas_size(), _opt.clear);
+        tree.draw(c);
+        c.end_frame();
+        if (frame_drawn) frame_drawn();
+    }
     _present();
     ++_frames;
     if (_opt.max_frames >= 0 && _frames >= _opt.max_frames) return false;

@@ -336,5 +336,8 @@ bool SdlPlatform::_poll(SceneTree& tree) {
 }
 
 void SdlPlatform::_present() {
-    if (_d->window.win) SDL_GL_SwapWindow(_d->window.win);
+    if (!_d->window.win) return;
+    // Swapping a minimised window returns at once; without a pause the loop would spin a core.
+    if (SDL_GetWindowFlags(_d->window.win) & SDL_WINDOW_MINIMIZED) SDL_Delay(16);
+    else SDL_GL_SwapWindow(_d->window.win);
 }

@@ -106,6 +106,24 @@ TEST_F(HeadlessRun, FitPolicyRunsAtStartAndOnResizeAndNodesHearOfIt) {
     EXPECT_GE(changes, 2);
 }
 
+TEST_F(HeadlessRun, MinimisedWindowKeepsRunningFramesWithoutDrawing) {
+    HeadlessPlatform p;
+    PlatformOptions opt;
+    opt.gl = false;
+    opt.fixed_step = true;
+    ASSERT_TRUE(p.init(opt));
+    SceneTree tree;
+    Ticker* t = static_cast<Ticker*>(tree.set_current_scene(std::make_unique<Ticker>()));
+    p.attach(tree);
+    p.frame(tree);
+    p.resize({0, 0});
+    p.frame(tree);
+    p.frame(tree);
+    EXPECT_EQ(t->dts.size(), 3u);
+    EXPECT_EQ(t->draws, 1);
+    EXPECT_EQ(tree.canvas_size(), (Vec2f{1920, 864}));  // the canvas keeps its base size meanwhile
+}
+
 struct MapCase {
     Vec2f window;
     ContentAspect aspect;
