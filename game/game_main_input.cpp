@@ -367,7 +367,7 @@ void GameMain::do_exit() {
         }
         return;
     }
-    if (ai) ai->open_first_screen();
+    if (ai) ai->open_dialog(true);
 }
 
 void GameMain::quit_app() {

@@ -3,8 +3,7 @@
 // mode controller, the settings pages, the gamepad layer, the companion corner, the lesson tools,
 // the online match driver and the self-check run. Each is reached only through the members the
 // game screen uses. Where this build has no full screen for a part, the class here is that part:
-// the offline mode controller plays solo practice (never an AI match, no first screen), and the
-// panels exist hidden so that everything that asks whether they are open gets a true answer.
+// the panels exist hidden so that everything that asks whether they are open gets a true answer.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,50 +22,10 @@
 
 class GameMain;
 
-// The first screen drawn over the table (title page, AI-match page, records).
-class AiPanel {
-public:
-    virtual ~AiPanel() = default;
-    virtual bool quit_confirm_open() const = 0;
-    virtual void close_quit_confirm() = 0;
-    virtual bool menu_open() const = 0;
-    virtual void close_menu() = 0;
-    // One step of its own back chain; true when it closed something.
-    virtual bool back() = 0;
-};
-
-// The offline mode controller: solo, lesson or against the AI player.
-class AiPlayer : public Node {
-public:
-    AiPlayer() : Node("AiPlayer") {}
-
-    GameMain* game = nullptr;
-    bool lesson = false;       // lesson mode
-    bool dialog_open = false;  // the first screen is shown
-    bool vs_ai = false;        // the offline match is against the AI player
-    bool firing = false;       // the AI turn driver is firing its own shot
-    int level = 2;
-    AiPanel* panel = nullptr;  // the first screen while it exists
-
-    virtual void configure(const Args& args) { _lesson_arg = args.has("lesson"); }
-    // Lesson mode as decided from the arguments at start-up.
-    bool wants_lesson() const { return _lesson_arg; }
-    virtual bool is_ai_turn() const { return false; }
-    virtual bool locks_input() const { return dialog_open || is_ai_turn(); }
-    // The human's player index in an AI match, else -1.
-    virtual int human_index() const { return -1; }
-    virtual std::string status_text() const { return ""; }
-    // Builds the match of an AI match; only called while vs_ai.
-    virtual MatchState new_match(int target) {
-        return MatchState::create(target, {"흰 공", "노란 공"}, {0, 1});
-    }
-    // Opens the first screen (only in AIM or OVER).
-    virtual void open_first_screen() {}
-    virtual void stop_think() {}
-
-private:
-    bool _lesson_arg = false;
-};
+// The offline mode controller (solo, lesson or against the AI player) and the first screen it
+// creates (title page, AI-match page, records, result panel).
+#include "game/ai_panel.h"
+#include "game/ai_player.h"
 
 // The settings panel (tabs "basic" and "sound").
 class SettingsPanel : public Control {
