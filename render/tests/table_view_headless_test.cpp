@@ -194,3 +194,30 @@ TEST_F(ViewFixture, TrackpadGesturesAndTheCueView) {
 }
 
 }  // namespace
+
+namespace {
+
+// The scene camera's drawing transform, divided by px_scale, is mp_to_view in every view state.
+TEST_F(ViewFixture, CameraTransformMatchesTheConversion) {
+    struct State {
+        const char* name;
+        void (*apply)(TableView&);
+    };
+    const State states[] = {
+        {"fit", [](TableView&) {}},
+        {"zoomed", [](TableView& t) { t.set_view(3, {300, 300}); }},
+        {"cue view", [](TableView& t) { t.set_cue_view(true, {0.6f, 0.8f}); }},
+    };
+    for (const State& s : states) {
+        s.apply(*v);
+        for (int i = 0; i < 50; ++i) tree.step(1.0 / 60);
+        for (Vec2f p : {Vec2f{480, 236}, Vec2f{144, 50}, Vec2f{816, 422}, Vec2f{600, 100}}) {
+            const Vec2f drawn = v->cam.apply(p) / v->px_scale;
+            const Vec2f conv = v->mp_to_view(p);
+            EXPECT_NEAR(drawn.x, conv.x, 1e-2) << s.name;
+            EXPECT_NEAR(drawn.y, conv.y, 1e-2) << s.name;
+        }
+    }
+}
+
+}  // namespace
