@@ -186,3 +186,48 @@ TEST_F(GameScene, ShotClockPassesTheTurnWithoutCountingAShot) {
     EXPECT_EQ(game->state, GameMain::OVER);
     EXPECT_TRUE(game->match_state.over);
 }
+
+TEST_F(GameScene, PracticeAndStrikeFollowTheStrokeAndCount) {
+    struct Case {
+        int practice;
+        int stroke;
+    };
+    const std::vector<Case> cases{{0, StrokeType::NORMAL}, {1, StrokeType::NORMAL}, {3, StrokeType::NORMAL},
+                                  {2, StrokeType::PUSH},   {1, 2},                  {3, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "practice " << c.practice << " stroke " << c.stroke);
+        start({"--practice=" + std::to_string(c.practice), "--speed=8"});
+        game->input.set_stroke(c.stroke);
+        game->input.set_power(0.3);
+        changes.clear();
+        click_button("fire");
+        ASSERT_TRUE(run_to_state(GameMain::ROLL, 400));
+        const StrokeInfo& si = StrokeType::info(c.stroke);
+        if (c.practice == 0) {
+            ASSERT_EQ(changes.size(), 2u);
+            EXPECT_EQ(changes[0].first, GameMain::STRIKE);
+            EXPECT_NEAR(changes[1].second - changes[0].second, frames_of(si.strike_sec), 1);
+        } else {
+            ASSERT_EQ(changes.size(), 3u);
+            EXPECT_EQ(changes[0].first, GameMain::PRACTICE);
+            EXPECT_NEAR(changes[1].second - changes[0].second, frames_of(si.practice_period * c.practice), 1);
+            EXPECT_NEAR(changes[2].second - changes[1].second, frames_of(si.strike_sec), 1);
+        }
+        fresh();
+    }
+}
+
+TEST_F(GameScene, MiscueMessages) {
+    start({"--practice=0", "--speed=8"});
+    // A tip far outside the safe circle.
+    game->input.set_tip(0.0, 0.95, false);
+    game->input.set_power(0.4);
+    click_button("fire");
+    ASSERT_TRUE(run_to_state(GameMain::ROLL, 100));
+    ASSERT_TRUE(game->last_miscue) << "no miscue at this tip";
+    EXPECT_EQ(game->hud->message, "미스큐");
+    EXPECT_NEAR(game->hud->message_t, 3.0, 0.05);
+    ASSERT_TRUE(run_to_state(GameMain::JUDGE));
+    EXPECT_EQ(game->hud->message, "미스큐 — 차례 넘김");
+    EXPECT_EQ(game->hud->band_kind, "warn");
+}
