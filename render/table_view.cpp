@@ -313,30 +313,32 @@ void TableView::_finish_bake(Image img, bool flat, const std::string& fmt) {
     _bake_flat = flat;
     _bake_line = "bake fmt=" + fmt + " center=" + colour_text(img, 1344, 744) + " rail=" + colour_text(img, 1344, 40);
     if (debug_bake) std::printf("%s\n", _bake_line.c_str());
-    if (_gl) {
-        auto tex = std::make_unique<GlTexture>();
-        if (tex->create_from_image(img, true)) {
-            // Linear within the nearest mip level: the sprite is drawn near one of the levels' scales, and
-            // blending two levels doubles the cost of the largest layer on software renderers.
-            tex->set_filter(true, true);
-            tex->bind(0);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-            _baked_tex = std::move(tex);
-            table_sprite->set_param("baked", static_cast<const Texture2D*>(_baked_tex.get()));
-            table_sprite->show();
-            // The opaque part of the table (inside its rounded corners) hides the floor.
-            const Rect2f inner = RAIL_RECT.grow(-10.0f);
-            floor->set_hidden_rect({inner.x - floor->position().x, inner.y - floor->position().y, inner.w, inner.h});
-            // ...and needs no blending there.
-            table_sprite->set_opaque_rect({(inner.x - RAIL_RECT.x) * BAKE_PX_PER_MP, (inner.y - RAIL_RECT.y) * BAKE_PX_PER_MP,
-                                           inner.w * BAKE_PX_PER_MP, inner.h * BAKE_PX_PER_MP});
-        }
-    }
     _baked_img = std::move(img);
+    _make_baked_texture();
     _bake_rt.reset();
     _bake_state = 2;
     is_baked = true;
     baked.emit();
+}
+
+void TableView::_make_baked_texture() {
+    if (!_gl || _baked_tex || _baked_img.empty()) return;
+    auto tex = std::make_unique<GlTexture>();
+    if (!tex->create_from_image(_baked_img, true)) return;
+    // Linear within the nearest mip level: the sprite is drawn near one of the levels' scales, and
+    // blending two levels doubles the cost of the largest layer on software renderers.
+    tex->set_filter(true, true);
+    tex->bind(0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    _baked_tex = std::move(tex);
+    table_sprite->set_param("baked", static_cast<const Texture2D*>(_baked_tex.get()));
+    table_sprite->show();
+    // The opaque part of the table (inside its rounded corners) hides the floor...
+    const Rect2f inner = RAIL_RECT.grow(-10.0f);
+    floor->set_hidden_rect({inner.x - floor->position().x, inner.y - floor->position().y, inner.w, inner.h});
+    // ...and needs no blending there.
+    table_sprite->set_opaque_rect({(inner.x - RAIL_RECT.x) * BAKE_PX_PER_MP, (inner.y - RAIL_RECT.y) * BAKE_PX_PER_MP,
+                                   inner.w * BAKE_PX_PER_MP, inner.h * BAKE_PX_PER_MP});
 }
 
 void TableView::_bake_step() {
@@ -381,6 +383,7 @@ bool TableView::_render_targets() {
         return false;
     }
     _bake_step();
+    _make_baked_texture();  // a table baked flat before GL was there gets its texture now
     if (!_ensure_targets()) return false;
     _gl->reset_stats();
     const Vec2f tpx{static_cast<float>(scene_vp.rt->width()), static_cast<float>(scene_vp.rt->height())};

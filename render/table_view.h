@@ -117,6 +117,7 @@ private:
     void _draw_post(const Transform2D& to_px, Vec2f target_px, bool flip);
     void _bake_step();
     void _finish_bake(Image img, bool flat, const std::string& fmt);
+    void _make_baked_texture();
     static Image _flat_bake_image();
 
     std::unique_ptr<WorldRenderer> _gl;
