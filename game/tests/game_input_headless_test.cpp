@@ -490,6 +490,10 @@ TEST_F(GameScene, BackChainClosesOneThingAtATime) {
     game->on_back();
     EXPECT_TRUE(game->hud->exit_confirm);
     EXPECT_FALSE(tree->quit_requested());
+    // A request to close the window saves the settings.
+    ASSERT_FALSE(std::filesystem::exists(dir->file(GameMain::SETTINGS_FILE)));
+    game->notification(Notify::WM_CLOSE_REQUEST);
+    EXPECT_TRUE(std::filesystem::exists(dir->file(GameMain::SETTINGS_FILE)));
 }
 
 TEST_F(GameScene, PointerLogKeepsItsLastLines) {

@@ -386,3 +386,59 @@ TEST_F(PreviewScene, OverlayDrawsInTheScenesFrame) {
     ASSERT_TRUE(game->_ghost_ok);
     EXPECT_EQ(count(platform->recording(), DrawOp::DASHED_POLYLINE), 0);
 }
+
+TEST_F(SuggestScene, OwnerToolsAllowSuggestionsOutsideLessonsAsTools) {
+    dir->write("online.cfg", "[owner]\noperator=true\n");
+    start({"--nosuggest"});
+    ASSERT_TRUE(game->owner_tools);
+    game->suggest_eval_cap = 30;
+    game->_on_button("suggest");
+    EXPECT_TRUE(game->hud->suggest_open);
+    EXPECT_TRUE(game->tools_used);
+    ASSERT_TRUE(wait_search());
+    // Switching suggestions off closes the panel.
+    game->set_suggest_enabled(false);
+    EXPECT_FALSE(game->hud->suggest_open);
+    key(Key::G);
+    EXPECT_FALSE(game->hud->suggest_open);
+}
+
+TEST_F(PreviewScene, InputIsAPlanWithinItsTolerances) {
+    start({});
+    ShotPlan p;
+    p.aim_deg = 179.998;
+    p.power = ShotInput::bar_to_plan(0.6);
+    p.side = 0.1;
+    p.vert = -0.2;
+    p.elevation_deg = 5.0;
+    p.stroke = 1;
+    struct Case {
+        const char* name;
+        double aim, bar, side, vert, elev;
+        int stroke;
+        bool same;
+    };
+    const std::vector<Case> cases{
+        {"equal", 179.998, 0.6, 0.1, -0.2, 5.0, 1, true},
+        {"aim across the wrap", -179.999, 0.6, 0.1, -0.2, 5.0, 1, true},
+        {"aim off", 179.99, 0.6, 0.1, -0.2, 5.0, 1, false},
+        {"bar within", 179.998, 0.604, 0.1, -0.2, 5.0, 1, true},
+        {"bar off", 179.998, 0.606, 0.1, -0.2, 5.0, 1, false},
+        {"side off", 179.998, 0.6, 0.106, -0.2, 5.0, 1, false},
+        {"vert within", 179.998, 0.6, 0.1, -0.196, 5.0, 1, true},
+        {"elevation within", 179.998, 0.6, 0.1, -0.2, 5.24, 1, true},
+        {"elevation off", 179.998, 0.6, 0.1, -0.2, 5.3, 1, false},
+        {"other stroke", 179.998, 0.6, 0.1, -0.2, 5.0, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShotInput& in = game->input;
+        in.aim_deg = c.aim;  // set directly: the setters snap the aim
+        in.power = c.bar;
+        in.side = c.side;
+        in.vert = c.vert;
+        in.elevation_deg = c.elev;
+        in.stroke = c.stroke;
+        EXPECT_EQ(game->_input_is(p), c.same);
+    }
+}
