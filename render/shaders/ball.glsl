@@ -85,11 +85,11 @@ void main() {
         float diff = max(dot(N, L), 0.0);
         float amb = 0.28 * (0.55 + 0.45 * N.z);
         float nh = max(dot(N, H), 0.0);
-        float spec = pow(nh, 260.0) * 1.6 + pow(nh, 24.0) * 0.02;
+        float shine = pow(nh, 260.0) * 1.6 + pow(nh, 24.0) * 0.02;
         // The cloth's green bounce on the lower rim and a soft edge falloff.
         vec3 bounce = vec3(0.015, 0.05, 0.025) * (1.0 - N.z);
         float edge = mix(0.6, 1.0, pow(N.z, 0.3));
-        vec3 lit = (lin * (amb + 0.85 * diff) + bounce) * edge + vec3(spec);
+        vec3 lit = (lin * (amb + 0.85 * diff) + bounce) * edge + vec3(shine);
         acc += to_srgb(lit);
     }
     o_color = vec4(acc / float(ns), clamp(cover, 0.0, 1.0));

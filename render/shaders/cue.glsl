@@ -101,7 +101,7 @@ void main() {
     vec3 L = normalize(vec3(-0.45, -0.55, 1.0));  // picture frame: y down
     vec3 H = normalize(L + vec3(0.0, 0.0, 1.0));
     float diff = max(dot(N, L), 0.0);
-    float spec = pow(max(dot(N, H), 0.0), 48.0) * gloss;
-    vec3 lit = to_lin(col) * (0.30 + 0.85 * diff) + vec3(spec * 0.8);
+    float shine = pow(max(dot(N, H), 0.0), 48.0) * gloss;
+    vec3 lit = to_lin(col) * (0.30 + 0.85 * diff) + vec3(shine * 0.8);
     o_color = vec4(to_srgb(lit), cov);
 }
