@@ -51,6 +51,9 @@ std::unique_ptr<GameMain> GameMain::make_scene(Args user_args, std::unique_ptr<O
     auto tv = std::make_unique<TableView>();
     tv->set_name("TableView");
     g->add_child(std::move(tv));
+    // The automatic object-ball pick and the 2D/3D view switch set themselves up one step after start.
+    g->add_child(std::make_unique<AutoTarget>());
+    g->add_child(std::make_unique<GameViewSwitch>());
     return g;
 }
 

@@ -391,5 +391,5 @@ void GameMain::open_settings(const std::string& tab) {
     if (!settings_panel) return;
     settings_panel->refresh();
     settings_panel->show();
-    settings_panel->select_tab(tab);
+    settings_panel->show_tab(tab);
 }

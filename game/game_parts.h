@@ -27,35 +27,13 @@ class GameMain;
 #include "game/ai_panel.h"
 #include "game/ai_player.h"
 
-// The settings panel (tabs "basic" and "sound").
-class SettingsPanel : public Control {
-public:
-    SettingsPanel() : Control("SettingsPanel") { set_mouse_filter(MouseFilter::IGNORE); }
-    GameMain* game = nullptr;
-    Signal<> closed;
-    virtual void refresh() {}
-    virtual void select_tab(const std::string& tab) { _tab = tab; }
-    const std::string& tab() const { return _tab; }
-
-private:
-    std::string _tab = "basic";
-};
-
-// The standalone sound settings page (kept hidden; the settings panel's sound tab serves).
-class SoundSettingsPanel : public Control {
-public:
-    SoundSettingsPanel() : Control("SoundSettingsPanel") { set_mouse_filter(MouseFilter::IGNORE); }
-    Signal<> closed;
-};
-
-// The gamepad layer.
-class PadInput : public Node {
-public:
-    PadInput() : Node("PadInput") {}
-    GameMain* game = nullptr;
-    double deadzone = 0.3;
-    bool guide_open = true;
-};
+// The settings panel with its sound page, the standalone sound page, the gamepad layer, and the two
+// children of the game scene: the automatic object-ball pick and the 2D/3D view switch.
+#include "game/auto_target.h"
+#include "game/pad_input.h"
+#include "game/settings_panel.h"
+#include "game/sound_settings_panel.h"
+#include "game/view_switch.h"
 
 // The AI companion corner.
 class DaruvPanel : public Node {
@@ -63,6 +41,12 @@ public:
     DaruvPanel() : Node("DaruvPanel") {}
     GameMain* game = nullptr;
     bool hide_bubbles = false;
+    void ready() override { hide_bubbles = SettingsPanel::read_hide_bubbles(); }
+    // Flips the bubble choice and stores it in the online settings file, keeping its other keys.
+    virtual void _toggle_hide() {
+        hide_bubbles = !hide_bubbles;
+        SettingsPanel::write_hide_bubbles(hide_bubbles);
+    }
 };
 
 // The ball placement editor of the lessons.
