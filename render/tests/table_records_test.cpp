@@ -1,6 +1,7 @@
 // Ball records and their motion-blur inputs, the ghost ball, the aim overlay's lines and the cue placement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "render/table_view_core.h"
@@ -65,6 +66,34 @@ TEST_F(RecordFixture, BodyFromWorldIsTheInverseTurn) {
     EXPECT_NEAR(bx, 0, 1e-5);
     EXPECT_NEAR(by, 0, 1e-5);
     EXPECT_NEAR(bz, 1, 1e-5);
+}
+
+// The render scene's mock-up pose: a ball whose orientation is the inverse of D·Ry(0.5)·Rx(0.7)·D
+// (D = diag(1, -1, 1)) reaches the ball shader with exactly that matrix as its body-from-world turn.
+TEST_F(RecordFixture, MockupOrientationReachesTheShaderAsItsMatrix) {
+    auto mul = [](const double a[9], const double b[9], double o[9]) {
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) o[r * 3 + c] = a[r * 3] * b[c] + a[r * 3 + 1] * b[3 + c] + a[r * 3 + 2] * b[6 + c];
+    };
+    const double D[9] = {1, 0, 0, 0, -1, 0, 0, 0, 1};
+    const double ry[9] = {std::cos(0.5), 0, std::sin(0.5), 0, 1, 0, -std::sin(0.5), 0, std::cos(0.5)};
+    const double rx[9] = {1, 0, 0, 0, std::cos(0.7), -std::sin(0.7), 0, std::sin(0.7), std::cos(0.7)};
+    double t1[9], t2[9], t3[9], M[9];
+    mul(D, ry, t1);
+    mul(t1, rx, t2);
+    mul(t2, D, t3);
+    std::copy(t3, t3 + 9, M);
+    // The quaternion of M's inverse (its transpose), by the usual trace formula.
+    double Mi[9];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) Mi[r * 3 + c] = M[c * 3 + r];
+    const double w = 0.5 * std::sqrt(std::max(0.0, 1 + Mi[0] + Mi[4] + Mi[8]));
+    const Quat q{(Mi[7] - Mi[5]) / (4 * w), (Mi[2] - Mi[6]) / (4 * w), (Mi[3] - Mi[1]) / (4 * w), w};
+    BallState b = ball(0, {0.75, -0.3});
+    b.orientation = q;
+    v.set_balls({b});
+    const Mat3f& m = v.balls[0].body_from_world;
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(m.m[i], M[i], 1e-5) << i;
 }
 
 TEST_F(RecordFixture, BlurSampleCounts) {
