@@ -6,6 +6,7 @@
 
 #include "engine/core/config_file.h"
 #include "game/ai_records.h"
+#include "game/result_panel.h"
 #include "game/tests/offline_fixture.h"
 
 namespace {
@@ -99,6 +100,42 @@ TEST_F(AiTurn, ZuThinksAimsAndFiresItsBreak) {
         EXPECT_FALSE(game->input_locked());
         EXPECT_EQ(ai()->phase, AiPlayer::IDLE);
     }
+}
+
+TEST_F(AiTurn, ArgumentsStartAMatchWhereZuBreaksWithWhite) {
+    start({"--vs=ai", "--ai-white", "--practice=0"});
+    EXPECT_FALSE(ai()->dialog_open);
+    EXPECT_EQ(game->match_state.player_names[0], "zu(AI)");
+    EXPECT_EQ(game->match_state.player_names[1], "나");
+    EXPECT_TRUE(ai()->is_ai_turn());
+    // start() already ran a few frames past AIM: zu is thinking under its turn band.
+    EXPECT_EQ(ai()->phase, AiPlayer::THINK);
+    EXPECT_EQ(game->hud->band_text, "zu(AI) 차례  0 : 0");
+    EXPECT_EQ(game->hud->band_kind, "daruv");
+}
+
+TEST_F(AiTurn, LostMatchResultAndRematchWithTheSameBallAndTarget) {
+    start_vs_zu({"--practice=0", "--ai-seed=3"});
+    ASSERT_EQ(game->match_state.target_points, 10);
+    ai()->stop_search();
+    MatchState& m = game->match_state;
+    m.scores = {10, 4};  // zu (seat 0) won
+    m.innings = {9, 9};
+    m.over = true;
+    game->state = GameMain::OVER;
+    frame(3);
+    ASSERT_TRUE(panel()->result_shows());
+    const ResultPanel::Texts t = ResultPanel::texts(m, ai()->human_index(), &ai()->records);
+    EXPECT_EQ(t.title, "아쉬워요");
+    EXPECT_EQ(t.end_line, "내가 이겼어요. 한 판 더 하면 또 받아 줄게요!");
+    EXPECT_EQ(t.tiles[2].second, "0승 1패");  // this match is already in the record
+    tap("r_again");
+    EXPECT_TRUE(ai()->vs_ai);
+    EXPECT_FALSE(ai()->human_white);
+    EXPECT_FALSE(game->match_state.over);
+    EXPECT_EQ(game->match_state.player_names[0], "zu(AI)");
+    EXPECT_EQ(game->match_state.target_points, 10);
+    EXPECT_EQ(record("games"), 1);
 }
 
 TEST_F(AiTurn, FinishedMatchIsRecordedOnceUnlessToolsHelped) {
