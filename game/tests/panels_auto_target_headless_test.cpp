@@ -113,3 +113,17 @@ TEST_F(AutoTargetTest, OptionFromTheSettingsFile) {
     frame(2);
     EXPECT_FALSE(pick()->searching());
 }
+
+TEST_F(AutoTargetTest, NoSearchWhileTheInputIsLocked) {
+    start({"--practice=0", "--autotarget"});
+    game->set_layout(LAYOUT);
+    game->input.set_aim_deg(-90.0);
+    game->input.set_power(0.15);
+    game->fire(game->input.power);
+    ASSERT_TRUE(run_to_state(GameMain::JUDGE, 4000));
+    game->ai->open_dialog(true);  // the first screen over the table locks the input
+    ASSERT_TRUE(run_to_state(GameMain::AIM, 400));
+    ASSERT_TRUE(game->input_locked());
+    EXPECT_FALSE(pick()->searching());
+    EXPECT_EQ(game->hud->busy_text, "");
+}

@@ -287,3 +287,70 @@ TEST_F(PadTest, ProReplayTakesTheGamepad) {
     EXPECT_EQ(game->target_id, -1);
     game->pro_replay = nullptr;
 }
+
+TEST_F(PadTest, StickNavigatesTheDialogsWithItsOwnRepeat) {
+    begin();
+    tap(PadButton::START);
+    ASSERT_EQ(pad()->ctx(), "menu");
+    const int last = static_cast<int>(pad()->_rows("menu").size()) - 1;
+    axis(PadAxis::LEFT_Y, 0.9f);  // down: one step at once
+    EXPECT_EQ(pad()->focus, 1);
+    wait_ms(400);
+    EXPECT_EQ(pad()->focus, 1) << "the second step comes 500 ms after the first";
+    wait_ms(150);
+    EXPECT_EQ(pad()->focus, 2);
+    wait_ms(260);
+    EXPECT_EQ(pad()->focus, std::min(3, last));
+    axis(PadAxis::LEFT_Y, 0.5f);  // back inside 0.6: the navigation resets
+    axis(PadAxis::LEFT_Y, -0.9f);
+    EXPECT_EQ(pad()->focus, std::min(3, last) - 1);
+    axis(PadAxis::LEFT_Y, 0.0f);
+    tap(PadButton::B);
+    EXPECT_FALSE(game->hud->menu_open);
+    // Horizontal in the exit confirmation: equal magnitudes count as horizontal.
+    wait_ms(200);
+    tap(PadButton::BACK);
+    ASSERT_EQ(pad()->ctx(), "exit");
+    tree->inject(InputEvent::pad_axis(0, PadAxis::LEFT_X, 0.7f));
+    axis(PadAxis::LEFT_Y, 0.7f);
+    EXPECT_EQ(game->hud->exit_focus, 1);
+    EXPECT_EQ(pad()->focus, 0);
+}
+
+TEST_F(PadTest, DrawsNothingUntilAPadIsSeenThenTheGuideAndTheRing) {
+    begin();
+    RecordingCanvas cv;
+    auto draw = [&] {
+        cv.clear();
+        cv.begin_frame(tree->canvas_size());
+        pad()->draw(cv);
+    };
+    draw();
+    EXPECT_TRUE(cv.commands().empty());
+    tree->inject(InputEvent::pad_connection(0, true, "pad"));
+    frame();
+    EXPECT_TRUE(pad()->active);
+    draw();
+    EXPECT_NE(cv.find_text("A 길게 치기", false), nullptr) << cv.all_text();
+    wait_ms(200);
+    tap(PadButton::L3);
+    draw();
+    EXPECT_NE(cv.find_text("패드 안내 ▾"), nullptr) << cv.all_text();
+    down(PadButton::A);
+    wait_ms(100);
+    draw();
+    EXPECT_NE(cv.find_text("치기"), nullptr) << cv.all_text();
+    up(PadButton::A);
+    // A dialog: only the hint and the focus frame.
+    wait_ms(200);
+    tap(PadButton::BACK);
+    draw();
+    EXPECT_NE(cv.find_text("십자키 고르기 · A 선택 · B 닫기"), nullptr);
+    EXPECT_EQ(cv.find_text("패드 안내 ▾"), nullptr);
+    // The settings panel: nothing.
+    tap(PadButton::B);
+    game->open_settings();
+    frame(2);
+    draw();
+    EXPECT_TRUE(cv.commands().empty());
+}
