@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "engine/core/config_file.h"
 #include "game/cloth_levels.h"
@@ -21,9 +22,16 @@ void GameMain::_load_settings() {
     if (args.has("autoplay") && !settings_test) return;
     ConfigFile f;
     const bool ok = f.load(settings_path);
-    // A missing file keeps every default; a damaged one keeps whatever lines could be read.
-    if (!ok && f.sections().empty()) return;
-    if (!ok) std::printf("[설정] %s\n", f.error().c_str());
+    // A missing file keeps every default quietly; a damaged one keeps whatever lines could be read
+    // and says so, also when nothing at all could be read.
+    if (!ok) {
+        std::error_code ec;
+        if (std::filesystem::exists(settings_path, ec)) {
+            std::printf("[설정] 설정 파일을 다 읽지 못해 나머지는 기본값을 써요 (%s)\n", f.error().c_str());
+            std::fflush(stdout);
+        }
+        if (f.sections().empty()) return;
+    }
 
     break_side = f.get_double(SEC, "break_side", 1.0) >= 0 ? 1.0 : -1.0;
     if (!args.has("view")) set_view_setting(f.get_int(SEC, "view_setting", view_setting) == 1 ? FIXED : AUTO);

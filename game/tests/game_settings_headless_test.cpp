@@ -134,6 +134,14 @@ TEST_F(GameScene, OlderFilesArgumentsAndClamping) {
     }
 }
 
+TEST_F(GameScene, MissingFileIsQuiet) {
+    testing::internal::CaptureStdout();
+    start({});
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("[설정]"), std::string::npos);
+    EXPECT_EQ(game->cloth_level, 1);
+}
+
 TEST_F(GameScene, OtherClampedKeys) {
     dir->write(FILE_NAME, "[game]\npad_deadzone=0.9\npad_guide=false\nrender_mode=9\nbreak_side=-0.2\n");
     start({});
@@ -187,12 +195,13 @@ TEST_F(GameScene, DamagedFileGivesTheDefaults) {
     struct Case {
         const char* name;
         std::string bytes;
+        bool message;  // one "[설정]" line
     };
     const std::vector<Case> cases{
-        {"binary", std::string("\x00\xff\xfe garbage \x01\x02\n\x7f", 16)},
-        {"no section", "cloth_level=2\npractice_count=0\n"},
-        {"broken lines", "[game\ncloth_level 2\n=3\n"},
-        {"empty", ""},
+        {"binary", std::string("\x00\xff\xfe garbage \x01\x02\n\x7f", 16), true},
+        {"no section", "cloth_level=2\npractice_count=0\n", true},
+        {"broken lines", "[game\ncloth_level 2\n=3\n", true},
+        {"empty", "", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,6 +209,7 @@ TEST_F(GameScene, DamagedFileGivesTheDefaults) {
         testing::internal::CaptureStdout();
         start({});
         const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.find("[설정] ") != std::string::npos, c.message) << out;
         EXPECT_EQ(game->cloth_level, 1);
         EXPECT_EQ(game->practice_count, 2);
         EXPECT_EQ(game->break_side, 1.0);
