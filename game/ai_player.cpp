@@ -57,6 +57,8 @@ void AiPlayer::configure(const Args& args) {
         target_choice = valid_target(f.get_int(SETTINGS_SECTION, "target", 10));
     }
     _save = !autoplay;
+    // A scripted run plays against an empty record, so the device's history never changes its course.
+    if (autoplay) records = AiRecords(std::string(), std::string());
     records.save_enabled = _save;
     _seed = args.get_int("ai-seed", -1);
     if (args.has("vs")) vs_ai = args.get("vs").rfind("ai", 0) == 0;
@@ -304,11 +306,15 @@ void AiPlayer::_take_plan() {
     std::fflush(stdout);
 }
 
+double AiPlayer::arc_aim(double start, double target, double k) {
+    return wrap180(start + k * wrap180(target - start));
+}
+
 void AiPlayer::_aim_step() {
     const double s = std::clamp(phase_t / AIM_SEC, 0.0, 1.0);
     const double k = s * s * (3.0 - 2.0 * s);
     ShotInput& in = game->input;
-    in.set_aim_deg(_start_aim + k * wrap180(plan.aim_deg - _start_aim));
+    in.set_aim_deg(arc_aim(_start_aim, plan.aim_deg, k));
     in.set_tip(_start_side + k * (plan.side - _start_side), _start_vert + k * (plan.vert - _start_vert));
     in.set_elevation(_start_elev + k * (plan.elevation_deg - _start_elev));
     in.set_power(_start_power + k * (ShotInput::plan_to_bar(plan.power) - _start_power));

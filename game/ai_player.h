@@ -78,6 +78,8 @@ public:
     // Cancels and joins a running search and gives back a raised practice count.
     void stop_search();
     void stop_think() { stop_search(); }
+    // The aim a fraction k of the way from start to target along the shorter arc, in [-180, 180).
+    static double arc_aim(double start, double target, double k);
     // A target of the set-up page's list, else 10.
     static int valid_target(int t);
     // Whether the AI settings and the records may be written (off under "autoplay").

@@ -110,7 +110,7 @@ void AiRecords::add_game(const MatchState& m, int h) {
         _cfg.set_double(SECTION, "skill_est", round4(DaruvSkill::update(est, n, game_avg)));
         _cfg.set_int(SECTION, "skill_n", n + 1);
     }
-    if (save_enabled && !_cfg.save(path)) {
+    if (save_enabled && !path.empty() && !_cfg.save(path)) {
         std::printf("[기록] %s 저장 실패: %s\n", path.c_str(), _cfg.error().c_str());
         std::fflush(stdout);
     }

@@ -202,8 +202,12 @@ TEST_F(AiTurn, LeavingTheTreeWhileZuThinksJoinsTheSearch) {
     SUCCEED();
 }
 
-TEST_F(AiTurn, AutoplayWritesNoRecords) {
+TEST_F(AiTurn, AutoplayNeitherReadsNorWritesRecords) {
+    write(AiRecords::FILE_NAME, "[daruv]\ngames=3\nskill_est=1.2\nskill_n=3\n");
+    const std::string before = read(AiRecords::FILE_NAME);
     start({"--autoplay", "--vs=ai", "--practice=0"});
+    EXPECT_EQ(ai()->records.get_value("games"), 0);
+    EXPECT_DOUBLE_EQ(DaruvSkill::estimate(ai()->records.skill_info()), DaruvSkill::START_AVG);
     EXPECT_FALSE(ai()->saving());
     EXPECT_FALSE(ai()->records.save_enabled);
     MatchState& m = game->match_state;
@@ -211,6 +215,6 @@ TEST_F(AiTurn, AutoplayWritesNoRecords) {
     m.innings = {4, 4};
     m.over = true;
     frame(3);
-    EXPECT_FALSE(exists(AiRecords::FILE_NAME));
+    EXPECT_EQ(read(AiRecords::FILE_NAME), before);
     EXPECT_FALSE(exists(AiPlayer::SETTINGS_FILE));
 }
