@@ -146,6 +146,7 @@ void GameMain::ready() {
     auto vp = std::make_unique<SoundSettingsPanel>();
     vp->hide();
     vol_panel = add(std::move(vp));
+    vol_panel->setup(&sound->bank());
     vol_panel->closed.connect(this, [this] { vol_panel->hide(); });
     add(std::move(aip));
     call_deferred([this] {

@@ -7,6 +7,7 @@
 #include "engine/core/config_file.h"
 #include "game/pad_input.h"
 #include "game/settings_panel.h"
+#include "game/sound_settings_panel.h"
 #include "game/tests/game_fixture.h"
 
 class PadTest : public GameScene {
@@ -353,4 +354,18 @@ TEST_F(PadTest, DrawsNothingUntilAPadIsSeenThenTheGuideAndTheRing) {
     frame(2);
     draw();
     EXPECT_TRUE(cv.commands().empty());
+}
+
+TEST_F(PadTest, StandaloneSoundPageClosesOnStart) {
+    begin();
+    ASSERT_NE(game->vol_panel, nullptr);
+    EXPECT_FALSE(game->vol_panel->visible());
+    EXPECT_EQ(game->vol_panel->bank, &game->sound->bank()) << "set up with the screen's sound bank";
+    EXPECT_EQ(game->vol_panel->_btns.size(), SoundSettingsPanel::ROWS.size());
+    game->vol_panel->show();
+    frame();
+    EXPECT_EQ(pad()->ctx(), "vol");
+    tap(PadButton::START);
+    EXPECT_FALSE(game->vol_panel->visible());
+    EXPECT_EQ(pad()->ctx(), "play");
 }
