@@ -255,6 +255,10 @@ void AiPanel::gui_input(InputEvent& ev) {
     } else if (ev.type == InputType::MOUSE_MOTION) {
         if (ev.button_mask & MouseButton::MASK_LEFT) _held = ev.pos;
         ev.handled = true;
+    } else if (ev.type == InputType::MOUSE_WHEEL || ev.type == InputType::TOUCH || ev.type == InputType::TOUCH_DRAG ||
+               ev.type == InputType::PINCH || ev.type == InputType::PAN) {
+        // Zoom and pan gestures over the panel must not move the table hidden below it.
+        ev.handled = true;
     }
 }
 
