@@ -389,13 +389,15 @@ bool TableView::_render_targets() {
     const Vec2f tpx{static_cast<float>(scene_vp.rt->width()), static_cast<float>(scene_vp.rt->height())};
     if (scene_vp.active) {
         scene_vp.cam = cam;
-        scene_vp.rt->bind();
-        // The opaque floor covers every view the camera can take; without it the target is cleared.
-        if (!floor->visible()) {
-            glClearColor(0, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
+        if (!_draw_scene_cached(tpx)) {
+            scene_vp.rt->bind();
+            // The opaque floor covers every view the camera can take; without it the target is cleared.
+            if (!floor->visible()) {
+                glClearColor(0, 0, 0, 1);
+                glClear(GL_COLOR_BUFFER_BIT);
+            }
+            _gl->draw_world(*world, cam, tpx);
         }
-        _gl->draw_world(*world, cam, tpx);
     }
     const int* mag_on = post.param<int>("mag_on");
     if (mag_vp.active && mag_on && *mag_on) {
@@ -410,6 +412,49 @@ bool TableView::_render_targets() {
     }
     post.set_param("scene_tex", static_cast<const Texture2D*>(&scene_vp.rt->texture()));
     post.set_param("mag_tex", static_cast<const Texture2D*>(&mag_vp.rt->texture()));
+    return true;
+}
+
+namespace {
+bool same_xf(const Transform2D& a, const Transform2D& b) {
+    return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.tx == b.tx && a.ty == b.ty;
+}
+}  // namespace
+
+bool TableView::_draw_scene_cached(Vec2f tpx) {
+    // While the camera stands still the floor and the table look the same every frame: they are drawn
+    // once into a cache and copied, and only the layers above them are drawn again.
+    const bool still = same_xf(cam, _last_cam);
+    _last_cam = cam;
+    _still_frames = still ? _still_frames + 1 : 0;
+    const int w = scene_vp.rt->width(), h = scene_vp.rt->height();
+    const TexFormat fmt = scene_vp.rt->format();
+    static const bool can_copy = epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_copy_image");
+    if (!cache_static_layers || !can_copy || _still_frames < 2 || !floor->visible() || world->child_count() < 2) {
+        _static_ok = false;
+        return false;
+    }
+    const void* key_tex = _baked_tex.get();
+    if (!_static_ok || !same_xf(_static_cam, cam) || _static_tex != key_tex || _static_sprite != table_sprite->visible() ||
+        !_static_rt || _static_rt->width() != w || _static_rt->height() != h || _static_rt->format() != fmt) {
+        if (!_static_rt || _static_rt->width() != w || _static_rt->height() != h || _static_rt->format() != fmt) {
+            _static_rt = std::make_unique<RenderTarget>();
+            if (!_static_rt->create(w, h, fmt)) {
+                _static_rt.reset();
+                return false;
+            }
+        }
+        _static_rt->bind();
+        _gl->draw_world(*world, cam, tpx, 0, 2);
+        _static_ok = true;
+        _static_cam = cam;
+        _static_tex = key_tex;
+        _static_sprite = table_sprite->visible();
+    }
+    glCopyImageSubData(_static_rt->texture().gl_id(), GL_TEXTURE_2D, 0, 0, 0, 0, scene_vp.rt->texture().gl_id(),
+                       GL_TEXTURE_2D, 0, 0, 0, 0, w, h, 1);
+    scene_vp.rt->bind();
+    _gl->draw_world(*world, cam, tpx, 2);
     return true;
 }
 

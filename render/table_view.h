@@ -77,6 +77,8 @@ public:
     // Prints the bake line ("bake fmt=... center=... rail=...") when set; the owner sets it from the
     // user argument "debug-bake".
     bool debug_bake = false;
+    // Floor and table drawn once and copied while the camera stands still (off: drawn every frame).
+    bool cache_static_layers = true;
     // Replaces the built-in source of a shader before the view first draws (diagnostics and tests).
     std::map<std::string, std::string> _builtin_replace;
 
@@ -113,6 +115,8 @@ private:
     bool _ensure_targets();
     // Bake step, scene and magnifier targets; false when GL cannot draw.
     bool _render_targets();
+    // The scene from the cached floor and table while the camera stands still; false when not cached.
+    bool _draw_scene_cached(Vec2f target_px);
     // The post pass into the bound target: view pixels map to its pixels by to_px.
     void _draw_post(const Transform2D& to_px, Vec2f target_px, bool flip);
     void _bake_step();
@@ -138,5 +142,11 @@ private:
     };
     std::vector<Touch> _touches;
     Vec2f _last_size{0, 0};
+    std::unique_ptr<RenderTarget> _static_rt;
+    Transform2D _last_cam, _static_cam;
+    int _still_frames = 0;
+    bool _static_ok = false;
+    const void* _static_tex = nullptr;
+    bool _static_sprite = false;
     float _last_px_scale = 0;
 };

@@ -87,12 +87,25 @@ const ShaderProgram* WorldRenderer::program(const std::string& name) const {
 
 bool WorldRenderer::has(const std::string& name) const { return program(name) != nullptr; }
 
-void WorldRenderer::draw_world(const CanvasItem& root, const Transform2D& view, Vec2f target_px) {
+void WorldRenderer::draw_world(const CanvasItem& root, const Transform2D& view, Vec2f target_px, int first_child,
+                               int end_child) {
     glDisable(GL_SCISSOR_TEST);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     if (!root.visible()) return;
-    _draw_tree(root, root.local_transform(), view, target_px);
+    const Transform2D xf = root.local_transform();
+    if (first_child <= 0 && end_child < 0) {
+        _draw_tree(root, xf, view, target_px);
+        return;
+    }
+    const auto& kids = root.children();
+    const int end = end_child < 0 ? static_cast<int>(kids.size()) : std::min(end_child, static_cast<int>(kids.size()));
+    for (int i = std::max(first_child, 0); i < end; ++i) {
+        const Node* c = kids[static_cast<std::size_t>(i)];
+        if (!c->visible()) continue;
+        const auto* ci = dynamic_cast<const CanvasItem*>(c);
+        _draw_tree(*c, ci ? xf * ci->local_transform() : xf, view, target_px);
+    }
 }
 
 void WorldRenderer::_draw_tree(const Node& n, const Transform2D& xf, const Transform2D& view, Vec2f target_px) {

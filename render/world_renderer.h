@@ -37,8 +37,10 @@ public:
     bool has(const std::string& name) const;
 
     // Draws every visible QuadNode below root (in tree order) into the bound target of size target_px,
-    // with view mapping world mp to its pixels.
-    void draw_world(const CanvasItem& root, const Transform2D& view, Vec2f target_px);
+    // with view mapping world mp to its pixels; with a child range, only root's children [first, end)
+    // and their subtrees (end -1: to the last).
+    void draw_world(const CanvasItem& root, const Transform2D& view, Vec2f target_px, int first_child = 0,
+                    int end_child = -1);
     // Draws one quad with its own shader and parameters; model places its rectangle in the world. flip: the
     // target is the window's framebuffer, whose first row is the bottom one.
     void draw_quad(const QuadNode& q, const Transform2D& model, const Transform2D& view, Vec2f target_px,

@@ -170,6 +170,35 @@ TEST_F(TableViewGl, BlurSmearsAlongTheMotionOnly) {
     EXPECT_GT(v.balls[0].color_samples, 1);
 }
 
+// The cached floor and table give the same picture as drawing them every frame, also after a ball moves.
+TEST_F(TableViewGl, CachedStaticLayersDrawTheSamePicture) {
+    ASSERT_TRUE(shot.wait_baked());
+    TableView& v = *shot.view();
+    shot.setup_scene();
+    auto pictures = [&] {
+        for (int i = 0; i < 4; ++i) shot.frame();
+        return shot.picture();
+    };
+    auto max_diff = [](const Image& a, const Image& b) {
+        int m = 0;
+        for (std::size_t i = 0; i < a.data().size(); ++i) m = std::max(m, std::abs(a.data()[i] - b.data()[i]));
+        return m;
+    };
+    const Image cached = pictures();
+    v.cache_static_layers = false;
+    const Image direct = pictures();
+    ASSERT_EQ(cached.data().size(), direct.data().size());
+    EXPECT_LE(max_diff(cached, direct), 1);
+    auto moved = TableShot::break_balls();
+    moved[1].pos = {0.2, -0.3};
+    v.set_balls(moved);
+    const Image direct_moved = pictures();
+    v.cache_static_layers = true;
+    const Image cached_moved = pictures();
+    EXPECT_LE(max_diff(cached_moved, direct_moved), 1);
+    EXPECT_GT(max_diff(cached_moved, cached), 100);  // the yellow ball did move
+}
+
 TEST_F(TableViewGl, SimpleModeDrawsWithEightBitTargets) {
     TableView& v = *shot.view();
     v.set_simple_render(true);
