@@ -35,6 +35,10 @@ double SoundSettingsPanel::step_volume(double v, int d) {
     return std::clamp(n, 0.0, 1.0);
 }
 
+std::string SoundSettingsPanel::song_text(const std::string& title, double pos, double len) {
+    return "♪ " + title + " · " + mmss(pos) + " / " + mmss(len);
+}
+
 MusicPlayer* SoundSettingsPanel::_player() const {
     return is_inside_tree() ? MusicPlayer::get_player(true) : nullptr;
 }
@@ -188,7 +192,7 @@ void SoundSettingsPanel::_update_now_playing() {
     if (_song) {
         const std::string title = p ? p->song_name() : std::string();
         if (!title.empty()) {
-            _song->set_text("♪ " + title + " · " + mmss(p->song_position()) + " / " + mmss(p->song_length()));
+            _song->set_text(song_text(title, p->song_position(), p->song_length()));
         } else if (p && p->current == "match" && !p->in_match) {
             _song->set_text("경기 음악 끔");
         } else {

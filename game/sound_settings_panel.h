@@ -55,6 +55,8 @@ public:
     void focus_first();
     std::string match_text() const;
     static double step_volume(double v, int d);
+    // The now-playing text of a song: "♪ title · m:ss / m:ss" (whole seconds, cut toward zero).
+    static std::string song_text(const std::string& title, double pos, double len);
     // One step of a row's key (either arrow of a stepper).
     void _step(const std::string& key, int d);
     void _reset();

@@ -23,6 +23,12 @@ TEST(SoundStepVolume, NextMultipleOfTenPercent) {
     }
 }
 
+TEST(SoundSongText, MinutesAndSecondsCutTowardZero) {
+    EXPECT_EQ(SoundSettingsPanel::song_text("즐거운 밤", 65.9, 150.0), "♪ 즐거운 밤 · 1:05 / 2:30");
+    EXPECT_EQ(SoundSettingsPanel::song_text("a", 0.0, 59.99), "♪ a · 0:00 / 0:59");
+    EXPECT_EQ(SoundSettingsPanel::song_text("a", -3.0, std::nan("")), "♪ a · 0:00 / 0:00");
+}
+
 class SoundPage : public GameScene {
 protected:
     SoundSettingsPanel* page() { return game->settings_panel->sound_page; }
