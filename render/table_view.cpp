@@ -423,7 +423,8 @@ bool same_xf(const Transform2D& a, const Transform2D& b) {
 
 bool TableView::_draw_scene_cached(Vec2f tpx) {
     // While the camera stands still the floor and the table look the same every frame: they are drawn
-    // once into a cache and copied, and only the layers above them are drawn again.
+    // once into a cache, and each frame only the places where the layers above them were drawn last time
+    // are restored from it before those layers are drawn again.
     const bool still = same_xf(cam, _last_cam);
     _last_cam = cam;
     _still_frames = still ? _still_frames + 1 : 0;
@@ -435,8 +436,10 @@ bool TableView::_draw_scene_cached(Vec2f tpx) {
         return false;
     }
     const void* key_tex = _baked_tex.get();
-    if (!_static_ok || !same_xf(_static_cam, cam) || _static_tex != key_tex || _static_sprite != table_sprite->visible() ||
-        !_static_rt || _static_rt->width() != w || _static_rt->height() != h || _static_rt->format() != fmt) {
+    const bool target_changed = !_static_rt || _static_rt->width() != w || _static_rt->height() != h ||
+                                _static_rt->format() != fmt || _static_scene != scene_vp.rt.get();
+    if (!_static_ok || target_changed || !same_xf(_static_cam, cam) || _static_tex != key_tex ||
+        _static_sprite != table_sprite->visible()) {
         if (!_static_rt || _static_rt->width() != w || _static_rt->height() != h || _static_rt->format() != fmt) {
             _static_rt = std::make_unique<RenderTarget>();
             if (!_static_rt->create(w, h, fmt)) {
@@ -450,11 +453,20 @@ bool TableView::_draw_scene_cached(Vec2f tpx) {
         _static_cam = cam;
         _static_tex = key_tex;
         _static_sprite = table_sprite->visible();
+        _static_scene = scene_vp.rt.get();
+        _dirty.assign(1, Rect2f{0, 0, static_cast<float>(w), static_cast<float>(h)});
     }
-    glCopyImageSubData(_static_rt->texture().gl_id(), GL_TEXTURE_2D, 0, 0, 0, 0, scene_vp.rt->texture().gl_id(),
-                       GL_TEXTURE_2D, 0, 0, 0, 0, w, h, 1);
+    const GLuint src = _static_rt->texture().gl_id(), dst = scene_vp.rt->texture().gl_id();
+    for (const Rect2f& r : _dirty) {
+        const int x = static_cast<int>(r.x), y = static_cast<int>(r.y);
+        const int rw = std::min(static_cast<int>(r.w), w - x), rh = std::min(static_cast<int>(r.h), h - y);
+        if (rw > 0 && rh > 0) glCopyImageSubData(src, GL_TEXTURE_2D, 0, x, y, 0, dst, GL_TEXTURE_2D, 0, x, y, 0, rw, rh, 1);
+    }
     scene_vp.rt->bind();
+    _gl->record_bounds(true);
     _gl->draw_world(*world, cam, tpx, 2);
+    _dirty = _gl->drawn_bounds();
+    _gl->record_bounds(false);
     return true;
 }
 

@@ -148,5 +148,7 @@ private:
     bool _static_ok = false;
     const void* _static_tex = nullptr;
     bool _static_sprite = false;
+    const RenderTarget* _static_scene = nullptr;
+    std::vector<Rect2f> _dirty;  // scene target pixels the layers above the table covered last frame
     float _last_px_scale = 0;
 };

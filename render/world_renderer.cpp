@@ -133,6 +133,17 @@ void WorldRenderer::draw_quad(const QuadNode& q, const Transform2D& model, const
     _apply_params(*p, q);
     glBindVertexArray(_vao);
     const Transform2D to_px = view * model;
+    if (_record) {
+        Vec2f lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
+        for (Vec2f c : {r.position(), Vec2f{r.x + r.w, r.y}, r.end(), Vec2f{r.x, r.y + r.h}}) {
+            const Vec2f q = to_px.apply(c);
+            lo = {std::min(lo.x, q.x), std::min(lo.y, q.y)};
+            hi = {std::max(hi.x, q.x), std::max(hi.y, q.y)};
+        }
+        const float x0 = std::max(std::floor(lo.x) - 1, 0.0f), y0 = std::max(std::floor(lo.y) - 1, 0.0f);
+        const float x1 = std::min(std::ceil(hi.x) + 1, target_px.x), y1 = std::min(std::ceil(hi.y) + 1, target_px.y);
+        if (x1 > x0 && y1 > y0) _bounds.push_back({x0, y0, x1 - x0, y1 - y0});
+    }
     const bool aligned = to_px.is_axis_aligned() && to_px.a > 0 && to_px.d > 0;
     const Rect2f hid = q.hidden_rect(), opq = q.opaque_rect();
     if (aligned && hid.w > 0 && hid.h > 0) {

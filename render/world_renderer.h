@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <epoxy/gl.h>
 
@@ -47,6 +48,12 @@ public:
                    bool flip = false);
     int quads_drawn() const { return _quads; }
     void reset_stats() { _quads = 0; }
+    // When on, the target-pixel bounds of every quad drawn are collected (clamped to the target).
+    void record_bounds(bool on) {
+        _record = on;
+        _bounds.clear();
+    }
+    const std::vector<Rect2f>& drawn_bounds() const { return _bounds; }
 
 private:
     void _draw_tree(const Node& n, const Transform2D& parent, const Transform2D& view, Vec2f target_px);
@@ -57,6 +64,8 @@ private:
     std::map<std::string, std::unique_ptr<ShaderProgram>> _progs;
     GLuint _vao = 0, _vbo = 0;
     int _quads = 0;
+    bool _record = false;
+    std::vector<Rect2f> _bounds;
 };
 
 // Saves the GL state the canvas relies on and puts it back when it goes out of scope.
