@@ -67,21 +67,26 @@ bool plain_key(const std::string& k) {
     return true;
 }
 
-std::string format_number(double d) {
-    if (d == std::floor(d) && std::fabs(d) < 1e15) {
+// Integers as plain digits; reals always with a decimal point (1.0), in the shortest form that
+// reads back to the same number.
+std::string format_number(double d, bool integer) {
+    if (integer && d == std::floor(d) && std::fabs(d) < 1e15) {
         char buf[32];
         std::snprintf(buf, sizeof buf, "%.0f", d);
         return buf;
     }
+    auto with_point = [](std::string s) {
+        if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
+        return s;
+    };
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.17g", d);
-    // Prefer the shortest text that reads back to the same number.
-    for (int prec = 6; prec < 17; ++prec) {
+    for (int prec = 1; prec < 17; ++prec) {
         char b2[40];
         std::snprintf(b2, sizeof b2, "%.*g", prec, d);
-        if (std::strtod(b2, nullptr) == d) return b2;
+        if (std::strtod(b2, nullptr) == d) return with_point(b2);
     }
-    return buf;
+    return with_point(buf);
 }
 
 }  // namespace
@@ -179,6 +184,7 @@ bool ConfigFile::parse(const std::string& text) {
             if (whole) {
                 v.kind = Value::NUMBER;
                 v.d = d;
+                v.integer = rest.find_first_of(".eE") == std::string::npos;
             } else {
                 // Unquoted text: kept raw for a string reader; number readers see the default.
                 v.kind = Value::STRING;
@@ -202,7 +208,7 @@ std::string ConfigFile::to_text() const {
             o += "=";
             switch (v.kind) {
                 case Value::STRING: o += quote(v.s); break;
-                case Value::NUMBER: o += format_number(v.d); break;
+                case Value::NUMBER: o += format_number(v.d, v.integer); break;
                 case Value::BOOL: o += v.b ? "true" : "false"; break;
             }
             o += "\n";
@@ -289,7 +295,11 @@ void ConfigFile::set_double(const std::string& section, const std::string& key, 
 }
 
 void ConfigFile::set_int(const std::string& section, const std::string& key, int i) {
-    set_double(section, key, static_cast<double>(i));
+    Value& v = slot(section, key);
+    v = Value{};
+    v.kind = Value::NUMBER;
+    v.d = static_cast<double>(i);
+    v.integer = true;
 }
 
 void ConfigFile::set_bool(const std::string& section, const std::string& key, bool b) {

@@ -19,6 +19,7 @@ public:
         std::string s;
         double d = 0.0;
         bool b = false;
+        bool integer = false;  // written without a decimal point
     };
 
     // False when the file is missing or had damaged lines; error() says which. What could be

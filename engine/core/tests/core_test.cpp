@@ -93,6 +93,30 @@ TEST(ConfigFile, RoundTripAndTypes) {
     EXPECT_EQ(r.keys("game"), (std::vector<std::string>{"name", "e", "n", "on"}));
 }
 
+TEST(ConfigFile, RealsKeepADecimalPointIntegersDoNot) {
+    struct Case {
+        double real;
+        const char* text;
+    };
+    const std::vector<Case> cases = {{1.0, "v=1.0"}, {0.35, "v=0.35"}, {-2.0, "v=-2.0"}, {1e20, "v=1e+20"}};
+    for (const auto& c : cases) {
+        ConfigFile f;
+        f.set_double("s", "v", c.real);
+        EXPECT_NE(f.to_text().find(c.text), std::string::npos) << f.to_text();
+        ConfigFile r;
+        ASSERT_TRUE(r.parse(f.to_text()));
+        EXPECT_EQ(r.get_double("s", "v", 0), c.real);
+    }
+    ConfigFile i;
+    i.set_int("s", "n", 3);
+    EXPECT_NE(i.to_text().find("n=3\n"), std::string::npos);
+    // A real read from a file is written back as a real, an integer as an integer.
+    ConfigFile k;
+    ASSERT_TRUE(k.parse("[s]\na=2.0\nb=7\n"));
+    EXPECT_NE(k.to_text().find("a=2.0"), std::string::npos);
+    EXPECT_NE(k.to_text().find("b=7\n"), std::string::npos);
+}
+
 TEST(ConfigFile, TextCannotInjectKeysOrSections) {
     ConfigFile c;
     c.set_string("s", "nick", "x\"\n[evil]\nadmin=true");
