@@ -332,7 +332,11 @@ TEST_F(PadTest, DrawsNothingUntilAPadIsSeenThenTheGuideAndTheRing) {
     frame();
     EXPECT_TRUE(pad()->active);
     draw();
-    EXPECT_NE(cv.find_text("A 길게 치기", false), nullptr) << cv.all_text();
+    // The wide table area has room for the whole long line, uncut.
+    ASSERT_GT(game->hud->table_area.w - 16, 800.0f);
+    EXPECT_NE(cv.find_text("스틱 조준/당점 · L2 R2 힘 · A 길게 치기 · X 목적구 · Y 시점 · B 되돌리기 · Back 나가기 · Start 메뉴"),
+              nullptr)
+        << cv.all_text();
     wait_ms(200);
     tap(PadButton::L3);
     draw();
