@@ -21,11 +21,8 @@ Args Args::parse(int argc, char** argv) {
 Args Args::from(const std::vector<std::string>& items) {
     Args a;
     for (const std::string& it : items) {
-        if (it.size() < 3 || it[0] != '-' || it[1] != '-') {
-            a._rejected.push_back(it);
-            continue;
-        }
-        std::string body = it.substr(2);
+        // A leading "--" is removed when present; the rest splits at the first "=".
+        std::string body = it.rfind("--", 0) == 0 ? it.substr(2) : it;
         size_t eq = body.find('=');
         std::string key = eq == std::string::npos ? body : body.substr(0, eq);
         if (key.empty()) {

@@ -1,5 +1,6 @@
 #pragma once
-// The command-line user arguments as one dictionary: each argument is "--key" or "--key=value";
+// The command-line user arguments as one dictionary: each argument is "--key" or "--key=value" (the
+// leading dashes may be left out);
 // a bare key has the value "1"; when a key repeats, the last one wins.
 #include <map>
 #include <string>
@@ -22,7 +23,7 @@ public:
     bool get_bool(const std::string& key, bool def) const;
     void set(const std::string& key, const std::string& value) { _d[key] = value; }
     const std::map<std::string, std::string>& dict() const { return _d; }
-    // Arguments that were not of the --key form, in order (reported by callers that care).
+    // Arguments with an empty key ("--", "--=x"), in order (reported by callers that care).
     const std::vector<std::string>& rejected() const { return _rejected; }
 
     static bool parse_double(const std::string& text, double& out);

@@ -49,7 +49,9 @@ TEST(Args, Table) {
         {{"--speed=1", "--speed=3"}, "speed", true, "3"},
         {{"--name=a=b"}, "name", true, "a=b"},
         {{"--empty="}, "empty", true, ""},
-        {{"plain", "-x"}, "plain", false, ""},
+        {{"plain"}, "plain", true, "1"},
+        {{"speed=2"}, "speed", true, "2"},
+        {{"--=x"}, "", false, ""},
         {{"--"}, "", false, ""},
     };
     for (const auto& c : cases) {
