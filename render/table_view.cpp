@@ -430,8 +430,7 @@ bool TableView::_draw_scene_cached(Vec2f tpx) {
     _still_frames = still ? _still_frames + 1 : 0;
     const int w = scene_vp.rt->width(), h = scene_vp.rt->height();
     const TexFormat fmt = scene_vp.rt->format();
-    static const bool can_copy = epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_copy_image");
-    if (!cache_static_layers || !can_copy || _still_frames < 2 || !floor->visible() || world->child_count() < 2) {
+    if (!cache_static_layers || _still_frames < 2 || !floor->visible() || world->child_count() < 2) {
         _static_ok = false;
         return false;
     }
@@ -456,13 +455,8 @@ bool TableView::_draw_scene_cached(Vec2f tpx) {
         _static_scene = scene_vp.rt.get();
         _dirty.assign(1, Rect2f{0, 0, static_cast<float>(w), static_cast<float>(h)});
     }
-    const GLuint src = _static_rt->texture().gl_id(), dst = scene_vp.rt->texture().gl_id();
-    for (const Rect2f& r : _dirty) {
-        const int x = static_cast<int>(r.x), y = static_cast<int>(r.y);
-        const int rw = std::min(static_cast<int>(r.w), w - x), rh = std::min(static_cast<int>(r.h), h - y);
-        if (rw > 0 && rh > 0) glCopyImageSubData(src, GL_TEXTURE_2D, 0, x, y, 0, dst, GL_TEXTURE_2D, 0, x, y, 0, rw, rh, 1);
-    }
     scene_vp.rt->bind();
+    for (const Rect2f& r : _dirty) _gl->copy_rect(_static_rt->texture(), r, tpx);
     _gl->record_bounds(true);
     _gl->draw_world(*world, cam, tpx, 2);
     _dirty = _gl->drawn_bounds();

@@ -32,9 +32,20 @@ void main() {
 
 WorldRenderer::~WorldRenderer() {
     _progs.clear();
+    _copy.destroy();
     if (_vbo) glDeleteBuffers(1, &_vbo);
     if (_vao) glDeleteVertexArrays(1, &_vao);
 }
+
+namespace {
+const char* const COPY_FRAGMENT = R"glsl(#version 330 core
+uniform sampler2D u_src;
+out vec4 o_color;
+void main() {
+    o_color = texelFetch(u_src, ivec2(gl_FragCoord.xy), 0);
+}
+)glsl";
+}  // namespace
 
 bool WorldRenderer::init() {
     if (_vao) return true;
@@ -47,7 +58,26 @@ bool WorldRenderer::init() {
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
     glBindVertexArray(0);
+    _copy.build("copy", VERTEX_SOURCE, COPY_FRAGMENT);
     return _vao != 0 && _vbo != 0;
+}
+
+void WorldRenderer::copy_rect(const GlTexture& src, Rect2f r, Vec2f target_px) {
+    if (!_copy.valid() || r.w <= 0 || r.h <= 0) return;
+    _copy.use();
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    _copy.set("u_rect", Color{r.x, r.y, r.w, r.h});
+    _copy.set("u_model", Transform2D{});
+    _copy.set("u_view", Transform2D{});
+    _copy.set("u_target", target_px);
+    _copy.set("u_flip", 0.0f);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, src.gl_id());
+    _copy.set("u_src", 0);
+    glBindVertexArray(_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glBindVertexArray(0);
 }
 
 namespace {

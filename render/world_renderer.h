@@ -11,6 +11,7 @@
 
 #include "engine/gl_render_target.h"
 #include "engine/gl_shader.h"
+#include "engine/gl_texture.h"
 #include "engine/transform2d.h"
 #include "render/quad_node.h"
 
@@ -46,6 +47,9 @@ public:
     // target is the window's framebuffer, whose first row is the bottom one.
     void draw_quad(const QuadNode& q, const Transform2D& model, const Transform2D& view, Vec2f target_px,
                    bool flip = false);
+    // Copies rectangle r (target pixels) of src into the bound target of the same size, as a draw (no
+    // pipeline stall, unlike a copy call on software renderers).
+    void copy_rect(const GlTexture& src, Rect2f r, Vec2f target_px);
     int quads_drawn() const { return _quads; }
     void reset_stats() { _quads = 0; }
     // When on, the target-pixel bounds of every quad drawn are collected (clamped to the target).
@@ -62,6 +66,7 @@ private:
     // false when r covers no pixel of the target (nothing drawn).
     bool _scissor_strips(const Transform2D& to_px, Rect2f r, Vec2f target_px, bool inside);
     std::map<std::string, std::unique_ptr<ShaderProgram>> _progs;
+    ShaderProgram _copy;
     GLuint _vao = 0, _vbo = 0;
     int _quads = 0;
     bool _record = false;

@@ -28,12 +28,13 @@ std::unique_ptr<TableShot> make(bool simple) {
     return s;
 }
 
-void run(benchmark::State& state, bool simple, bool moving) {
+void run(benchmark::State& state, bool simple, bool moving, bool cache = true) {
     auto shot = make(simple);
     if (!shot) {
         state.SkipWithError("no GL context");
         return;
     }
+    shot->view()->cache_static_layers = cache;
     if (moving) shot->setup_shot(0.15, true);
     else shot->setup_scene();
     glFinish();
@@ -50,11 +51,14 @@ void run(benchmark::State& state, bool simple, bool moving) {
 void BM_ScenePicture(benchmark::State& s) { run(s, false, false); }
 void BM_ScenePictureSimple(benchmark::State& s) { run(s, true, false); }
 void BM_ShotWithBlur(benchmark::State& s) { run(s, false, true); }
+// The same scene with the floor and table drawn every frame (a camera that keeps moving).
+void BM_ScenePictureUncached(benchmark::State& s) { run(s, false, false, false); }
 
 }  // namespace
 
 BENCHMARK(BM_ScenePicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScenePictureSimple)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShotWithBlur)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScenePictureUncached)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
