@@ -20,6 +20,7 @@
 #include "game/game_main.h"
 #include "game/owner_mode.h"
 #include "game/screen_shape.h"
+#include "render/render_compat.h"
 #include "ui/ui_theme.h"
 
 namespace {
@@ -106,6 +107,8 @@ int main(int argc, char** argv) {
     }
     OwnerMode::set_process_args(all, user_list);
     UiTheme::install();
+    // Whether this run draws with the compatibility renderer (the override file of the last run).
+    RenderCompat::startup(Platform::is_mobile());
     std::unique_ptr<AudioOutput> audio = AudioOutput::open_for_game(Mixer::main());
     int code = 0;
     {

@@ -120,6 +120,7 @@ void GameMain::ready() {
     set_rect({0, 0, sz.x, sz.y});
     view = find<TableView>("TableView", false);
     if (view) {
+        view->debug_bake = args.has("debug-bake");
         view->one_finger_pan = false;
         view->mouse_pan_buttons = {MouseButton::RIGHT, MouseButton::MIDDLE};
     }
