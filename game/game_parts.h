@@ -38,18 +38,7 @@ class GameMain;
 #include "game/view_switch.h"
 
 // The AI companion corner.
-class DaruvPanel : public Node {
-public:
-    DaruvPanel() : Node("DaruvPanel") {}
-    GameMain* game = nullptr;
-    bool hide_bubbles = false;
-    void ready() override { hide_bubbles = SettingsPanel::read_hide_bubbles(); }
-    // Flips the bubble choice and stores it in the online settings file, keeping its other keys.
-    virtual void _toggle_hide() {
-        hide_bubbles = !hide_bubbles;
-        SettingsPanel::write_hide_bubbles(hide_bubbles);
-    }
-};
+#include "game/daruv_panel.h"
 
 // The ball placement editor of the lessons.
 class BallPlace : public Node {
@@ -117,6 +106,7 @@ public:
     OnlineClient* client = nullptr;
     MatchChat* chat = nullptr;
     ShotVerdict last_verdict;
+    Json::Value snap = Json::Value::object();  // the match snapshot ("vs_ai", "ai_id", "settings")
 
     virtual void attach(GameMain* game) = 0;
     virtual void on_fire() = 0;
