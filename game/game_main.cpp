@@ -8,6 +8,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/paths.h"
 #include "engine/scene_tree.h"
+#include "game/auto_play.h"
 #include "game/cloth_levels.h"
 #include "game/game_sound.h"
 #include "game/hud.h"
@@ -54,6 +55,8 @@ std::unique_ptr<GameMain> GameMain::make_scene(Args user_args, std::unique_ptr<O
     // The automatic object-ball pick and the 2D/3D view switch set themselves up one step after start.
     g->add_child(std::make_unique<AutoTarget>());
     g->add_child(std::make_unique<GameViewSwitch>());
+    // The self-check run that the screen adds under the argument "autoplay".
+    if (!AutoPlay::factory()) AutoPlay::factory() = &AutoPlayRun::create;
     return g;
 }
 

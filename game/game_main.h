@@ -87,6 +87,8 @@ public:
         std::vector<BallState> balls;
         double aim = 0, side = 0, vert = 0, elev = 0;
         double power = 0;  // on the planning curve, so a later change of power curve keeps the cue speed
+        double bar = -1;   // the bar value itself, restored unchanged while the curve is the same
+        bool bar_linear = false;
         int stroke = 0;
         MatchState match;
         int shots_done = 0;

@@ -56,6 +56,8 @@ void GameMain::_push_undo() {
     s.vert = input.vert;
     s.elev = input.elevation_deg;
     s.power = ShotInput::bar_to_plan(input.power);
+    s.bar = input.power;
+    s.bar_linear = ShotInput::linear.load();
     s.stroke = input.stroke;
     s.match = match_state;
     s.shots_done = shots_done;
@@ -82,7 +84,12 @@ void GameMain::undo_shot() {
     input.side = s.side;
     input.vert = s.vert;
     input.elevation_deg = s.elev;
-    input.power = std::clamp(ShotInput::plan_to_bar(s.power), 0.0, 1.0);
+    // The same curve gives back the very bar value (the round trip through the planning curve may
+    // differ in the last bit); after a change of curve the cue speed is what is kept.
+    if (s.bar >= 0 && s.bar_linear == ShotInput::linear.load())
+        input.power = s.bar;
+    else
+        input.power = std::clamp(ShotInput::plan_to_bar(s.power), 0.0, 1.0);
     input.stroke = s.stroke;
     input.changed.emit();
     _disp_deg = input.aim_deg;
