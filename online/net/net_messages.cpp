@@ -1,0 +1,363 @@
+#include "online/net/net_messages.h"
+
+#include <algorithm>
+
+#include "online/net/net_read.h"
+
+using net_read::fail;
+using net_read::Got;
+
+namespace {
+
+using Message = NetMessages::Message;
+
+Message typed(const char* t) {
+    Message m = Message::object();
+    m["t"] = t;
+    return m;
+}
+
+template <class A, class V>
+int index_of(const A& list, const V& v) {
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] == v) return static_cast<int>(i);
+    return -1;
+}
+
+std::string one_line(std::string s) {
+    for (char& c : s)
+        if (c == '\n' || c == '\r') c = ' ';
+    return s;
+}
+
+}  // namespace
+
+Message NetMessages::resume(const std::string& token, const std::string& helper_mode) {
+    Message m = typed("resume");
+    m["token"] = token;
+    m["helper_mode"] = helper_mode;
+    return m;
+}
+
+Message NetMessages::ping() { return typed("ping"); }
+
+Message NetMessages::login(const std::string& login, const std::string& pw, const std::string& helper_mode) {
+    Message m = typed("login");
+    m["login"] = NetProtocol::strip(login);
+    m["pw"] = pw;
+    m["helper_mode"] = helper_mode;
+    return m;
+}
+
+Message NetMessages::register_account(const std::string& login, const std::string& pw, const std::string& helper_mode,
+                                      const std::string& nick, const std::string& invite, const std::string& code) {
+    Message m = typed("register");
+    m["login"] = NetProtocol::strip(login);
+    m["pw"] = pw;
+    m["helper_mode"] = helper_mode;
+    m["nick"] = NetProtocol::strip(nick);
+    m["age14"] = true;
+    if (!invite.empty()) m["invite"] = invite;
+    if (!code.empty()) m["code"] = NetProtocol::cut(code, SIGNUP_CODE_MAX);
+    return m;
+}
+
+Message NetMessages::guest() {
+    Message m = typed("guest");
+    m["age14"] = true;
+    return m;
+}
+
+Message NetMessages::logout(const std::string& token) {
+    Message m = typed("logout");
+    m["token"] = token;
+    return m;
+}
+
+Message NetMessages::set_nick(const std::string& nick) {
+    Message m = typed("set_nick");
+    m["nick"] = NetProtocol::strip(nick);
+    return m;
+}
+
+Message NetMessages::delete_account(const std::string& pw) {
+    Message m = typed("delete_account");
+    m["pw"] = pw;
+    return m;
+}
+
+Message NetMessages::stats() { return typed("stats"); }
+Message NetMessages::lobby() { return typed("lobby"); }
+
+Message NetMessages::room_create(const std::string& title, const std::string& pw, int target, int shot_time,
+                                 bool aim_line, bool ghost_ball, bool assist_line) {
+    Message m = typed("room_create");
+    m["title"] = NetProtocol::cut(title, ROOM_TITLE_MAX);
+    m["pw"] = NetProtocol::cut(pw, ROOM_PW_MAX);
+    Message s = Message::object();
+    s["target"] = target;
+    s["shot_time"] = shot_time;
+    m["settings"] = s;
+    m["aim_line"] = aim_line;
+    m["ghost_ball"] = ghost_ball;
+    m["assist_line"] = assist_line;
+    return m;
+}
+
+Message NetMessages::room_create_titled(const std::string& title) {
+    Message m = typed("room_create");
+    m["title"] = NetProtocol::cut(title, ROOM_TITLE_MAX);
+    return m;
+}
+
+Message NetMessages::room_join(int room, const std::optional<std::string>& pw) {
+    Message m = typed("room_join");
+    m["room"] = room;
+    if (pw) m["pw"] = *pw;
+    return m;
+}
+
+Message NetMessages::room_leave() { return typed("room_leave"); }
+Message NetMessages::room_start() { return typed("room_start"); }
+
+Message NetMessages::room_kick(const std::string& nick) {
+    Message m = typed("room_kick");
+    m["nick"] = nick;
+    return m;
+}
+
+Message NetMessages::room_set(const Value& settings, const std::string& key) {
+    const RoomSettings now = RoomSettings::from_json(settings);
+    Message s = Message::object();
+    if (key == "target") {
+        const int i = index_of(TARGETS, now.target);
+        s["target"] = TARGETS[static_cast<size_t>(i + 1) % TARGETS.size()];
+    } else if (key == "cloth") {
+        const int i = index_of(CLOTHS, now.cloth);
+        s["cloth"] = CLOTHS[static_cast<size_t>(i + 1) % CLOTHS.size()];
+    } else if (key == "shot_time") {
+        const int i = index_of(SHOT_TIMES, now.shot_time);
+        s["shot_time"] = SHOT_TIMES[static_cast<size_t>(i + 1) % SHOT_TIMES.size()];
+    } else if (key == "chat") s["chat"] = !now.chat;
+    else if (key == "aim_line") s["aim_line"] = !now.aim_line;
+    else if (key == "ghost_ball") s["ghost_ball"] = !now.ghost_ball;
+    else if (key == "assist_line") s["assist_line"] = !now.assist_line;
+    else return Message::object();
+    Message m = typed("room_set");
+    m["settings"] = s;
+    return m;
+}
+
+Message NetMessages::invite(const std::string& nick) {
+    Message m = typed("invite");
+    m["nick"] = nick;
+    return m;
+}
+
+Message NetMessages::invite_ai(const std::string& ai_id) {
+    Message m = typed("invite_ai");
+    m["ai"] = ai_id;
+    return m;
+}
+
+Message NetMessages::chat(const std::string& scope, const std::string& text) {
+    const std::string t = NetProtocol::strip(NetProtocol::cut(NetProtocol::strip(text), NetProtocol::HELPER_TEXT_MAX));
+    if (t.empty()) return Message::object();
+    Message m = typed("chat");
+    m["scope"] = scope == "lobby" ? "lobby" : "room";
+    m["text"] = t;
+    return m;
+}
+
+Message NetMessages::match_chat(const std::string& text) {
+    const std::string t = NetProtocol::strip(NetProtocol::cut(NetProtocol::strip(one_line(text)), MATCH_CHAT_MAX));
+    if (t.empty()) return Message::object();
+    Message m = typed("chat");
+    m["scope"] = "room";
+    m["text"] = t;
+    return m;
+}
+
+Message NetMessages::helper_ask_quick(int quick, bool linear, const std::optional<std::string>& persona) {
+    Message m = typed("helper_ask");
+    m["kind"] = "quick";
+    m["quick"] = std::clamp(quick, 0, static_cast<int>(NetProtocol::HELPER_QUICK.size()) - 1);
+    m["linear"] = linear;
+    if (persona) m["persona"] = NetProtocol::cut(*persona, NetProtocol::PERSONA_MAX);
+    return m;
+}
+
+Message NetMessages::helper_ask_chat(const std::string& text, const std::optional<std::string>& persona) {
+    const std::string t = NetProtocol::strip(NetProtocol::cut(NetProtocol::strip(text), NetProtocol::HELPER_TEXT_MAX));
+    if (t.empty()) return Message::object();
+    Message m = typed("helper_ask");
+    m["kind"] = "chat";
+    m["text"] = t;
+    if (persona) m["persona"] = NetProtocol::cut(*persona, NetProtocol::PERSONA_MAX);
+    return m;
+}
+
+Message NetMessages::helper_mode(const std::string& mode) {
+    Message m = typed("helper_mode");
+    m["mode"] = mode == "owner" ? "owner" : "normal";
+    return m;
+}
+
+Message NetMessages::shot(const Message& input, int seq, std::optional<double> break_side) {
+    Message m = Message::object();
+    for (const char* k : {"aim_deg", "speed", "side", "vert", "elev", "stroke", "power"})
+        if (input.is_object() && input.contains(k)) m[k] = input[k];
+    m["t"] = "shot";
+    m["seq"] = seq;
+    if (break_side) m["break_side"] = *break_side < 0.0 ? -1.0 : 1.0;
+    return m;
+}
+
+Message NetMessages::resign() { return typed("resign"); }
+
+Message NetMessages::owner_tool_undo() {
+    Message m = typed("owner_tool");
+    m["kind"] = "undo";
+    return m;
+}
+
+Message NetMessages::owner_tool_clear() {
+    Message m = typed("owner_tool");
+    m["kind"] = "clear";
+    return m;
+}
+
+Message NetMessages::owner_tool_view(const Value& lines) {
+    Message m = typed("owner_tool");
+    m["kind"] = "view";
+    m["lines"] = lines.is_array() ? Message(lines) : Message::array();
+    return m;
+}
+
+NetMessages::RoomSettings NetMessages::RoomSettings::from_json(const Value& j, bool match) {
+    RoomSettings s;
+    if (match) s.shot_time = 0;
+    const int target = net_read::whole_or(j, "target", s.target, 0, 1000);
+    if (index_of(TARGETS, target) >= 0) s.target = target;
+    const std::string cloth = Json::str(j, "cloth", s.cloth);
+    if (index_of(CLOTHS, cloth) >= 0) s.cloth = cloth;
+    const int st = net_read::whole_or(j, "shot_time", s.shot_time, 0, 1000);
+    if (index_of(SHOT_TIMES, st) >= 0) s.shot_time = st;
+    s.chat = Json::boolean(j, "chat", true);
+    s.aim_line = Json::boolean(j, "aim_line", true);
+    s.ghost_ball = Json::boolean(j, "ghost_ball", true);
+    s.assist_line = Json::boolean(j, "assist_line", true);
+    return s;
+}
+
+namespace {
+
+// A required whole-number field: absent or out of range fails.
+int required(const Json::Value& j, const char* key, int lo, int hi, std::string* why) {
+    long long v = 0;
+    if (net_read::whole(j, key, lo, hi, v) == Got::OK) return static_cast<int>(v);
+    fail(why, std::string("'") + key + "' 가 없거나 범위를 벗어남");
+    return lo < 0 && hi >= 0 ? 0 : lo;
+}
+
+constexpr int SEQ_MAX = 1000000000;
+constexpr int MATCH_ID_MAX = 2147483647;
+
+}  // namespace
+
+NetMessages::MatchSnapshot NetMessages::MatchSnapshot::from_json(const Value& j, std::string* err) {
+    MatchSnapshot s;
+    std::string why;
+    if (!j.is_object()) {
+        fail(err, "경기 정보가 객체가 아님");
+        return s;
+    }
+    s.id = net_read::whole_or(j, "id", -1, 0, MATCH_ID_MAX);
+    s.you = required(j, "you", 0, NetProtocol::SEATS - 1, &why);
+    s.seq = required(j, "seq", 0, SEQ_MAX, &why);
+    s.has_settings = Json::get(j, "settings").is_object();
+    s.settings = RoomSettings::from_json(Json::get(j, "settings"), true);
+    if (s.has_settings) s.shot_time = net_read::whole_or(j, "shot_time", -1, 0, 1000);
+    s.vs_ai = Json::boolean(j, "vs_ai", false);
+    s.ai_id = s.vs_ai ? Json::str(j, "ai_id", "") : "";
+    s.break_pending = Json::boolean(j, "break_pending", s.seq == 0);
+    const double tl = Json::num(j, "time_left", -1.0);
+    s.time_left = tl >= 0.0 ? tl : -1.0;
+    s.cloth = net_read::checked(j, "cloth", 1, 0, 2, &why);
+    NetProtocol::match_apply_json(s.state, Json::get(j, "state"), &why);
+    s.balls = NetProtocol::balls_from_json(Json::get(j, "balls"), &why);
+    if (why.empty() && s.balls.size() != static_cast<size_t>(NetProtocol::BALLS)) fail(&why, "공 배치가 세 개가 아님");
+    const Value& away = Json::get(j, "away");
+    if (!away.is_null()) {
+        if (!away.is_array() || away.size() != 2) fail(&why, "'away' 는 두 자리 목록이어야 함");
+        else
+            for (size_t i = 0; i < 2; ++i) s.away[i] = Json::as_bool(away[i], false);
+    }
+    if (!why.empty()) {
+        fail(err, why);
+        return MatchSnapshot{};
+    }
+    return s;
+}
+
+NetMessages::ShotResultMsg NetMessages::ShotResultMsg::from_json(const Value& j, std::string* err) {
+    ShotResultMsg r;
+    std::string why;
+    r.match = required(j, "match", 0, MATCH_ID_MAX, &why);
+    r.seq = required(j, "seq", 0, SEQ_MAX, &why);
+    r.by = required(j, "by", 0, NetProtocol::SEATS - 1, &why);
+    r.shot_time = net_read::whole_or(j, "shot_time", -1, 0, 1000);
+    const Value& in = Json::get(j, "input");
+    r.aim_deg = Json::num(in, "aim_deg", 0.0);
+    r.speed = Json::num(in, "speed", 0.0);
+    r.side = Json::num(in, "side", 0.0);
+    r.vert = Json::num(in, "vert", 0.0);
+    r.elev = Json::num(in, "elev", 0.0);
+    r.stroke = net_read::checked(in, "stroke", 0, 0, 3, &why);
+    r.power = Json::num(in, "power", 0.5);
+    r.before = NetProtocol::balls_from_json(Json::get(j, "before"), &why);
+    r.after = NetProtocol::balls_from_json(Json::get(j, "after"), &why);
+    r.result = NetProtocol::result_from_json(Json::get(j, "result"), Json::get(j, "after"), &why);
+    r.verdict = NetProtocol::verdict_from_json(Json::get(j, "verdict"), &why);
+    MatchState probe;
+    NetProtocol::match_apply_json(probe, Json::get(j, "state"), &why);
+    r.state = Json::get(j, "state");
+    if (!why.empty()) {
+        fail(err, why);
+        return ShotResultMsg{};
+    }
+    return r;
+}
+
+NetMessages::TurnTimeout NetMessages::TurnTimeout::from_json(const Value& j, std::string* err) {
+    TurnTimeout t;
+    std::string why;
+    t.match = required(j, "match", 0, MATCH_ID_MAX, &why);
+    t.seq = required(j, "seq", 0, SEQ_MAX, &why);
+    t.by = required(j, "by", 0, NetProtocol::SEATS - 1, &why);
+    t.verdict = NetProtocol::verdict_from_json(Json::get(j, "verdict"), &why);
+    MatchState probe;
+    NetProtocol::match_apply_json(probe, Json::get(j, "state"), &why);
+    t.state = Json::get(j, "state");
+    if (!why.empty()) {
+        fail(err, why);
+        return TurnTimeout{};
+    }
+    return t;
+}
+
+NetMessages::MatchEnd NetMessages::MatchEnd::from_json(const Value& j, std::string* err) {
+    MatchEnd e;
+    std::string why;
+    e.match = required(j, "match", 0, MATCH_ID_MAX, &why);
+    e.over = Json::boolean(Json::get(j, "state"), "over", false);
+    e.winner = net_read::checked(j, "winner", -2, -1, NetProtocol::SEATS - 1, &why);
+    e.reason = Json::str(j, "reason", "경기 끝");
+    e.has_profile = Json::get(j, "profile").is_object();
+    if (e.has_profile) e.profile = Json::get(j, "profile");
+    if (!why.empty()) {
+        fail(err, why);
+        return MatchEnd{};
+    }
+    return e;
+}
