@@ -1,0 +1,235 @@
+// The companion corner on the real game scene: the face and the bubble in their HUD slots, hidden
+// under a modal, the comment after a finished shot, the offline quick questions answered by the
+// corner's own search, the band for an AI opponent, and the bubble switch stored in online.cfg.
+#include <gtest/gtest.h>
+
+#include "ai/ai_players.h"
+#include "engine/core/config_file.h"
+#include "engine/font.h"
+#include "game/daruv_lines.h"
+#include "game/tests/game_fixture.h"
+#include "ui/app_fonts.h"
+
+namespace {
+
+class NullClient : public OnlineClient {
+public:
+    bool send(const Json::Value&) override { return true; }
+    void close() override {}
+};
+
+class SnapDriver : public OnlineMatchDriver {
+public:
+    NullClient net;
+    SnapDriver() { client = &net; }
+    void attach(GameMain* game) override {
+        game->undo_on = false;
+        game->set_suggest_enabled(false);
+    }
+    void on_fire() override {}
+    std::optional<ShotResult> take_result() override { return std::nullopt; }
+    void sync_state() override {}
+    std::string over_text() const override { return ""; }
+    bool locks_input() const override { return false; }
+    void resign() override {}
+    void leave() override {}
+};
+
+bool starts_with(const std::string& s, const std::string& p) { return s.rfind(p, 0) == 0; }
+
+}  // namespace
+
+class DaruvScene : public GameScene {
+protected:
+    DaruvPanel* dp() const { return game->_daruv_panel; }
+    // Runs frames until the corner's advice search has finished and been read.
+    bool wait_answer() {
+        return run_until([&] { return !dp()->worker_running(); }, 200000);
+    }
+};
+
+TEST_F(DaruvScene, FaceAndBubbleSitInTheirHudSlotsAndHideUnderAModal) {
+    start({"--practice=0", "--speed=4"});
+    ASSERT_NE(dp(), nullptr);
+    EXPECT_EQ(dp()->index(), game->hud->index() + 1);  // drawn right above the HUD
+    EXPECT_TRUE(dp()->face_shown());
+    const Rect2f slot = game->hud->daruv_rect;
+    EXPECT_EQ(dp()->face_rect().x, slot.x);
+    EXPECT_EQ(dp()->face_rect().y, slot.y);
+    EXPECT_EQ(dp()->face_rect().w, slot.w);
+    // A press on the face opens the popup; another closes it.
+    click(slot.center());
+    EXPECT_TRUE(dp()->popup_open());
+    const Rect2f pr = dp()->popup_rect();
+    EXPECT_FLOAT_EQ(pr.w, 1100);
+    EXPECT_FLOAT_EQ(pr.h, 700);
+    EXPECT_GE(pr.y, 16);
+    EXPECT_NEAR(pr.center().x, game->hud->table_area.center().x, 0.5);
+    dp()->toggle();
+    EXPECT_FALSE(dp()->popup_open());
+
+    // Solo play: after a shot zu comments without addressing anyone, once the next aim starts.
+    game->input.set_power(0.3);
+    fire_and_wait();
+    frame();
+    ASSERT_TRUE(dp()->bubble_shown());
+    EXPECT_TRUE(starts_with(dp()->bubble_full(), "zu(AI) · ")) << dp()->bubble_full();
+    EXPECT_EQ(dp()->bubble_full().find(" 님, "), std::string::npos);
+    EXPECT_EQ(dp()->pick(), 1);
+    ASSERT_TRUE(dp()->last_shot().contains("verdict"));
+    EXPECT_FALSE(Json::boolean(dp()->last_shot(), "mine", true));
+    const Rect2f bs = game->hud->daruv_bubble_rect;
+    EXPECT_FLOAT_EQ(dp()->bubble_rect().x, bs.x);
+    EXPECT_GE(dp()->bubble_rect().w, 200);
+    EXPECT_NEAR(dp()->bubble_rect().center().y, bs.center().y, 0.5);
+    EXPECT_LE(dp()->bubble_rect().h, std::max(48.0f, std::min(bs.h, 104.0f)));
+
+    // The HUD menu is a modal: face and bubble go.
+    game->hud->open_menu();
+    frame();
+    EXPECT_FALSE(dp()->face_shown());
+    EXPECT_FALSE(dp()->bubble_shown());
+    game->hud->close_menu();
+    frame();
+    EXPECT_TRUE(dp()->face_shown());
+}
+
+TEST_F(DaruvScene, BubbleShowsThreeSecondsThenFades) {
+    start({});
+    dp()->companion_line("테스트 한 줄");
+    EXPECT_EQ(dp()->bubble_full(), "zu(AI) · 테스트 한 줄");
+    frame(180);  // 3.0 s at full strength
+    EXPECT_TRUE(dp()->bubble_shown());
+    EXPECT_FLOAT_EQ(dp()->bubble_alpha(), 1.0f);
+    frame(18);
+    EXPECT_TRUE(dp()->bubble_shown());
+    EXPECT_LT(dp()->bubble_alpha(), 1.0f);
+    frame(20);
+    EXPECT_FALSE(dp()->bubble_shown());
+}
+
+TEST_F(DaruvScene, QuickQuestionsAreAnsweredOfflineByTheCornersOwnSearch) {
+    start({});
+    dp()->toggle();
+    ASSERT_TRUE(dp()->popup_open());
+    DaruvAskBox* box = dp()->box;
+    // No shot yet: the last-shot question has nothing to talk about.
+    box->ask(DaruvLines::LAST_SHOT);
+    EXPECT_EQ(box->lines().back().text, DaruvLines::NO_INFO);
+    box->ask(DaruvLines::LAYOUT);
+    EXPECT_TRUE(dp()->worker_running());
+    EXPECT_TRUE(box->waiting());
+    frame();
+    EXPECT_TRUE(dp()->glowing());
+    // A second question meanwhile starts no second search.
+    box->ask(DaruvLines::POWER);
+    EXPECT_EQ(box->lines().back().text, DaruvPanel::THINKING_LINE);
+    EXPECT_EQ(box->lines().back().kind, "sys");
+    ASSERT_TRUE(wait_answer());
+    const std::string ans = box->lines().back().text;
+    EXPECT_TRUE(starts_with(ans, "내가 보기엔") || starts_with(ans, "상대라도")) << ans;
+    EXPECT_FALSE(box->waiting());
+    // With the popup open the answer stays in the box: no bubble.
+    EXPECT_FALSE(dp()->bubble_shown());
+    frame();
+    EXPECT_FALSE(dp()->glowing());
+    int answers = 0;
+    for (const auto& l : box->lines()) answers += l.kind == "daruv";
+    EXPECT_EQ(answers, 2);  // the NO_INFO line and the layout answer; the power question went unanswered
+}
+
+TEST_F(DaruvScene, WithBubblesOffTheFaceStillGlowsButNoBubbleOrDotsShow) {
+    dir->write("online.cfg", "[daruv]\nhide_bubbles = true\n");
+    start({});
+    ASSERT_TRUE(dp()->hide_bubbles);
+    dp()->box->ask(DaruvLines::TIP);  // asked with the popup closed
+    frame();
+    EXPECT_TRUE(dp()->glowing());
+    EXPECT_FALSE(dp()->dots_shown());
+    ASSERT_TRUE(wait_answer());
+    frame();
+    EXPECT_FALSE(dp()->bubble_shown());
+    EXPECT_TRUE(starts_with(dp()->box->lines().back().text, "내가 친다면"));
+}
+
+TEST_F(DaruvScene, BubbleSwitchIsStoredInTheOnlineFileKeepingOtherKeys) {
+    dir->write("online.cfg", "[owner]\noperator = true\n[online]\nserver = \"wss://example.test\"\n");
+    start({});
+    ASSERT_FALSE(dp()->hide_bubbles);
+    dp()->_toggle_hide();
+    EXPECT_TRUE(dp()->hide_bubbles);
+    EXPECT_EQ(dp()->box->hide_text, DaruvPanel::HIDE_ON_TEXT);
+    ConfigFile f;
+    ASSERT_TRUE(f.load(dir->file("online.cfg")));
+    EXPECT_TRUE(f.get_bool("daruv", "hide_bubbles", false));
+    EXPECT_TRUE(f.get_bool("owner", "operator", false));
+    EXPECT_EQ(f.get_string("online", "server", ""), "wss://example.test");
+    dp()->_toggle_hide();
+    ASSERT_TRUE(f.load(dir->file("online.cfg")));
+    EXPECT_FALSE(f.get_bool("daruv", "hide_bubbles", true));
+    // Switched back on, lines show as bubbles again.
+    dp()->companion_line("보여요");
+    EXPECT_TRUE(dp()->bubble_shown());
+}
+
+TEST_F(DaruvScene, LongLineWithoutSpacesIsCutToTwentyCharacters) {
+    start({});
+    auto f = AppFonts::body();
+    ASSERT_TRUE(f);
+    const std::string word(200, 'x');
+    const std::string cut = DaruvPanel::fit_text(*f, word, 200, 1);
+    EXPECT_EQ(cut, std::string(20, 'x') + "…");
+    const std::string spaced = "가나다 라마바 사아자 차카타 파하 가나다 라마바 사아자 차카타 파하 가나다 라마바";
+    const std::string fitted = DaruvPanel::fit_text(*f, AppFonts::keep_all(spaced), 300, 1);
+    EXPECT_TRUE(fitted.size() > 4 && fitted.substr(fitted.size() - 4) == " …") << fitted;
+    EXPECT_EQ(DaruvPanel::fit_text(*f, "짧아요", 300, 2), "짧아요");
+}
+
+class DaruvOnline : public GameScene {
+protected:
+    void start_with(const Json::Value& snap) {
+        platform = std::make_unique<HeadlessPlatform>();
+        PlatformOptions opt;
+        opt.gl = false;
+        opt.fixed_step = true;
+        opt.window_size = {1920, 864};
+        ASSERT_TRUE(platform->init(opt));
+        tree = std::make_unique<SceneTree>();
+        platform->attach(*tree);
+        auto d = std::make_unique<SnapDriver>();
+        d->snap = snap;
+        auto scene = GameMain::make_scene(Args::from({"--vs=solo"}), std::move(d));
+        game = scene.get();
+        tree->set_current_scene(std::move(scene));
+        ASSERT_TRUE(run_to_state(GameMain::AIM, 600));
+        frame(2);
+    }
+};
+
+TEST_F(DaruvOnline, AnAiOpponentIsAnnouncedOnTheBandAndWornOnTheFace) {
+    struct Case {
+        Json::Value snap;
+        std::string opponent;
+        std::string band;
+    };
+    const std::vector<Case> cases{
+        {{{"vs_ai", true}, {"ai_id", "dia"}}, "dia", "다이아(AI)와 경기 · 실력 쉬움"},
+        {{{"vs_ai", true}, {"ai_id", "qman"}}, "qman", "큐맨(AI)과 경기 · 실력 어려움"},
+        {{{"vs_ai", false}, {"ai_id", "dia"}}, "", ""},
+        {{{"vs_ai", true}, {"ai_id", "nobody"}}, "nobody", ""},
+    };
+    for (const Case& c : cases) {
+        start_with(c.snap);
+        DaruvPanel* p = game->_daruv_panel;
+        EXPECT_EQ(p->opponent_ai(), c.opponent);
+        if (c.band.empty()) {
+            EXPECT_NE(game->hud->band_kind, "daruv") << game->hud->band_text;
+        } else {
+            EXPECT_EQ(game->hud->band_text, c.band);
+            EXPECT_EQ(game->hud->band_kind, "daruv");
+            EXPECT_GT(game->hud->band_t, 2.5);
+            EXPECT_EQ(p->face_hover, AiPlayers::name_of(c.opponent));
+        }
+        stop();
+    }
+}
