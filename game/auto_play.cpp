@@ -449,8 +449,11 @@ void AutoPlayRun::_run() {
     if (mode == "keys" || mode == "both") _key_shot();
     _cue_view_tests();
     _stroke_tests();
+    _practice_tests();
     _undo_tests();
     _target_tests();
+    _cloth_tests();
+    _layout_tests();
     _assist_tests();
     _pinch_tests();
     _miscue_test();

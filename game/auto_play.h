@@ -102,6 +102,8 @@ public:
     void _suggest_tests();     // [시험 9]
     void _ai_tests();          // [시험 10] against the AI
     void _rotate_window_test();// [시험 5]
+    std::vector<std::string> _layout_problems(const Hud& h);
+    void _settings_step(int row, int d);
 
     // Accessors the suites share.
     Hud* hud() const;
