@@ -1,0 +1,344 @@
+// The message catalogue: every builder writes exactly its keys, in order, with the values the server
+// expects; the readers of the server's match messages take their defaults and refuse impossible seats,
+// ids and layouts.
+#include <gtest/gtest.h>
+
+#include "online/net/net_messages.h"
+
+namespace {
+
+using NM = NetMessages;
+using V = NetProtocol::Value;
+using M = NetProtocol::Message;
+
+V js(const std::string& text) {
+    bool ok = false;
+    V v = Json::parse(text, &ok);
+    EXPECT_TRUE(ok) << text;
+    return v;
+}
+
+struct BuildCase {
+    const char* name;
+    M message;
+    std::string text;
+};
+
+TEST(NetCatalogue, ClientMessagesCarryExactlyTheirFieldsInOrder) {
+    const M input = NetProtocol::shot_input(-90.0, 2.5, 0.25, -0.5, 3.0, 2, 0.5);
+    const V lines = js(R"([{"kind":"cue","pts":[[0.1,0.2]],"nums":[]}])");
+    const std::string long_title = "가나다라마바사아자차카타파하가나다라마바사";  // 21 syllables
+    const std::vector<BuildCase> cases = {
+        {"resume", NM::resume("tok", "owner"), R"({"t":"resume","token":"tok","helper_mode":"owner"})"},
+        {"ping", NM::ping(), R"({"t":"ping"})"},
+        {"login strips the id, not the password", NM::login("  zu_01 ", " pw pw ", "normal"),
+         R"({"t":"login","login":"zu_01","pw":" pw pw ","helper_mode":"normal"})"},
+        {"register", NM::register_account("zu01", "secret1", "owner", " 다루 "),
+         R"({"t":"register","login":"zu01","pw":"secret1","helper_mode":"owner","nick":"다루","age14":true})"},
+        {"register with codes", NM::register_account("zu01", "secret1", "normal", "다루", "INV", std::string(70, 'c')),
+         R"({"t":"register","login":"zu01","pw":"secret1","helper_mode":"normal","nick":"다루","age14":true,)"
+         R"("invite":"INV","code":")" + std::string(64, 'c') + "\"}"},
+        {"guest", NM::guest(), R"({"t":"guest","age14":true})"},
+        {"logout", NM::logout("tok"), R"({"t":"logout","token":"tok"})"},
+        {"set_nick", NM::set_nick(" 새별명\t"), R"({"t":"set_nick","nick":"새별명"})"},
+        {"delete_account", NM::delete_account(" x "), R"({"t":"delete_account","pw":" x "})"},
+        {"stats", NM::stats(), R"({"t":"stats"})"},
+        {"lobby", NM::lobby(), R"({"t":"lobby"})"},
+        {"room_create from the page", NM::room_create("즐겜", "", 15, 40, true, false, true),
+         R"({"t":"room_create","title":"즐겜","pw":"","settings":{"target":15,"shot_time":40},)"
+         R"("aim_line":true,"ghost_ball":false,"assist_line":true})"},
+        {"room_create cuts by character", NM::room_create(long_title, std::string(25, 'p'), 10, 0, false, false, false),
+         R"({"t":"room_create","title":")" + NetProtocol::cut(long_title, 20) + R"(","pw":")" + std::string(20, 'p') +
+             R"(","settings":{"target":10,"shot_time":0},"aim_line":false,"ghost_ball":false,"assist_line":false})"},
+        {"room_create against the companion", NM::room_create_titled(""), R"({"t":"room_create","title":""})"},
+        {"room_create scripted", NM::room_create_titled("시험 방"), R"({"t":"room_create","title":"시험 방"})"},
+        {"room_join", NM::room_join(12), R"({"t":"room_join","room":12})"},
+        {"room_join with a password", NM::room_join(12, std::string(" 1 ")), R"({"t":"room_join","room":12,"pw":" 1 "})"},
+        {"room_leave", NM::room_leave(), R"({"t":"room_leave"})"},
+        {"room_start", NM::room_start(), R"({"t":"room_start"})"},
+        {"room_kick", NM::room_kick("손님12"), R"({"t":"room_kick","nick":"손님12"})"},
+        {"invite", NM::invite("친구"), R"({"t":"invite","nick":"친구"})"},
+        {"invite_ai", NM::invite_ai("daruv"), R"({"t":"invite_ai","ai":"daruv"})"},
+        {"chat lobby", NM::chat("lobby", "  안녕 "), R"({"t":"chat","scope":"lobby","text":"안녕"})"},
+        {"chat match goes out as room", NM::chat("match", "굿샷"), R"({"t":"chat","scope":"room","text":"굿샷"})"},
+        {"chat cut to 120 characters", NM::chat("room", std::string(130, 'a')),
+         R"({"t":"chat","scope":"room","text":")" + std::string(120, 'a') + "\"}"},
+        {"chat of blanks sends nothing", NM::chat("lobby", " \n "), "{}"},
+        {"match chat", NM::match_chat("한 줄\n두 줄\r\n"), R"({"t":"chat","scope":"room","text":"한 줄 두 줄"})"},
+        {"match chat cut to 80", NM::match_chat(std::string(90, 'z')),
+         R"({"t":"chat","scope":"room","text":")" + std::string(80, 'z') + "\"}"},
+        {"helper quick", NM::helper_ask_quick(2, true), R"({"t":"helper_ask","kind":"quick","quick":2,"linear":true})"},
+        {"helper quick clamped", NM::helper_ask_quick(9, false),
+         R"({"t":"helper_ask","kind":"quick","quick":3,"linear":false})"},
+        {"helper quick with persona", NM::helper_ask_quick(0, false, std::string("친절하게")),
+         R"({"t":"helper_ask","kind":"quick","quick":0,"linear":false,"persona":"친절하게"})"},
+        {"helper chat", NM::helper_ask_chat(" 어디 쳐? "), R"({"t":"helper_ask","kind":"chat","text":"어디 쳐?"})"},
+        {"helper chat persona cut to 2000", NM::helper_ask_chat("왜?", std::string(2100, 'p')),
+         R"({"t":"helper_ask","kind":"chat","text":"왜?","persona":")" + std::string(2000, 'p') + "\"}"},
+        {"helper chat empty sends nothing", NM::helper_ask_chat("   "), "{}"},
+        {"helper_mode owner", NM::helper_mode("owner"), R"({"t":"helper_mode","mode":"owner"})"},
+        {"helper_mode other", NM::helper_mode("boss"), R"({"t":"helper_mode","mode":"normal"})"},
+        {"shot", NM::shot(input, 4),
+         R"({"aim_deg":-90.0,"speed":2.5,"side":0.25,"vert":-0.5,"elev":3.0,"stroke":2,"power":0.5,"t":"shot","seq":4})"},
+        {"shot at the break", NM::shot(input, 0, -0.3),
+         R"({"aim_deg":-90.0,"speed":2.5,"side":0.25,"vert":-0.5,"elev":3.0,"stroke":2,"power":0.5,)"
+         R"("t":"shot","seq":0,"break_side":-1.0})"},
+        {"resign", NM::resign(), R"({"t":"resign"})"},
+        {"owner undo", NM::owner_tool_undo(), R"({"t":"owner_tool","kind":"undo"})"},
+        {"owner clear", NM::owner_tool_clear(), R"({"t":"owner_tool","kind":"clear"})"},
+        {"owner view", NM::owner_tool_view(lines),
+         R"({"t":"owner_tool","kind":"view","lines":[{"kind":"cue","nums":[],"pts":[[0.1,0.2]]}]})"},
+        {"owner view of no list", NM::owner_tool_view(V(5)), R"({"t":"owner_tool","kind":"view","lines":[]})"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NetProtocol::encode(c.message), c.text) << c.name;
+}
+
+TEST(NetCatalogue, RoomSetStepsOneSettingFromThePresentOnes) {
+    struct Case {
+        const char* name;
+        std::string settings;
+        std::string key;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"target steps", R"({"target":10})", "target", R"({"t":"room_set","settings":{"target":15}})"},
+        {"target wraps", R"({"target":30})", "target", R"({"t":"room_set","settings":{"target":5}})"},
+        {"target absent is 10", "{}", "target", R"({"t":"room_set","settings":{"target":15}})"},
+        {"target odd value is 10", R"({"target":7})", "target", R"({"t":"room_set","settings":{"target":15}})"},
+        {"cloth steps", R"({"cloth":"normal"})", "cloth", R"({"t":"room_set","settings":{"cloth":"slow"}})"},
+        {"cloth wraps", R"({"cloth":"slow"})", "cloth", R"({"t":"room_set","settings":{"cloth":"fast"}})"},
+        {"cloth as number is normal", R"({"cloth":2})", "cloth", R"({"t":"room_set","settings":{"cloth":"slow"}})"},
+        {"shot time absent is 60", "{}", "shot_time", R"({"t":"room_set","settings":{"shot_time":0}})"},
+        {"shot time steps", R"({"shot_time":30})", "shot_time", R"({"t":"room_set","settings":{"shot_time":40}})"},
+        {"chat flips", R"({"chat":true})", "chat", R"({"t":"room_set","settings":{"chat":false}})"},
+        {"assist inside settings", R"({"ghost_ball":false})", "ghost_ball",
+         R"({"t":"room_set","settings":{"ghost_ball":true}})"},
+        {"aim line absent is on", "{}", "aim_line", R"({"t":"room_set","settings":{"aim_line":false}})"},
+        {"assist line", R"({"assist_line":"x"})", "assist_line", R"({"t":"room_set","settings":{"assist_line":false}})"},
+        {"unknown key", "{}", "colour", "{}"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NetProtocol::encode(NM::room_set(js(c.settings), c.key)), c.text) << c.name;
+}
+
+TEST(NetCatalogue, RoomSettingsDefaultsDifferBetweenRoomPageAndMatch) {
+    const auto page = NM::RoomSettings::from_json(V());
+    EXPECT_EQ(std::tie(page.target, page.cloth, page.shot_time), std::make_tuple(10, std::string("normal"), 60));
+    const auto match = NM::RoomSettings::from_json(V(), true);
+    EXPECT_EQ(match.shot_time, 0);
+    EXPECT_TRUE(match.chat && match.aim_line && match.ghost_ball && match.assist_line);
+    const auto s = NM::RoomSettings::from_json(
+        js(R"({"target":25,"cloth":"fast","shot_time":45,"chat":false,"aim_line":false,"ghost_ball":0})"));
+    EXPECT_EQ(s.target, 25);
+    EXPECT_EQ(s.cloth, "fast");
+    EXPECT_EQ(s.shot_time, 60);  // 45 is not one of the clock lengths
+    EXPECT_FALSE(s.chat || s.aim_line);
+    EXPECT_TRUE(s.ghost_ball);  // wrong type: default
+}
+
+// A valid snapshot to break one field at a time.
+std::string snapshot(const std::string& patch_key = "", const std::string& patch = "") {
+    V j = js(R"J({"id":41,"you":1,"seq":3,"settings":{"shot_time":30,"chat":false},"shot_time":40,
+        "vs_ai":true,"ai_id":"daruv","time_left":12.5,"cloth":2,
+        "state":{"target":10,"names":["나","zu (AI)"],"current":1,"scores":[2,3]},
+        "balls":[{"id":0,"x":0.5,"y":0.1},{"id":1,"x":-0.5,"y":0},{"id":2,"x":0,"y":0.3}],
+        "away":[false,true]})J");
+    if (!patch_key.empty()) {
+        if (patch == "DELETE") j.erase(patch_key);
+        else j[patch_key] = js(patch);
+    }
+    return Json::dump(j);
+}
+
+TEST(NetCatalogue, SnapshotReadsEveryField) {
+    std::string err;
+    const auto s = NM::MatchSnapshot::from_json(js(snapshot()), &err);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(s.id, 41);
+    EXPECT_EQ(s.you, 1);
+    EXPECT_EQ(s.seq, 3);
+    EXPECT_TRUE(s.has_settings);
+    EXPECT_EQ(s.settings.shot_time, 30);
+    EXPECT_FALSE(s.settings.chat);
+    EXPECT_EQ(s.shot_time, 40);
+    EXPECT_TRUE(s.vs_ai);
+    EXPECT_EQ(s.ai_id, "daruv");
+    EXPECT_FALSE(s.break_pending);  // seq 3
+    EXPECT_EQ(s.time_left, 12.5);
+    EXPECT_EQ(s.cloth, 2);
+    EXPECT_EQ(s.state.player_names[1], "zu (AI)");
+    EXPECT_EQ(s.state.scores, (std::array<int, 2>{2, 3}));
+    ASSERT_EQ(s.balls.size(), 3u);
+    EXPECT_EQ(s.away, (std::array<bool, 2>{false, true}));
+}
+
+TEST(NetCatalogue, SnapshotDefaultsAndRefusals) {
+    struct Case {
+        const char* name;
+        std::string key, patch;
+        bool fails;
+        void (*check)(const NM::MatchSnapshot&);
+    };
+    const std::vector<Case> cases = {
+        {"no id counts as another match", "id", "DELETE", false, [](const NM::MatchSnapshot& s) { EXPECT_EQ(s.id, -1); }},
+        {"no settings: shot_time not read", "settings", "DELETE", false,
+         [](const NM::MatchSnapshot& s) {
+             EXPECT_FALSE(s.has_settings);
+             EXPECT_EQ(s.shot_time, -1);
+             EXPECT_EQ(s.settings.shot_time, 0);
+         }},
+        {"seq 0 means the break", "seq", "0", false, [](const NM::MatchSnapshot& s) { EXPECT_TRUE(s.break_pending); }},
+        {"break_pending given", "break_pending", "true", false,
+         [](const NM::MatchSnapshot& s) { EXPECT_TRUE(s.break_pending); }},
+        {"no time_left: full clock", "time_left", "DELETE", false,
+         [](const NM::MatchSnapshot& s) { EXPECT_EQ(s.time_left, -1.0); }},
+        {"no away", "away", "DELETE", false,
+         [](const NM::MatchSnapshot& s) { EXPECT_EQ(s.away, (std::array<bool, 2>{false, false})); }},
+        {"not against an AI: no ai id", "vs_ai", "false", false, [](const NM::MatchSnapshot& s) { EXPECT_EQ(s.ai_id, ""); }},
+        {"seat 2", "you", "2", true, nullptr},
+        {"seat absent", "you", "DELETE", true, nullptr},
+        {"seat text", "you", R"("0")", true, nullptr},
+        {"seq negative", "seq", "-1", true, nullptr},
+        {"seq absent", "seq", "DELETE", true, nullptr},
+        {"cloth 3", "cloth", "3", true, nullptr},
+        {"cloth text", "cloth", R"("slow")", true, nullptr},
+        {"two balls", "balls", R"([{"id":0,"x":0.5},{"id":1,"x":-0.5}])", true, nullptr},
+        {"no balls", "balls", "DELETE", true, nullptr},
+        {"ball id 5", "balls", R"([{"id":0,"x":0.5},{"id":1,"x":-0.5},{"id":5}])", true, nullptr},
+        {"state with seat 4", "state", R"({"current":4})", true, nullptr},
+        {"away of three", "away", "[false,false,true]", true, nullptr},
+        {"negative time_left: full clock", "time_left", "-3", false,
+         [](const NM::MatchSnapshot& s) { EXPECT_EQ(s.time_left, -1.0); }},
+    };
+    for (const auto& c : cases) {
+        std::string err;
+        const auto s = NM::MatchSnapshot::from_json(js(snapshot(c.key, c.patch)), &err);
+        EXPECT_EQ(!err.empty(), c.fails) << c.name << ": " << err;
+        if (c.check) c.check(s);
+    }
+    std::string err;
+    NM::MatchSnapshot::from_json(V(3), &err);
+    EXPECT_FALSE(err.empty());
+}
+
+// A shot result as the server writes it, built with the protocol's own writers.
+V shot_result_msg() {
+    std::vector<BallState> before(3);
+    const Vec2 p[3] = {{-0.71, 0.1825}, {-0.71, 0.0}, {0.71, 0.0}};
+    for (int i = 0; i < 3; ++i) before[i].id = i, before[i].pos = p[i];
+    std::vector<BallState> after = before;
+    after[0].pos = Vec2{0.3, -0.2};
+    ShotResult r;
+    r.duration = 1.0 / 60.0;
+    r.frames.resize(2);
+    r.frames[0].balls = before;
+    r.frames[1].t = r.duration;
+    r.frames[1].balls = after;
+    ShotEvent e;
+    e.ball_a = 0;
+    e.speed = 2.0;
+    r.events.push_back(e);
+    ShotVerdict v;
+    v.reason = "두 번째 공을 못 맞힘";
+    v.first_object_id = 2;
+    MatchState m;
+    m.current = 1;
+    M msg = M::object();
+    msg["t"] = "shot_result";
+    msg["match"] = 41;
+    msg["seq"] = 3;
+    msg["by"] = 0;
+    msg["input"] = NetProtocol::shot_input(10.0, 3.0, 0.1, 0.0, 2.0, 1, 0.6);
+    msg["before"] = NetProtocol::balls_to_json(before);
+    msg["result"] = NetProtocol::result_to_json(r);
+    msg["after"] = NetProtocol::balls_to_json(after);
+    msg["verdict"] = NetProtocol::verdict_to_json(v);
+    msg["state"] = NetProtocol::match_to_json(m);
+    return NetProtocol::decode(NetProtocol::encode(msg));
+}
+
+TEST(NetCatalogue, ShotResultReadsTheWholeShot) {
+    std::string err;
+    const auto r = NM::ShotResultMsg::from_json(shot_result_msg(), &err);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(std::tie(r.match, r.seq, r.by, r.shot_time), std::make_tuple(41, 3, 0, -1));
+    EXPECT_EQ(std::tie(r.aim_deg, r.speed, r.side, r.elev, r.stroke, r.power), std::make_tuple(10.0, 3.0, 0.1, 2.0, 1, 0.6));
+    ASSERT_EQ(r.result.frames.size(), 2u);
+    EXPECT_EQ(r.result.frames[1].balls[0].pos, (Vec2{0.3, -0.2}));
+    EXPECT_EQ(r.result.events.size(), 1u);
+    EXPECT_EQ(r.after.size(), 3u);
+    EXPECT_EQ(r.verdict.reason, "두 번째 공을 못 맞힘");
+    EXPECT_EQ(NetProtocol::match_from_json(r.state).current, 1);
+}
+
+TEST(NetCatalogue, ShotResultAndTurnTimeoutRefuseBadSeatsAndRecords) {
+    struct Case {
+        const char* name;
+        const char* key;
+        std::string patch;
+        bool fails;
+    };
+    const std::vector<Case> cases = {
+        {"as sent", "", "", false},
+        {"power optional", "input", R"({"aim_deg":1,"speed":2,"side":0,"vert":0,"elev":0,"stroke":0})", false},
+        {"shooter seat 2", "by", "2", true},
+        {"no match id", "match", "DELETE", true},
+        {"stroke 7", "input", R"({"stroke":7})", true},
+        {"after with a repeated ball", "after", R"([{"id":0,"x":0.5},{"id":0,"x":-0.5}])", true},
+        {"before outside the table", "before", R"([{"id":0,"x":3,"y":0}])", true},
+        {"result with ball id 4", "result", R"({"ids":[4],"nf":0,"f":[]})", true},
+        {"verdict first ball 9", "verdict", R"({"first":9})", true},
+        {"state with three scores", "state", R"({"scores":[1,2,3]})", true},
+    };
+    for (const auto& c : cases) {
+        V j = shot_result_msg();
+        if (*c.key) {
+            if (c.patch == "DELETE") j.erase(c.key);
+            else j[c.key] = js(c.patch);
+        }
+        std::string err;
+        const auto r = NM::ShotResultMsg::from_json(j, &err);
+        EXPECT_EQ(!err.empty(), c.fails) << c.name << ": " << err;
+        if (std::string(c.name) == "power optional") {
+            EXPECT_EQ(r.power, 0.5);
+        }
+    }
+
+    std::string err;
+    auto t = NM::TurnTimeout::from_json(js(R"({"t":"turn_timeout","match":5,"seq":9,"by":1,"verdict":{"reason":"시간 초과"},
+        "state":{"current":0}})"), &err);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(std::tie(t.match, t.seq, t.by), std::make_tuple(5, 9, 1));
+    EXPECT_EQ(t.verdict.reason, "시간 초과");
+    t = NM::TurnTimeout::from_json(js(R"({"match":5,"seq":9,"by":-1})"), &err);
+    EXPECT_FALSE(err.empty());
+}
+
+TEST(NetCatalogue, MatchEndDefaultsAndWinner) {
+    struct Case {
+        const char* name;
+        std::string json;
+        bool fails, over;
+        int winner;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"plain", R"({"match":3,"state":{"over":true}})", false, true, -2, "경기 끝"},
+        {"draw", R"({"match":3,"winner":-1,"reason":"상대 기권"})", false, false, -1, "상대 기권"},
+        {"winner 1", R"({"match":3,"winner":1})", false, false, 1, "경기 끝"},
+        {"winner 2", R"({"match":3,"winner":2})", true, false, -2, "경기 끝"},
+        {"no match", R"({"winner":0})", true, false, -2, "경기 끝"},
+    };
+    for (const auto& c : cases) {
+        std::string err;
+        const auto e = NM::MatchEnd::from_json(js(c.json), &err);
+        EXPECT_EQ(!err.empty(), c.fails) << c.name;
+        EXPECT_EQ(e.over, c.over) << c.name;
+        EXPECT_EQ(e.winner, c.winner) << c.name;
+        EXPECT_EQ(e.reason, c.reason) << c.name;
+    }
+    const auto e = NM::MatchEnd::from_json(js(R"({"match":1,"profile":{"games":3}})"));
+    EXPECT_TRUE(e.has_profile);
+    EXPECT_EQ(Json::integer(e.profile, "games", 0), 3);
+}
+
+}  // namespace
