@@ -454,7 +454,10 @@ void AutoPlayRun::_run() {
     _target_tests();
     _cloth_tests();
     _layout_tests();
+    _suggest_tests();
     _assist_tests();
     _pinch_tests();
     _miscue_test();
+    _ai_tests();
+    if (!was_portrait_at_start) _rotate_window_test();
 }
