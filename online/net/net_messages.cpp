@@ -361,3 +361,133 @@ NetMessages::MatchEnd NetMessages::MatchEnd::from_json(const Value& j, std::stri
     }
     return e;
 }
+
+namespace {
+
+constexpr int COUNT_MAX = 1000000000;
+constexpr size_t ROWS_MAX = 1000;  // rows read from one list; the rest are left out
+
+}  // namespace
+
+NetMessages::Profile NetMessages::Profile::from_json(const Value& j) {
+    Profile p;
+    p.is_operator = Json::boolean(j, "operator", false);
+    p.nick = Json::str(j, "nick", "");
+    p.login = Json::str(j, "login", "");
+    p.games = net_read::whole_or(j, "games", 0, 0, COUNT_MAX);
+    p.wins = net_read::whole_or(j, "wins", 0, 0, COUNT_MAX);
+    p.losses = net_read::whole_or(j, "losses", 0, 0, COUNT_MAX);
+    p.draws = net_read::whole_or(j, "draws", 0, 0, COUNT_MAX);
+    p.average = std::max(0.0, Json::num(j, "average", 0.0));
+    p.high_run = net_read::whole_or(j, "high_run", 0, 0, COUNT_MAX);
+    const Value& recent = Json::get(j, "recent");
+    if (recent.is_array())
+        for (const auto& e : recent) {
+            if (p.recent.size() >= ROWS_MAX) break;
+            if (!e.is_object()) continue;
+            p.recent.push_back(RecentGame{Json::num(e, "avg", 0.0), Json::str(e, "ai", ""), Json::str(e, "r", "")});
+        }
+    return p;
+}
+
+NetMessages::LobbyRoom NetMessages::LobbyRoom::from_json(const Value& j, std::string* err) {
+    LobbyRoom r;
+    std::string why;
+    r.id = required(j, "id", 0, MATCH_ID_MAX, &why);
+    r.title = Json::str(j, "title", "");
+    r.locked = Json::boolean(j, "locked", false);
+    r.host = Json::str(j, "host", "");
+    r.count = net_read::whole_or(j, "count", 0, 0, NetProtocol::SEATS);
+    r.playing = Json::boolean(j, "playing", false);
+    r.ai = Json::boolean(j, "ai", false);
+    r.ai_name = Json::str(j, "ai_name", "");
+    if (Json::get(j, "settings").is_object()) r.settings = Json::get(j, "settings");
+    if (!why.empty()) {
+        fail(err, "방 목록: " + why);
+        return LobbyRoom{};
+    }
+    return r;
+}
+
+NetMessages::Lobby NetMessages::Lobby::from_json(const Value& j, std::string* err) {
+    Lobby l;
+    std::string why;
+    const Value& rooms = Json::get(j, "rooms");
+    if (rooms.is_array())
+        for (const auto& e : rooms) {
+            if (l.rooms.size() >= ROWS_MAX) break;
+            l.rooms.push_back(LobbyRoom::from_json(e, &why));
+        }
+    else if (!rooms.is_null()) fail(&why, "'rooms' 가 목록이 아님");
+    l.online = net_read::whole_or(j, "online", 0, 0, COUNT_MAX);
+    l.ai = net_read::whole_or(j, "ai", 0, 0, COUNT_MAX);
+    const Value& prof = Json::get(Json::get(j, "you"), "profile");
+    l.has_profile = prof.is_object();
+    if (l.has_profile) l.you = Profile::from_json(prof);
+    if (!why.empty()) {
+        fail(err, why);
+        return Lobby{};
+    }
+    return l;
+}
+
+NetMessages::RoomRecord NetMessages::RoomRecord::from_json(const Value& j, std::string* err) {
+    RoomRecord r;
+    r.title = Json::str(j, "title", "방");
+    r.locked = Json::boolean(j, "locked", false);
+    r.you_host = Json::boolean(j, "you_host", false);
+    r.host = Json::str(j, "host", "");
+    r.count = net_read::whole_or(j, "count", 0, 0, NetProtocol::SEATS);
+    r.playing = Json::boolean(j, "playing", false);
+    r.can_start = Json::boolean(j, "can_start", false);
+    const Value& seats = Json::get(j, "seats");
+    if (!seats.is_null()) {
+        if (!seats.is_array() || seats.size() != 2) {
+            fail(err, "'seats' 는 두 자리 목록이어야 함");
+            return RoomRecord{};
+        }
+        for (size_t i = 0; i < 2; ++i) r.seats[i] = Json::as_str(seats[i], "");
+    }
+    if (Json::get(j, "settings").is_object()) r.settings = Json::get(j, "settings");
+    return r;
+}
+
+NetMessages::PersonRow NetMessages::PersonRow::from_json(const Value& j) {
+    PersonRow p;
+    p.nick = Json::str(j, "nick", "");
+    p.state = Json::str(j, "state", "lobby");
+    p.room_title = Json::str(j, "room_title", "");
+    p.me = Json::boolean(j, "me", false);
+    p.guest = Json::boolean(j, "guest", false);
+    p.ai = Json::boolean(j, "ai", false);
+    return p;
+}
+
+NetMessages::AiRow NetMessages::AiRow::from_json(const Value& j) {
+    AiRow a;
+    a.id = Json::str(j, "id", "");
+    a.nick = Json::str(j, "nick", "");
+    a.state = Json::str(j, "state", "lobby");
+    a.games = net_read::whole_or(j, "games", 0, 0, COUNT_MAX);
+    a.can_invite = Json::boolean(j, "can_invite", true);
+    a.skill = Json::str(j, "skill", "");
+    return a;
+}
+
+NetMessages::People NetMessages::People::from_json(const Value& j) {
+    People p;
+    const Value& people = Json::get(j, "people");
+    if (people.is_array())
+        for (const auto& e : people) {
+            if (p.people.size() >= ROWS_MAX) break;
+            if (e.is_object()) p.people.push_back(PersonRow::from_json(e));
+        }
+    const Value& ai = Json::get(j, "ai");
+    if (ai.is_array())
+        for (const auto& e : ai) {
+            if (p.ai.size() >= ROWS_MAX) break;
+            if (e.is_object()) p.ai.push_back(AiRow::from_json(e));
+        }
+    p.total = net_read::whole_or(j, "total", static_cast<int>(p.people.size()), 0, COUNT_MAX);
+    return p;
+}

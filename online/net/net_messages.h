@@ -137,4 +137,74 @@ public:
         Value profile;
         static MatchEnd from_json(const Value& j, std::string* err = nullptr);
     };
+    // One of the latest matches of a profile, newest first.
+    struct RecentGame {
+        double avg = 0.0;
+        std::string ai;  // the AI opponent's name, "" against a person
+        std::string r;   // the result; "승" is a win
+    };
+
+    // The profile of "auth_ok", "nick_ok", "match_end" and "lobby", and the record of "stats".
+    struct Profile {
+        bool is_operator = false;
+        std::string nick, login;
+        int games = 0, wins = 0, losses = 0, draws = 0;
+        double average = 0.0;
+        int high_run = 0;
+        std::vector<RecentGame> recent;
+        static Profile from_json(const Value& j);
+        Profile copy() const { return *this; }
+    };
+
+    // A row of "rooms" in "lobby".
+    struct LobbyRoom {
+        int id = -1;
+        std::string title, host, ai_name;
+        bool locked = false, playing = false, ai = false;
+        int count = 0;
+        Value settings = Value::object();
+        // A row without a usable room id fails.
+        static LobbyRoom from_json(const Value& j, std::string* err = nullptr);
+    };
+
+    // "lobby".
+    struct Lobby {
+        std::vector<LobbyRoom> rooms;
+        int online = 0, ai = 0;
+        bool has_profile = false;  // "you" carried a profile; else keep the one held
+        Profile you;
+        static Lobby from_json(const Value& j, std::string* err = nullptr);
+    };
+
+    // The "room" of "room".
+    struct RoomRecord {
+        std::string title = "방";
+        bool locked = false, you_host = false, playing = false, can_start = false;
+        std::string host;
+        int count = 0;
+        std::array<std::string, 2> seats{"", ""};
+        Value settings = Value::object();
+        // Seats that are not a list of two fail.
+        static RoomRecord from_json(const Value& j, std::string* err = nullptr);
+    };
+
+    // Rows of "people" and "ai" in "people".
+    struct PersonRow {
+        std::string nick, state = "lobby", room_title;
+        bool me = false, guest = false, ai = false;
+        static PersonRow from_json(const Value& j);
+    };
+    struct AiRow {
+        std::string id, nick, state = "lobby";
+        int games = 0;
+        bool can_invite = true;
+        std::string skill;  // "" when not given
+        static AiRow from_json(const Value& j);
+    };
+    struct People {
+        std::vector<PersonRow> people;
+        std::vector<AiRow> ai;
+        int total = 0;  // absent: the number of person rows
+        static People from_json(const Value& j);
+    };
 };

@@ -341,4 +341,59 @@ TEST(NetCatalogue, MatchEndDefaultsAndWinner) {
     EXPECT_EQ(Json::integer(e.profile, "games", 0), 3);
 }
 
+TEST(NetCatalogue, LobbyRoomAndPeopleRowsTakeTheirDefaults) {
+    std::string err;
+    auto lobby = NM::Lobby::from_json(js(R"({"t":"lobby","rooms":[{"id":4,"title":"초보방","locked":true,"count":2,
+        "settings":{"target":15}},{"id":9}],"online":12,"ai":3,"you":{"profile":{"nick":"나","games":5,"average":0.75,
+        "recent":[{"avg":0.5,"ai":"zu","r":"승"},7]}}})"), &err);
+    EXPECT_EQ(err, "");
+    ASSERT_EQ(lobby.rooms.size(), 2u);
+    EXPECT_EQ(std::tie(lobby.rooms[0].id, lobby.rooms[0].title, lobby.rooms[0].locked, lobby.rooms[0].count),
+              std::make_tuple(4, std::string("초보방"), true, 2));
+    EXPECT_EQ(NM::RoomSettings::from_json(lobby.rooms[0].settings).target, 15);
+    EXPECT_EQ(std::tie(lobby.rooms[1].title, lobby.rooms[1].host, lobby.rooms[1].ai_name, lobby.rooms[1].count),
+              std::make_tuple(std::string(""), std::string(""), std::string(""), 0));
+    EXPECT_TRUE(lobby.rooms[1].settings.is_object() && lobby.rooms[1].settings.empty());
+    EXPECT_EQ(std::tie(lobby.online, lobby.ai), std::make_tuple(12, 3));
+    ASSERT_TRUE(lobby.has_profile);
+    EXPECT_EQ(lobby.you.games, 5);
+    ASSERT_EQ(lobby.you.recent.size(), 1u);  // the entry that is no record is left out
+    EXPECT_EQ(lobby.you.recent[0].r, "승");
+
+    lobby = NM::Lobby::from_json(js(R"({"t":"lobby"})"), &err);
+    EXPECT_TRUE(lobby.rooms.empty());
+    EXPECT_FALSE(lobby.has_profile);  // keep the profile held so far
+    NM::Lobby::from_json(js(R"({"rooms":[{"title":"번호 없는 방"}]})"), &err);
+    EXPECT_FALSE(err.empty());
+
+    err.clear();
+    const auto room = NM::RoomRecord::from_json(V::object(), &err);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(room.title, "방");
+    EXPECT_EQ(room.seats, (std::array<std::string, 2>{"", ""}));
+    EXPECT_FALSE(room.you_host || room.can_start || room.locked || room.playing);
+    const auto seated = NM::RoomRecord::from_json(js(R"({"seats":["갑",""],"count":1,"you_host":true})"), &err);
+    EXPECT_EQ(seated.seats[0], "갑");
+    EXPECT_TRUE(seated.you_host);
+    NM::RoomRecord::from_json(js(R"({"seats":["갑","을","병"]})"), &err);
+    EXPECT_FALSE(err.empty());
+
+    const auto people = NM::People::from_json(js(R"({"people":[{"nick":"갑","me":true},{}],"ai":[{"id":"daruv",
+        "games":1e300}]})"));
+    ASSERT_EQ(people.people.size(), 2u);
+    EXPECT_EQ(people.total, 2);  // absent: the number of rows
+    EXPECT_TRUE(people.people[0].me);
+    EXPECT_EQ(people.people[1].state, "lobby");
+    ASSERT_EQ(people.ai.size(), 1u);
+    EXPECT_EQ(people.ai[0].games, 0);  // out of range: default
+    EXPECT_TRUE(people.ai[0].can_invite);
+    EXPECT_EQ(people.ai[0].skill, "");
+
+    const auto prof = NM::Profile::from_json(js(R"({"operator":true,"wins":"3","average":-2,"high_run":7.9})"));
+    EXPECT_TRUE(prof.is_operator);
+    EXPECT_EQ(prof.wins, 0);
+    EXPECT_EQ(prof.average, 0.0);
+    EXPECT_EQ(prof.high_run, 7);
+}
+
 }  // namespace

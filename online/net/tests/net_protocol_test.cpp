@@ -55,6 +55,8 @@ TEST(NetFraming, DecodeGivesAMessageOnlyForAnObjectWithATextType) {
         {"trailing garbage", R"({"t":"ping"} x)", false},
         {"invalid utf-8 in a text", std::string("{\"t\":\"chat\",\"text\":\"a\xff\xfe\"}"), false},
         {"overlong utf-8", std::string("{\"t\":\"chat\",\"text\":\"\xc0\xaf\"}"), false},
+        {"lone surrogate escape", R"({"t":"x","s":"\ud800"})", false},
+        {"escaped syllable", R"({"t":"\uac00"})", true},
         {"NaN literal", R"({"t":"x","v":NaN})", false},
         {"deep nesting", "{\"t\":\"x\",\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}", false},
         {"deep but allowed", "{\"t\":\"x\",\"a\":" + std::string(20, '[') + std::string(20, ']') + "}", true},
