@@ -491,3 +491,108 @@ NetMessages::People NetMessages::People::from_json(const Value& j) {
     p.total = net_read::whole_or(j, "total", static_cast<int>(p.people.size()), 0, COUNT_MAX);
     return p;
 }
+
+namespace {
+
+std::optional<std::string> opt_str(const Json::Value& j, const char* key) {
+    const Json::Value& v = Json::get(j, key);
+    if (!v.is_string()) return std::nullopt;
+    return v.get<std::string>();
+}
+
+}  // namespace
+
+NetMessages::AuthOk NetMessages::AuthOk::from_json(const Value& j) {
+    AuthOk a;
+    a.token = opt_str(j, "token");
+    a.login = opt_str(j, "login");
+    a.guest = Json::boolean(j, "guest", false);
+    a.nick = Json::str(j, "nick", "");
+    a.need_nick = Json::boolean(j, "need_nick", false);
+    if (Json::get(j, "profile").is_object()) a.profile = Json::get(j, "profile");
+    return a;
+}
+
+NetMessages::NickOk NetMessages::NickOk::from_json(const Value& j) {
+    NickOk n;
+    n.nick = opt_str(j, "nick");
+    n.has_profile = Json::get(j, "profile").is_object();
+    if (n.has_profile) n.profile = Json::get(j, "profile");
+    return n;
+}
+
+NetMessages::Error NetMessages::Error::from_json(const Value& j, std::string* err) {
+    Error e;
+    e.code = Json::str(j, "code", "");
+    e.for_type = Json::str(j, "for", "");
+    e.msg = opt_str(j, "msg");
+    const Value& m = Json::get(j, "match");
+    e.has_match = m.is_object();
+    if (e.has_match) {
+        std::string why;
+        e.match = MatchSnapshot::from_json(m, &why);
+        if (!why.empty()) {
+            fail(err, why);
+            e.has_match = false;
+        }
+    }
+    return e;
+}
+
+NetMessages::Invite NetMessages::Invite::from_json(const Value& j) {
+    Invite i;
+    i.from = Json::str(j, "from", "");
+    i.room = net_read::whole_or(j, "room", -1, 0, MATCH_ID_MAX);
+    return i;
+}
+
+NetMessages::Stats NetMessages::Stats::from_json(const Value& j) {
+    Stats s;
+    s.stats = Profile::from_json(Json::get(j, "stats"));
+    s.mine = Json::boolean(j, "mine", true);
+    return s;
+}
+
+NetMessages::MatchStart NetMessages::MatchStart::from_json(const Value& j, std::string* err) {
+    MatchStart s;
+    std::string why;
+    s.match = MatchSnapshot::from_json(Json::get(j, "match"), &why);
+    s.resume = Json::boolean(j, "resume", false);
+    if (!why.empty()) {
+        fail(err, why);
+        return MatchStart{};
+    }
+    return s;
+}
+
+NetMessages::OwnerView NetMessages::OwnerView::from_json(const Value& j) {
+    OwnerView v;
+    v.match = net_read::whole_or(j, "match", -1, 0, MATCH_ID_MAX);
+    if (Json::get(j, "lines").is_array()) v.lines = Json::get(j, "lines");
+    return v;
+}
+
+NetMessages::Chat NetMessages::Chat::from_json(const Value& j) {
+    return Chat{Json::str(j, "scope", ""), Json::str(j, "from", ""), Json::str(j, "text", "")};
+}
+
+NetMessages::HelperSay NetMessages::HelperSay::from_json(const Value& j) {
+    HelperSay h;
+    h.text = Json::str(j, "text", "");
+    h.voice = Json::str(j, "voice", "zu");
+    h.voice_id = Json::str(j, "voice_id", "");
+    h.whisper = Json::boolean(j, "whisper", false);
+    return h;
+}
+
+NetMessages::HelperThinking NetMessages::HelperThinking::from_json(const Value& j) {
+    return HelperThinking{Json::str(j, "asker", ""), Json::str(j, "question", "")};
+}
+
+NetMessages::HelperStatus NetMessages::HelperStatus::from_json(const Value& j) {
+    return HelperStatus{Json::boolean(j, "resting", false), Json::boolean(j, "owner", false)};
+}
+
+std::string NetMessages::kicked_msg(const Value& j) { return Json::str(j, "msg", "다른 곳에서 들어왔어요"); }
+std::string NetMessages::room_kicked_msg(const Value& j) { return Json::str(j, "msg", ""); }
+std::string NetMessages::invite_ok_nick(const Value& j) { return Json::str(j, "nick", ""); }

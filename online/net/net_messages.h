@@ -207,4 +207,68 @@ public:
         int total = 0;  // absent: the number of person rows
         static People from_json(const Value& j);
     };
+    // The smaller server messages. A field whose default is "what is held so far" is empty (nullopt) when
+    // absent, so the handler keeps its own.
+    struct AuthOk {
+        std::optional<std::string> token, login;
+        bool guest = false;
+        std::string nick;
+        bool need_nick = false;
+        Value profile = Value::object();
+        static AuthOk from_json(const Value& j);
+    };
+    struct NickOk {
+        std::optional<std::string> nick;
+        bool has_profile = false;
+        Value profile;
+        static NickOk from_json(const Value& j);
+    };
+    struct Error {
+        std::string code, for_type;
+        std::optional<std::string> msg;  // absent: each handler's own default
+        bool has_match = false;
+        MatchSnapshot match;             // with "for" "shot": the match as the server holds it
+        static Error from_json(const Value& j, std::string* err = nullptr);
+    };
+    struct Invite {
+        std::string from;
+        int room = -1;
+        static Invite from_json(const Value& j);
+    };
+    struct Stats {
+        Profile stats;
+        bool mine = true;
+        static Stats from_json(const Value& j);
+    };
+    struct MatchStart {
+        MatchSnapshot match;
+        bool resume = false;
+        static MatchStart from_json(const Value& j, std::string* err = nullptr);
+    };
+    struct OwnerView {
+        int match = -1;
+        Value lines = Value::array();  // explain lines, read by their own reader
+        static OwnerView from_json(const Value& j);
+    };
+    struct Chat {
+        std::string scope, from, text;
+        static Chat from_json(const Value& j);
+    };
+    struct HelperSay {
+        std::string text, voice = "zu", voice_id;
+        bool whisper = false;
+        static HelperSay from_json(const Value& j);
+    };
+    struct HelperThinking {
+        std::string asker, question;
+        static HelperThinking from_json(const Value& j);
+    };
+    struct HelperStatus {
+        bool resting = false, owner = false;
+        static HelperStatus from_json(const Value& j);
+    };
+    // "kicked" and "room_kicked": the message text.
+    static std::string kicked_msg(const Value& j);
+    static std::string room_kicked_msg(const Value& j);
+    static std::string invite_ok_nick(const Value& j);
 };

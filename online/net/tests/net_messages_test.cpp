@@ -396,4 +396,67 @@ TEST(NetCatalogue, LobbyRoomAndPeopleRowsTakeTheirDefaults) {
     EXPECT_EQ(prof.high_run, 7);
 }
 
+TEST(NetCatalogue, SmallServerMessagesDefaultAsListed) {
+    const V none = V::object();
+    const auto auth = NM::AuthOk::from_json(none);
+    EXPECT_FALSE(auth.token || auth.login);  // keep the held token and id
+    EXPECT_FALSE(auth.guest || auth.need_nick);
+    EXPECT_TRUE(auth.profile.is_object() && auth.profile.empty());
+    const auto auth2 = NM::AuthOk::from_json(js(R"({"token":"T","login":"zu01","guest":true,"token2":1})"));
+    EXPECT_EQ(auth2.token.value_or(""), "T");
+    EXPECT_EQ(auth2.login.value_or(""), "zu01");
+    EXPECT_FALSE(NM::AuthOk::from_json(js(R"({"token":5})")).token);  // not a text: keep
+
+    EXPECT_FALSE(NM::NickOk::from_json(none).nick);
+    EXPECT_EQ(NM::kicked_msg(none), "다른 곳에서 들어왔어요");
+    EXPECT_EQ(NM::room_kicked_msg(none), "");
+    EXPECT_EQ(NM::invite_ok_nick(js(R"({"nick":"갑"})")), "갑");
+
+    const auto inv = NM::Invite::from_json(js(R"({"from":"갑","room":-5})"));
+    EXPECT_EQ(inv.from, "갑");
+    EXPECT_EQ(inv.room, -1);
+    EXPECT_EQ(NM::Invite::from_json(js(R"({"room":17.8})")).room, 17);
+
+    EXPECT_TRUE(NM::Stats::from_json(none).mine);
+    EXPECT_FALSE(NM::Stats::from_json(js(R"({"mine":false,"stats":{"games":2}})")).mine);
+    EXPECT_EQ(NM::Stats::from_json(js(R"({"stats":{"games":2}})")).stats.games, 2);
+
+    const auto say = NM::HelperSay::from_json(none);
+    EXPECT_EQ(std::tie(say.text, say.voice, say.voice_id, say.whisper),
+              std::make_tuple(std::string(""), std::string("zu"), std::string(""), false));
+    const auto st = NM::HelperStatus::from_json(js(R"({"resting":true,"owner":"yes"})"));
+    EXPECT_TRUE(st.resting);
+    EXPECT_FALSE(st.owner);
+    const auto th = NM::HelperThinking::from_json(js(R"({"asker":"갑","question":"어디?"})"));
+    EXPECT_EQ(th.question, "어디?");
+    const auto chat = NM::Chat::from_json(js(R"({"scope":"lobby","from":"갑","text":42})"));
+    EXPECT_EQ(std::tie(chat.scope, chat.from, chat.text), std::make_tuple(std::string("lobby"), std::string("갑"), std::string("")));
+
+    const auto view = NM::OwnerView::from_json(js(R"({"lines":{"kind":"cue"}})"));
+    EXPECT_EQ(view.match, -1);
+    EXPECT_TRUE(view.lines.is_array() && view.lines.empty());
+
+    std::string err;
+    auto e = NM::Error::from_json(js(R"({"code":"bad_token"})"), &err);
+    EXPECT_EQ(std::tie(e.code, e.for_type), std::make_tuple(std::string("bad_token"), std::string("")));
+    EXPECT_FALSE(e.msg);
+    EXPECT_FALSE(e.has_match);
+    e = NM::Error::from_json(js(R"({"code":"bad_shot","for":"shot","msg":"힘이 범위를 벗어났어요","match":)" + snapshot() + "}"),
+                             &err);
+    EXPECT_EQ(err, "");
+    EXPECT_TRUE(e.has_match);
+    EXPECT_EQ(e.match.id, 41);
+    e = NM::Error::from_json(js(R"({"for":"shot","match":{"you":3}})"), &err);
+    EXPECT_FALSE(e.has_match);
+    EXPECT_FALSE(err.empty());
+
+    err.clear();
+    const auto start = NM::MatchStart::from_json(js(R"({"t":"match_start","match":)" + snapshot() + "}"), &err);
+    EXPECT_EQ(err, "");
+    EXPECT_FALSE(start.resume);
+    EXPECT_EQ(start.match.seq, 3);
+    NM::MatchStart::from_json(js(R"({"t":"match_start","resume":true})"), &err);
+    EXPECT_FALSE(err.empty());
+}
+
 }  // namespace
