@@ -454,6 +454,8 @@ void AutoPlayRun::_run() {
     _target_tests();
     _cloth_tests();
     _layout_tests();
+    _power_curve_tests();
+    _pad_tests();
     _suggest_tests();
     _assist_tests();
     _pinch_tests();
