@@ -2,10 +2,10 @@
 // The parts that the game screen creates or holds besides the table view and the HUD: the offline
 // mode controller, the settings pages, the gamepad layer, the companion corner, the lesson tools,
 // the online match driver and the self-check run. Each is reached only through the members the
-// game screen uses. The companion corner, the lesson tools, the online match driver and the
-// self-check run have no screens of their own in this build: what stands here is the part of them
-// the game screen talks to (the companion keeps its bubble choice; the lesson menu entries and the
-// online driver stay empty; the self-check run says it is missing and fails).
+// game screen uses. The lesson tools, the online match driver and the self-check run have no
+// screens of their own in this build: what stands here is the part of them the game screen talks to
+// (the lesson menu entries and the online driver stay empty; the self-check run says it is missing
+// and fails).
 #include <functional>
 #include <memory>
 #include <optional>

@@ -3,6 +3,8 @@
 // corner's own search, the band for an AI opponent, and the bubble switch stored in online.cfg.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "ai/ai_players.h"
 #include "engine/core/config_file.h"
 #include "engine/font.h"
@@ -232,4 +234,65 @@ TEST_F(DaruvOnline, AnAiOpponentIsAnnouncedOnTheBandAndWornOnTheFace) {
         }
         stop();
     }
+}
+
+TEST_F(DaruvScene, AgainstZuItsOwnShotIsFirstPersonAndThePlayersIsAddressed) {
+    start({"--vs=ai", "--practice=0", "--speed=4"});
+    ASSERT_TRUE(game->ai->vs_ai);
+    ASSERT_FALSE(game->ai->is_ai_turn());
+    const std::string me = game->match_state.player_names[static_cast<size_t>(game->match_state.current)];
+    game->input.set_power(0.02);  // too soft to reach anything: a miss, and zu's turn
+    fire_and_wait();
+    frame();
+    ASSERT_TRUE(dp()->bubble_shown());
+    EXPECT_FALSE(Json::boolean(dp()->last_shot(), "mine", true));
+    EXPECT_NE(dp()->bubble_full().find(DaruvLines::call_name(me) + ", "), std::string::npos)
+        << me << " / " << dp()->bubble_full();
+    // zu plays its turn through the same shot road; its comment speaks of its own shot.
+    ASSERT_TRUE(game->ai->is_ai_turn());
+    const int pick_before = dp()->pick();
+    ASSERT_TRUE(run_until([&] { return dp()->pick() > pick_before; }, 200000));
+    frame();
+    EXPECT_TRUE(Json::boolean(dp()->last_shot(), "mine", false));
+    EXPECT_EQ(dp()->bubble_full().find(", "), std::string::npos) << dp()->bubble_full();
+}
+
+TEST_F(DaruvScene, LinesDuringAShotWaitForTheNextAim) {
+    start({"--practice=0", "--speed=4"});
+    game->input.set_power(0.3);
+    click_button("fire");
+    ASSERT_TRUE(run_to_state(GameMain::ROLL));
+    dp()->companion_line("하나");
+    dp()->companion_line("둘");
+    EXPECT_EQ(dp()->pending().size(), 2u);
+    EXPECT_FALSE(dp()->bubble_shown());
+    ASSERT_TRUE(run_to_state(GameMain::AIM));
+    frame();
+    EXPECT_TRUE(dp()->pending().empty());
+    EXPECT_TRUE(dp()->bubble_shown());
+}
+
+TEST_F(DaruvScene, SettingsAndTheFirstScreenBlockTheCorner) {
+    start({});
+    dp()->toggle();
+    game->open_settings();
+    frame();
+    EXPECT_FALSE(dp()->face_shown());
+    EXPECT_FALSE(dp()->popup_open());
+    game->settings_panel->hide();
+    frame();
+    EXPECT_TRUE(dp()->face_shown());
+    game->ai->dialog_open = true;
+    frame();
+    EXPECT_FALSE(dp()->face_shown());
+}
+
+TEST_F(DaruvScene, LeavingWhileTheAdviceSearchRunsStopsAndJoinsIt) {
+    start({});
+    dp()->box->ask(DaruvLines::LAYOUT);
+    ASSERT_TRUE(dp()->worker_running());
+    const auto t0 = std::chrono::steady_clock::now();
+    stop();  // frees the scene with the search still running
+    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(secs, 5.0);
 }
