@@ -91,6 +91,9 @@ void ProReplayViewer::ready() {
         }
         view->set_aim(false);
         view->core().set_cue_view(false);
+        TableViewCore& core = view->core();
+        _kept_fit = KeptFit{core.fit_frame, core.zoom_rel, core.cam_center};
+        _fit_view();
     }
     load_index(idx);
     _show();
@@ -167,6 +170,10 @@ void ProReplayViewer::close(bool retry) {
         if (camera_mode_kept >= 0 && view->offers_camera_mode()) view->set_camera_mode(camera_mode_kept);
         if (view->offers_overlay()) view->set_overlay({});
         view->set_cue(false);
+        if (_kept_fit) {
+            view->core().set_fit_frame(_kept_fit->frame);
+            view->core().set_view(_kept_fit->zoom, _kept_fit->center);
+        }
     }
     std::optional<ProShot> out;
     if (retry && shot) out = static_cast<const ProShot&>(*shot);
@@ -354,8 +361,26 @@ void ProReplayViewer::_on_pointer(InputEvent& ev) {
 // ---------------------------------------------------------------------------------------------
 // Frame
 
+void ProReplayViewer::_fit_view() {
+    if (!view) return;
+    const Vec2f sz = canvas_size();
+    if (sz == _fit_for || sz.x < 1) return;
+    _fit_for = sz;
+    // The table centred in the space the controls leave (the same framing rule as the game screen's).
+    const float top = TOP_H + 2 * INFO_LINE_H + 28.0f;  // below a two-line information box
+    const Rect2f a{SIDE_W + 8.0f, top, sz.x - 2 * SIDE_W - 16.0f, sz.y - top - TIMELINE_H - 16.0f};
+    const Rect2f tr = TableViewCore::TABLE_RECT;
+    float s = std::min(a.w / tr.w, a.h / tr.h);
+    if (!(s > 0)) s = 1;
+    const Vec2f off = (a.center() - sz * 0.5f) / s;
+    const Vec2f fsize = sz / s;
+    const Vec2f c = tr.center() - off;
+    view->core().set_fit_frame({c.x - fsize.x * 0.5f, c.y - fsize.y * 0.5f, fsize.x, fsize.y});
+}
+
 void ProReplayViewer::process(double dt) {
     if (_closed) return;
+    _fit_view();
     if (!has_shot()) return;
     _ai_poll();
     if (ai.busy) {

@@ -105,6 +105,7 @@ private:
     friend class ProReplayLayer;
     void _fetch();
     void _show();
+    void _fit_view();
     void _on_pointer(InputEvent& ev);
     void _on_key(const InputEvent& ev);
     void _on_pad(const InputEvent& ev);
@@ -122,4 +123,13 @@ private:
     bool _scrubbing = false;
     Vec2f _down_at{0, 0};
     bool _closed = false;
+    // The table view's framing when the viewer opened, given back at closing: the viewer frames the
+    // table between its columns, title bar and timeline.
+    struct KeptFit {
+        Rect2f frame;
+        float zoom = 1.0f;
+        Vec2f center;
+    };
+    std::optional<KeptFit> _kept_fit;
+    Vec2f _fit_for{-1, -1};
 };

@@ -138,8 +138,10 @@ TEST_F(ProReplayScene, DamagedShotShowsTheNoDataStateAndTheNeighboursStillLoad) 
 TEST_F(ProReplayScene, OpensOnTheFirstShotAndReopensWhereItClosed) {
     write_n(3);
     start({"--lesson"});
+    const Rect2f fit = game->view->fit_frame;
     ProReplayViewer* v = open_from_menu();
     ASSERT_NE(v, nullptr);
+    EXPECT_NE(game->view->fit_frame, fit);  // the table framed between the viewer's columns
     EXPECT_EQ(v->idx, 0);
     EXPECT_EQ(v->title_text(), "프로 샷 1 / 3");
     EXPECT_EQ(v->grade_text(), "두께 확실");
@@ -158,6 +160,7 @@ TEST_F(ProReplayScene, OpensOnTheFirstShotAndReopensWhereItClosed) {
     EXPECT_EQ(v->title_text(), "프로 샷 3 / 3");
     key(Key::ESCAPE);
     EXPECT_EQ(game->pro_replay, nullptr);
+    EXPECT_EQ(game->view->fit_frame, fit);
     frame();
     EXPECT_TRUE(viewer_gone());
     v = open_from_menu();
