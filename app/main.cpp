@@ -20,6 +20,7 @@
 #include "game/game_main.h"
 #include "game/owner_mode.h"
 #include "game/screen_shape.h"
+#include "lesson/lesson_tools.h"
 #include "render/render_compat.h"
 #include "ui/ui_theme.h"
 
@@ -109,6 +110,7 @@ int main(int argc, char** argv) {
     UiTheme::install();
     // Whether this run draws with the compatibility renderer (the override file of the last run).
     RenderCompat::startup(Platform::is_mobile());
+    lesson_register();
     std::unique_ptr<AudioOutput> audio = AudioOutput::open_for_game(Mixer::main());
     int code = 0;
     {

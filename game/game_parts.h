@@ -40,10 +40,10 @@ class GameMain;
 // The AI companion corner.
 #include "game/daruv_panel.h"
 
-// The ball placement editor of the lessons.
-class BallPlace : public Node {
+// The ball placement editor of the lessons: a full-screen control over the HUD.
+class BallPlace : public Control {
 public:
-    BallPlace() : Node("BallPlace") {}
+    BallPlace() : Control("BallPlace") {}
     Signal<bool> finished;
     std::string cur_name;
     virtual void back() { finished.emit(false); }
