@@ -96,6 +96,7 @@ void ProReplayViewer::ready() {
         _fit_view();
     }
     load_index(idx);
+    if (!has_shot() && view) view->set_cue(false);  // the no-data state shows no table play
     _show();
 }
 
