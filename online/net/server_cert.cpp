@@ -2,4 +2,4 @@
 
 // The certificate of the server this installation plays on goes here (the whole PEM text, from
 // "-----BEGIN CERTIFICATE-----" to "-----END CERTIFICATE-----").
-const char* const ServerCert::PEM = R"PEM()PEM";
+const char* ServerCert::PEM = R"PEM()PEM";

@@ -4,5 +4,6 @@
 // blank, no "wss://" connection can be made.
 struct ServerCert {
     ServerCert() = delete;
-    static const char* const PEM;
+    // Points at the built-in text; tests point it at a certificate of their own.
+    static const char* PEM;
 };
