@@ -212,6 +212,7 @@ std::string ProReplayViewer::ai_result_text() const { return shot ? ai.result_te
 
 void ProReplayViewer::do_cmd(const std::string& id) {
     if (_closed) return;
+    if (log.size() >= 64) log.erase(log.begin());
     log.push_back(id);
     if (id == "close") return close(false);
     if (id == "retry") return close(shot.has_value());

@@ -93,7 +93,7 @@ public:
     Vec2f canvas_size() const;
     bool has_shot() const { return shot.has_value() && res.has_value(); }
 
-    // Commands accepted in the last frames (tests read it), in order.
+    // The last commands carried out (at most 64), oldest first.
     std::vector<std::string> log;
 
     void ready() override;
