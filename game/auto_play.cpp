@@ -46,7 +46,10 @@ static constexpr size_t FIBER_STACK = 8u << 20;
 
 AutoPlayRun::AutoPlayRun() { set_process_always(true); }
 
-AutoPlayRun::~AutoPlayRun() = default;
+AutoPlayRun::~AutoPlayRun() {
+    // The platform outlives the run: give it back the frame hook it had before.
+    if (_hooked) _hooked->frame_drawn = _prev_hook;
+}
 
 std::unique_ptr<AutoPlay> AutoPlayRun::create() { return std::make_unique<AutoPlayRun>(); }
 
@@ -75,9 +78,10 @@ void AutoPlayRun::ready() {
     _t0 = Clock::main().msec();
     if (tree() && tree()->platform()) {
         Platform* p = tree()->platform();
-        auto prev = p->frame_drawn;
-        p->frame_drawn = [this, p, prev] {
-            if (prev) prev();
+        _hooked = p;
+        _prev_hook = p->frame_drawn;
+        p->frame_drawn = [this, p] {
+            if (_prev_hook) _prev_hook();
             if (_snap_wanted) {
                 _snap_img = p->read_pixels();
                 _snap_wanted = false;

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdarg>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "physics/ball_state.h"
 
 class Hud;
+class Platform;
 class TableView;
 
 class AutoPlayRun : public AutoPlay {
@@ -123,6 +125,8 @@ private:
     bool _snap_wanted = false;
     Image _snap_img;
     bool _snap_note_said = false;
+    Platform* _hooked = nullptr;
+    std::function<void()> _prev_hook;
 
     void _yield();
     static void _entry(unsigned lo, unsigned hi);
