@@ -268,6 +268,7 @@ bool TableView::_ensure_gl() {
         r->build(name, file, src, "POST_PASS 1", "post#lines");
         r->build(name, file, src, "POST_PASS 2", "post#lens");
     }
+    for (const auto& [name, src] : extra_shaders) r->build(name, "", src);
     _gl = std::move(r);
     return true;
 }

@@ -81,6 +81,9 @@ public:
     bool cache_static_layers = true;
     // Replaces the built-in source of a shader before the view first draws (diagnostics and tests).
     std::map<std::string, std::string> _builtin_replace;
+    // Further shaders (name -> fragment source) for quads that others add to the world, built with the
+    // view's own; set before the view first draws.
+    std::map<std::string, std::string> extra_shaders;
 
     // ---- per frame ----
     // The per-frame update: size, camera, blur, quads and post parameters. process() calls it.
