@@ -130,7 +130,8 @@ void BallPlaceEditor::rebuild() {
         }
         const float by = box.bottom() - 32 - 80;
         if (np > 1) {
-            const float cx = box.center().x;
+            // Centred between the note on the left and the three buttons on the right.
+            const float cx = std::floor((box.x + 32 + 300 + box.right() - 32 - 612) / 2);
             _buttons.emplace_back("l:prev", Rect2f{cx - 150, by, 80, 80});
             _buttons.emplace_back("l:next", Rect2f{cx + 70, by, 80, 80});
         }

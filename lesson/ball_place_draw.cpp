@@ -245,12 +245,16 @@ void BallPlaceEditor::_draw_list() {
             const Rect2f r = button_rect(id);
             const bool pr = _down && _pressed == id;
             AppButtons::draw(*_cv, r, "normal", false, pr, true);
-            hud->_tri(r.center() + Vec2f{0, pr ? GemStyle::PRESS_DY : 0.0f}, id[2] == 'p' ? "L" : "R", 16,
-                      AppColors::FG);
+            // The HUD's page-arrow triangle: tip 0.85 s ahead of the centre, base 0.85 s behind, s wide.
+            const Vec2f c = r.center() + Vec2f{0, pr ? GemStyle::PRESS_DY : 0.0f};
+            const float s = 16, d = id[2] == 'p' ? -1.0f : 1.0f;
+            _cv->draw_polygon({c + Vec2f{d * 0.85f * s, 0}, c + Vec2f{-d * 0.85f * s, s}, c + Vec2f{-d * 0.85f * s, -s}},
+                              AppColors::FG);
         }
         char pg[32];
         std::snprintf(pg, sizeof pg, "%d / %d", list_page + 1, pages());
-        _text_in(*f, pg, 28, {box.center().x - 70, by, 140, 80}, AppColors::FG);
+        const Rect2f prev = button_rect("l:prev");
+        _text_in(*f, pg, 28, {prev.right(), by, 140, 80}, AppColors::FG);
     }
     if (n > 0) {
         _button("l:rename", "이름 바꾸기", "normal");

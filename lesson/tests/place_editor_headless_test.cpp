@@ -405,3 +405,34 @@ TEST_F(PlaceScene, PlayKeepsTheLayoutAndOneUndoGoesBackToBeforeTheEditor) {
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->cur_name, "내 배치 1");
 }
+
+TEST_F(PlaceScene, ListButtonsNeverOverlap) {
+    open(layouts_file(9));
+    click_ed("load");
+    std::vector<std::pair<std::string, Rect2f>> list;
+    for (const auto& b : ed->buttons())
+        if (b.first.rfind("l:", 0) == 0) list.push_back(b);
+    ASSERT_GE(list.size(), 12u);  // cross, 8 cards, two arrows, three actions
+    for (size_t a = 0; a < list.size(); ++a) {
+        EXPECT_TRUE(ed->list_box().encloses(list[a].second)) << list[a].first;
+        for (size_t b = a + 1; b < list.size(); ++b)
+            EXPECT_FALSE(list[a].second.intersects(list[b].second)) << list[a].first << " / " << list[b].first;
+    }
+}
+
+TEST_F(PlaceScene, AFailedWriteIsNotShownAsSaved) {
+    // The layouts file's folder is a plain file, so nothing can be written there.
+    dir->write("blocker", "x");
+    start({"--lesson"});
+    game->layout_store_path = dir->file("blocker") + "/lesson_layouts.json";
+    click_button("place");
+    ed = dynamic_cast<BallPlaceEditor*>(game->place_editor);
+    ASSERT_NE(ed, nullptr);
+    frame(2);
+    EXPECT_FALSE(ed->save_current());
+    EXPECT_EQ(game->hud->band_kind, "warn");
+    EXPECT_EQ(band().find("저장했어요"), std::string::npos);
+    // The layout stays in the list for this opening, and the table keeps its name.
+    EXPECT_EQ(ed->store->count(), 1);
+    EXPECT_EQ(ed->cur_name, "내 배치 1");
+}
