@@ -233,8 +233,10 @@ void OnlineClient::_open_socket() {
         if (!ec) {
             // The pinned certificate alone is trusted, as the anchor itself.
             X509_STORE_set_flags(SSL_CTX_get_cert_store(s->ctx->native_handle()), X509_V_FLAG_PARTIAL_CHAIN);
-            s->ctx->set_verify_mode(ssl::verify_peer);
-            s->ctx->set_verify_callback(ssl::host_name_verification(NetProtocol::TLS_NAME));
+            s->ctx->set_verify_mode(ssl::verify_peer, ec);
+            if (!ec) s->ctx->set_verify_callback(ssl::host_name_verification(NetProtocol::TLS_NAME), ec);
+        }
+        if (!ec) {
             s->wsock = std::make_unique<ws::stream<beast::ssl_stream<beast::tcp_stream>>>(s->ioc, *s->ctx);
             s->start();
             _sock = std::move(s);
