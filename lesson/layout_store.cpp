@@ -79,17 +79,30 @@ bool LayoutStore::layout_fits(const std::array<Vec2, 3>& pos) {
 void LayoutStore::load_all() {
     items.clear();
     std::string text;
-    if (!Paths::read_file(path, text)) return;
+    // A missing file is the usual empty store and stays quiet; a damaged one says so in one line.
+    if (!Paths::exists(path)) return;
+    const auto damaged = [&](const char* why) {
+        std::printf("[레슨] 저장한 배치 파일을 읽지 못해 빈 목록으로 시작해요 (%s): %s\n", why, path.c_str());
+        std::fflush(stdout);
+    };
+    if (!Paths::read_file(path, text)) return damaged("열 수 없음");
     bool ok = false;
     const Json::Value root = Json::parse(text, &ok);
-    if (!ok || !root.is_object()) return;
+    if (!ok || !root.is_object()) return damaged("JSON 아님");
     const Json::Value& list = Json::get(root, "items");
-    if (!list.is_array()) return;
+    if (!list.is_array()) return damaged("items 없음");
+    int skipped = 0;
     for (const Json::Value& e : list) {
         if (static_cast<int>(items.size()) >= MAX) break;
-        if (!e.is_object()) continue;
+        if (!e.is_object()) {
+            ++skipped;
+            continue;
+        }
         const Json::Value& pos = Json::get(e, "pos");
-        if (!pos.is_array() || pos.size() != 3) continue;
+        if (!pos.is_array() || pos.size() != 3) {
+            ++skipped;
+            continue;
+        }
         LayoutRecord r;
         bool good = true;
         for (int i = 0; i < 3 && good; ++i) {
@@ -100,7 +113,10 @@ void LayoutStore::load_all() {
             }
             r.pos[i] = {pt[0].get<double>(), pt[1].get<double>()};
         }
-        if (!good || !layout_fits(r.pos)) continue;
+        if (!good || !layout_fits(r.pos)) {
+            ++skipped;
+            continue;
+        }
         // Texts from the file are kept no longer than any name or date the store writes.
         r.name = cut_points(Json::str(e, "name", ""), NAME_LIMIT);
         r.date = cut_points(Json::str(e, "date", ""), 5);
@@ -108,6 +124,11 @@ void LayoutStore::load_all() {
         double c = cue.is_number() ? cue.get<double>() : 0.0;
         r.cue = std::isfinite(c) && c >= 1.0 ? 1 : 0;
         items.push_back(std::move(r));
+    }
+    if (skipped > 0) {
+        std::printf("[레슨] 저장한 배치 %d개는 공이 쿠션 밖이거나 겹치거나 값이 잘못돼서 건너뛰었어요: %s\n", skipped,
+                    path.c_str());
+        std::fflush(stdout);
     }
 }
 

@@ -2,6 +2,7 @@
 // automatic names and renaming.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -58,7 +59,9 @@ protected:
 
 TEST_F(Store, DefaultPathIsInTheUserDataFolder) {
     EXPECT_EQ(LayoutStore::PATH(), data.path + "/carom/lesson_layouts.json");
+    testing::internal::CaptureStdout();
     LayoutStore s;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // no file yet: nothing to say
     EXPECT_TRUE(s.items.empty());
     EXPECT_EQ(s.next_name(), "내 배치 1");
 }
@@ -117,7 +120,17 @@ TEST_F(Store, DamagedOrHostileFilesGiveWhatCanBeUsed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         write(c.text);
+        testing::internal::CaptureStdout();
         LayoutStore s(file);
+        const std::string said = testing::internal::GetCapturedStdout();
+        // One line about what could not be used; none when every entry loaded.
+        const bool all_used = std::string(c.what).rfind("missing", 0) == 0 || std::string(c.what).rfind("name of", 0) == 0;
+        if (all_used) {
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_EQ(said.rfind("[레슨] ", 0), 0u) << said;
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        }
         ASSERT_EQ(s.count(), static_cast<int>(c.names.size()));
         for (size_t i = 0; i < c.names.size(); ++i) EXPECT_EQ(s.items[i].name, c.names[i]);
         // A damaged file stays as it is until the next change.
