@@ -303,6 +303,8 @@ void GameMain::_on_button(const std::string& id) {
 }
 
 void GameMain::on_back() {
+    // An open replay viewer takes the back action itself (Escape closes it): nothing here then.
+    if (pro_replay) return;
     AiPanel* fs = (ai && ai->dialog_open) ? ai->panel : nullptr;
     if (fs && fs->quit_confirm_open()) {
         fs->close_quit_confirm();
