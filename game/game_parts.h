@@ -17,6 +17,7 @@
 #include "engine/core/json.h"
 #include "engine/node.h"
 #include "engine/signal.h"
+#include "online/net/online_client.h"
 #include "physics/ball_state.h"
 #include "physics/shot_result.h"
 #include "rules/match_state.h"
@@ -78,13 +79,7 @@ struct LessonTools {
     static const char* LAYOUTS_FILE;  // "lesson_layouts.json" in the user data folder
 };
 
-// The connection of an online match.
-class OnlineClient {
-public:
-    virtual ~OnlineClient() = default;
-    virtual bool send(const Json::Value& message) = 0;
-    virtual void close() = 0;
-};
+// The connection of an online match (online/net).
 
 // The in-match chat window.
 struct MatchChat {
