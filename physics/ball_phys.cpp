@@ -13,11 +13,11 @@ double dec(double w, double k) { return w > 0.0 ? std::max(w - k, 0.0) : std::mi
 
 }  // namespace
 
-BallPhys BallPhys::at(int id, double x, double y, const BallSpec& spec) {
+BallPhys BallPhys::at(int id, double x, double y, const BallSpec& ball_spec) {
     BallPhys b;
     b.id = id;
-    b.r = spec.radius;
-    b.m = spec.mass;
+    b.r = ball_spec.radius;
+    b.m = ball_spec.mass;
     b.px = x;
     b.py = y;
     return b;

@@ -18,8 +18,8 @@ struct BallPhys {
     double wx = 0.0, wy = 0.0, wz = 0.0;
     int motion = BilliardConst::MOTION_STOPPED;
 
-    // A ball at rest at (x, y) with the radius and mass of `spec`.
-    static BallPhys at(int id, double x, double y, const BallSpec& spec = BallSpec::carom());
+    // A ball at rest at (x, y) with the radius and mass of `ball_spec`.
+    static BallPhys at(int id, double x, double y, const BallSpec& ball_spec = BallSpec::carom());
     BallPhys copy() const { return *this; }
 
     double inertia() const { return 0.4 * m * r * r; }

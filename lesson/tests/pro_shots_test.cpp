@@ -166,11 +166,11 @@ TEST(ProShots, LoadFileRefusesMissingLargeAndOutsideFiles) {
 }
 
 TEST(ProShots, FitFallsBackToTheGameValueButTheFrictionStaysTheKeys) {
-    ShotSpec spec;
-    spec.with_022 = false;
-    spec.aim = 25.0;  // off the cushions more than once
-    spec.speed = 3.0;
-    auto s = ProShots::parse(Json::dump(pro_test::make_shot(spec)));
+    ShotSpec want;
+    want.with_022 = false;
+    want.aim = 25.0;  // off the cushions more than once
+    want.speed = 3.0;
+    auto s = ProShots::parse(Json::dump(pro_test::make_shot(want)));
     ASSERT_TRUE(s.has_value());
     EXPECT_DOUBLE_EQ(Json::num(s->fit("0.22"), "aim", -1), 25.0);
     EXPECT_DOUBLE_EQ(Json::num(s->fit("0.5"), "speed", -1), 3.0);

@@ -60,7 +60,7 @@ struct ShotSpec {
     bool with_022 = true;
 };
 
-// The shot file of a spec: fits for "0.14" (and "0.22"), a track simulated with cushion friction 0.22.
+// The shot file of a ShotSpec: fits for "0.14" (and "0.22"), a track simulated with cushion friction 0.22.
 inline Json::Value make_shot(const ShotSpec& s) {
     ProShotRecord r;
     r.id = s.id;
