@@ -52,13 +52,6 @@ std::vector<std::string> normalise(int argc, char** argv) {
     return out;
 }
 
-bool parse_size(const std::string& s, Vec2f& out) {
-    int w = 0, h = 0;
-    if (std::sscanf(s.c_str(), "%dx%d", &w, &h) != 2 || w < 16 || h < 16 || w > 16384 || h > 16384) return false;
-    out = {static_cast<float>(w), static_cast<float>(h)};
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,24 +59,10 @@ int main(int argc, char** argv) {
     PlatformOptions opt;
     opt.title = "carom";
     opt.window_size = {1280, 576};
-    opt.fixed_step = args.has("fixed-step");
-    opt.vsync = !args.has("no-vsync");
-    if (args.has("size") && !parse_size(args.get("size"), opt.window_size)) {
-        std::printf("[실행] --size 값이 잘못됐어요: %s (예: 1280x576)\n", args.get("size").c_str());
-        return 2;
-    }
-    if (args.has("quit-after-frames")) {
-        int n = args.get_int("quit-after-frames", -1);
-        if (n < 0) {
-            std::printf("[실행] --quit-after-frames 값이 잘못됐어요: %s\n", args.get("quit-after-frames").c_str());
-            return 2;
-        }
-        opt.max_frames = n;
-    }
+    if (!platform_options_from_args(args, "[실행]", opt)) return 2;
     bool headless = args.has("headless");
     std::unique_ptr<Platform> platform;
     if (headless) {
-        opt.gl = args.has("headless-gl");
         platform = std::make_unique<HeadlessPlatform>();
     } else {
         platform = std::make_unique<SdlPlatform>();

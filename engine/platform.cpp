@@ -48,6 +48,31 @@ bool Platform::frame(SceneTree& tree) {
     return go;
 }
 
+bool platform_options_from_args(const Args& args, const char* tag, PlatformOptions& opt) {
+    opt.fixed_step = args.has("fixed-step");
+    opt.vsync = !args.has("no-vsync");
+    if (args.has("headless")) opt.gl = args.has("headless-gl");
+    if (args.has("size")) {
+        int w = 0, h = 0;
+        char rest = 0;
+        const std::string s = args.get("size");
+        if (std::sscanf(s.c_str(), "%dx%d%c", &w, &h, &rest) != 2 || w < 16 || h < 16 || w > 16384 || h > 16384) {
+            std::printf("%s --size 값이 잘못됐어요: %s (예: 1280x576)\n", tag, s.c_str());
+            return false;
+        }
+        opt.window_size = {static_cast<float>(w), static_cast<float>(h)};
+    }
+    if (args.has("quit-after-frames")) {
+        const int n = args.get_int("quit-after-frames", -1);
+        if (n < 0) {
+            std::printf("%s --quit-after-frames 값이 잘못됐어요: %s\n", tag, args.get("quit-after-frames").c_str());
+            return false;
+        }
+        opt.max_frames = n;
+    }
+    return true;
+}
+
 int Platform::run(SceneTree& tree) {
     attach(tree);
     _refit(tree);

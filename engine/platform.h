@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/canvas.h"
+#include "engine/core/args.h"
 #include "engine/gl_canvas.h"
 #include "engine/image.h"
 #include "engine/scene_tree.h"
@@ -28,6 +29,11 @@ struct PlatformOptions {
     int max_frames = -1;       // stop after this many frames (exit code 0), -1 = until quit
     Color clear{0.0431f, 0.0627f, 0.0863f, 1};  // letterbox bars and canvas background
 };
+
+// Reads a program's own window arguments into opt: --size=WxH (16..16384), --quit-after-frames=N (N >= 0),
+// --fixed-step, --no-vsync, and --headless-gl for the offscreen GL of the headless platform. A bad value
+// prints one line starting with tag ("[실행] --size 값이 잘못됐어요: ...") and gives false.
+bool platform_options_from_args(const Args& args, const char* tag, PlatformOptions& opt);
 
 class Platform {
 public:

@@ -13,24 +13,7 @@ int run_render_scene(const Args& args, const char* title, const std::function<st
     PlatformOptions opt;
     opt.title = title;
     opt.window_size = {1280, 576};
-    opt.fixed_step = args.has("fixed-step");
-    if (args.has("size")) {
-        int w = 0, h = 0;
-        if (std::sscanf(args.get("size").c_str(), "%dx%d", &w, &h) != 2 || w < 16 || h < 16 || w > 16384 ||
-            h > 16384) {
-            std::printf("[렌더] --size 값이 잘못됐어요: %s (예: 1280x576)\n", args.get("size").c_str());
-            return 2;
-        }
-        opt.window_size = {static_cast<float>(w), static_cast<float>(h)};
-    }
-    if (args.has("quit-after-frames")) {
-        const int n = args.get_int("quit-after-frames", -1);
-        if (n < 0) {
-            std::printf("[렌더] --quit-after-frames 값이 잘못됐어요: %s\n", args.get("quit-after-frames").c_str());
-            return 2;
-        }
-        opt.max_frames = n;
-    }
+    if (!platform_options_from_args(args, "[렌더]", opt)) return 2;
     if (args.has("shot") && (args.get("shot").empty() || args.get("shot") == "1")) {
         std::printf("[렌더] --shot=파일.png 로 쓸 곳을 주세요\n");
         return 2;
