@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ai/ai_brain.h"
+#include "ai/random_layouts.h"
 #include "ai/shot_search.h"
 #include "engine/core/rng.h"
 #include "engine/core/worker.h"
@@ -19,25 +20,6 @@ namespace {
 
 constexpr double R = ShotSearch::R;
 
-// Seeded legal layouts: balls inside the cushions, apart from each other.
-std::vector<std::vector<BallState>> layouts(int n, uint64_t seed) {
-    Rng rng(seed);
-    const double hx = 1.42 - R - 0.005, hy = 0.71 - R - 0.005;
-    std::vector<std::vector<BallState>> out;
-    for (int k = 0; k < n; ++k) {
-        std::vector<BallState> balls;
-        while (balls.size() < 3) {
-            BallState b;
-            b.id = static_cast<int>(balls.size());
-            b.pos = {rng.uniform(-hx, hx), rng.uniform(-hy, hy)};
-            bool ok = true;
-            for (const BallState& o : balls) ok = ok && (o.pos - b.pos).length() >= 2 * R + 0.005;
-            if (ok) balls.push_back(b);
-        }
-        out.push_back(balls);
-    }
-    return out;
-}
 
 std::shared_ptr<const PhysicsParams> params() {
     return std::make_shared<const PhysicsParams>(PhysicsParams::with_cloth(ClothLevels::params(1)));
@@ -47,7 +29,7 @@ std::shared_ptr<const PhysicsParams> params() {
 
 TEST(SearchThreads, HundredStartedAndCancelledSearches) {
     const auto ps = params();
-    const auto lays = layouts(10, 3);
+    const auto lays = random_layouts(10, 3);
     constexpr int N = 100;
     std::vector<std::unique_ptr<ShotSearch>> searches;
     std::vector<std::unique_ptr<Worker>> workers;
@@ -86,7 +68,7 @@ TEST(SearchThreads, HundredStartedAndCancelledSearches) {
 
 TEST(SearchThreads, BrainCancelReachesTheRunningSearch) {
     const auto ps = params();
-    const auto lays = layouts(8, 5);
+    const auto lays = random_layouts(8, 5);
     std::vector<std::unique_ptr<AiBrain>> brains;
     std::vector<std::unique_ptr<Worker>> workers;
     std::vector<ShotPlan> plans(lays.size());
@@ -110,7 +92,7 @@ TEST(SearchThreads, BrainCancelReachesTheRunningSearch) {
 // Same seed, no time limit: one thread and eight threads choose the same plans.
 TEST(SearchThreads, DeterministicAcrossThreadCounts) {
     const auto ps = params();
-    const auto lays = layouts(8, 7);
+    const auto lays = random_layouts(8, 7);
     auto think_one = [&](size_t i) {
         AiBrain b(AiBrain::ADVANCED, static_cast<int64_t>(i));
         b.unlimited_time = true;

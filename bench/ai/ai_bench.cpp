@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ai/ai_brain.h"
+#include "ai/random_layouts.h"
 #include "ai/shot_search.h"
 #include "engine/core/rng.h"
 #include "game/cloth_levels.h"
@@ -32,24 +33,6 @@ std::vector<BallState> rack() {
     return balls;
 }
 
-std::vector<std::vector<BallState>> layouts(int n, uint64_t seed) {
-    Rng rng(seed);
-    const double hx = 1.42 - R - 0.005, hy = 0.71 - R - 0.005;
-    std::vector<std::vector<BallState>> out;
-    for (int k = 0; k < n; ++k) {
-        std::vector<BallState> balls;
-        while (balls.size() < 3) {
-            BallState b;
-            b.id = static_cast<int>(balls.size());
-            b.pos = {rng.uniform(-hx, hx), rng.uniform(-hy, hy)};
-            bool ok = true;
-            for (const BallState& o : balls) ok = ok && (o.pos - b.pos).length() >= 2 * R + 0.005;
-            if (ok) balls.push_back(b);
-        }
-        out.push_back(balls);
-    }
-    return out;
-}
 
 // The grid of the search around the self-check aim; every call gets a new key (aim moved by
 // 0.0001 deg per round) so each one is really simulated.
@@ -102,7 +85,7 @@ BENCHMARK(BM_EvalExact)->Unit(benchmark::kMicrosecond);
 // One think with the level's real limits, over a rotation of seeded random layouts.
 void BM_Think(benchmark::State& state) {
     const int level = static_cast<int>(state.range(0));
-    static const auto lays = layouts(32, 7);
+    static const auto lays = random_layouts(32, 7);
     size_t i = 0;
     for (auto _ : state) {
         AiBrain b(level, static_cast<int64_t>(i));

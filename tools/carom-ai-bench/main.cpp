@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ai/ai_brain.h"
+#include "ai/random_layouts.h"
 #include "ai/shot_search.h"
 #include "engine/core/rng.h"
 #include "engine/core/worker.h"
@@ -116,28 +117,6 @@ bool parse_args(int argc, char** argv, Options& o) {
     return true;
 }
 
-// Each ball uniform inside the cushions with a 5 mm margin, centres at least 2R + 5 mm apart (a ball
-// that does not fit is drawn again).
-std::vector<std::vector<BallState>> make_layouts(int n, uint64_t seed) {
-    Rng rng(seed);
-    const double hx = 1.42 - R - 0.005, hy = 0.71 - R - 0.005;
-    std::vector<std::vector<BallState>> out;
-    out.reserve(n);
-    for (int k = 0; k < n; ++k) {
-        std::vector<BallState> balls;
-        while (balls.size() < 3) {
-            BallState b;
-            b.id = static_cast<int>(balls.size());
-            b.pos = {rng.uniform(-hx, hx), rng.uniform(-hy, hy)};
-            bool ok = true;
-            for (const BallState& o : balls)
-                if ((o.pos - b.pos).length() < 2.0 * R + 0.005) ok = false;
-            if (ok) balls.push_back(b);
-        }
-        out.push_back(std::move(balls));
-    }
-    return out;
-}
 
 bool scores_exactly(const BilliardSim& sim, const std::vector<BallState>& balls, const ShotPlan& p) {
     const double speed = ShotInput::speed_for_power(p.power) * StrokeType::speed_mul(p.stroke);
@@ -227,7 +206,7 @@ int main(int argc, char** argv) {
     Options o;
     if (!parse_args(argc, argv, o)) return 2;
     const auto params = std::make_shared<const PhysicsParams>(PhysicsParams::with_cloth(ClothParams::normal()));
-    const auto lays = make_layouts(o.layouts, o.seed);
+    const auto lays = random_layouts(o.layouts, o.seed);
     std::vector<LevelFigures> figs;
     for (int l : o.levels) {
         figs.push_back(run_level(l, lays, params, o.threads));
