@@ -253,7 +253,7 @@ std::optional<ProShotRecord> ProShots::parse(const std::string& text, std::strin
     if (!j["fits"].is_object()) return fail("\"fits\"가 객체가 아니에요");
     for (auto it = j["fits"].begin(); it != j["fits"].end(); ++it)
         if (!it.value().is_object()) return fail("\"fits\"의 \"" + it.key() + "\"이(가) 객체가 아니에요");
-    s.fits = j["fits"];
+    s.fits = std::move(j["fits"]);
 
     const Json::Value& tv = j["t"];
     const Json::Value& pv = j["pos"];

@@ -145,6 +145,16 @@ TEST(ProShots, DamagedAndHostileFilesAreRefused) {
     // Texts that are not JSON at all, and numbers too large for a double.
     for (const char* text : {"", "garbage", "{\"id\": 1,", "\xff\xfe{}", "{\"id\":1e999,\"cue\":0}"})
         EXPECT_FALSE(ProShots::parse(text).has_value()) << text;
+    // A fit nested far deeper than any record is damaged, not a crash.
+    Json::Value j = good_shot();
+    j["fits"]["0.22"]["deep"] = "@";
+    std::string text = Json::dump(j);
+    const size_t at = text.find("\"@\"");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 3, std::string(100000, '[') + std::string(100000, ']'));
+    std::string err;
+    EXPECT_FALSE(ProShots::parse(text, &err).has_value());
+    EXPECT_FALSE(err.empty());
 }
 
 TEST(ProShots, LoadFileRefusesMissingLargeAndOutsideFiles) {

@@ -219,6 +219,44 @@ TEST(Json, NeverThrows) {
     EXPECT_NO_THROW(Json::dump(u));
 }
 
+TEST(Json, NestingDeeperThanOurFilesIsDamaged) {
+    auto nested = [](int depth, const char* open, const char* close) {
+        std::string t;
+        for (int i = 0; i < depth; ++i) t += open;
+        t += "1";
+        for (int i = 0; i < depth; ++i) t += close;
+        return t;
+    };
+    struct Case {
+        std::string text;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {nested(Json::MAX_DEPTH, "[", "]"), true},
+        {nested(Json::MAX_DEPTH + 1, "[", "]"), false},
+        {nested(Json::MAX_DEPTH + 1, "{\"a\":", "}"), false},
+        {nested(100000, "[", "]"), false},
+        {"{\"fits\": " + nested(100000, "[", "]") + "}", false},
+        // Brackets inside texts are not nesting, escaped quotes included.
+        {"{\"s\": \"" + nested(1000, "[", "]") + "\\\"" + nested(1000, "{", "}") + "\"}", true},
+        // Many siblings are not depth.
+        {"[" + [] {
+             std::string t;
+             for (int i = 0; i < 10000; ++i) t += i ? ",[[1]]" : "[[1]]";
+             return t;
+         }() + "]", true},
+    };
+    for (const auto& c : cases) {
+        bool ok = !c.ok;
+        Json::Value v = Json::parse(c.text, &ok);
+        EXPECT_EQ(ok, c.ok) << c.text.substr(0, 40);
+        if (!c.ok) {
+            EXPECT_TRUE(v.is_null());
+        }
+    }
+}
+
+
 TEST(Rng, SeededAndGaussian) {
     Rng a(42), b(42);
     for (int i = 0; i < 100; ++i) EXPECT_EQ(a.gauss(), b.gauss());
