@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -155,6 +156,83 @@ TEST(ConfigFile, DamagedAndNonFinite) {
     ConfigFile missing;
     EXPECT_FALSE(missing.load("/nonexistent/dir/x.cfg"));
     EXPECT_FALSE(missing.error().empty());
+}
+
+TEST(ConfigFile, AnySectionNameKeepsItsKeys) {
+    // Names that differ only in characters the bracket line cannot hold bare must stay apart.
+    const std::vector<std::string> names = {"a]b", "a[b", "a_b", "a\nb", "a\rb", "[ab]", "\"ab\"", "\"", "",
+                                            "플레이어 1", " padded "};
+    ConfigFile c;
+    for (size_t i = 0; i < names.size(); ++i) c.set_int(names[i], "v", static_cast<int>(i));
+    ConfigFile r;
+    ASSERT_TRUE(r.parse(c.to_text())) << r.error() << "\n" << c.to_text();
+    EXPECT_EQ(r.sections(), names);
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(r.get_int(names[i], "v", -1), static_cast<int>(i)) << names[i];
+    // Plain names stay bare, as older files have them.
+    EXPECT_NE(c.to_text().find("[a_b]\n"), std::string::npos);
+    EXPECT_NE(c.to_text().find("[플레이어 1]\n"), std::string::npos);
+    // A quoted name with anything after its closing bracket is damaged.
+    ConfigFile d;
+    EXPECT_FALSE(d.parse("[\"x\"]y\nv=1\n"));
+    EXPECT_FALSE(d.has("x", "v"));
+}
+
+TEST(ConfigFile, IndexedLookupsAndTheSizeCap) {
+    TempDir t;
+    // Many keys in many sections read back in order, each once (the lookups are indexed).
+    std::string text;
+    for (int s = 0; s < 50; ++s) {
+        text += "[s" + std::to_string(s) + "]\n";
+        for (int k = 0; k < 400; ++k) text += "k" + std::to_string(k) + "=" + std::to_string(s * 1000 + k) + "\n";
+    }
+    text += "[s7]\nk3=-1\n";  // a repeated section adds to the first, a repeated key overwrites
+    ConfigFile r;
+    ASSERT_TRUE(r.parse(text));
+    EXPECT_EQ(r.sections().size(), 50u);
+    EXPECT_EQ(r.keys("s7").size(), 400u);
+    EXPECT_EQ(r.get_int("s7", "k3", 0), -1);
+    EXPECT_EQ(r.get_int("s49", "k399", 0), 49399);
+    r.erase("s7", "k0");
+    EXPECT_EQ(r.keys("s7").front(), "k1");
+    EXPECT_EQ(r.get_int("s7", "k399", 0), 7399);
+    r.set_int("s7", "k0", 5);
+    EXPECT_EQ(r.keys("s7").back(), "k0");
+
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        bool missing;
+    };
+    const std::vector<Case> cases = {
+        {"over the cap",
+         [](const std::string& p) {
+             std::string big = "[g]\ne=0.5\n";
+             while (big.size() <= ConfigFile::MAX_BYTES) big += "pad=1\n";
+             ASSERT_TRUE(Paths::atomic_write(p, big));
+         },
+         false},
+        {"a folder", [](const std::string& p) { fs::create_directories(p); }, false},
+        {"no file", [](const std::string&) {}, true},
+    };
+    for (const auto& c : cases) {
+        const std::string p = t.file(std::string(c.what) + ".cfg");
+        c.make(p);
+        ConfigFile f;
+        f.set_int("old", "v", 1);
+        EXPECT_FALSE(f.load(p)) << c.what;
+        EXPECT_EQ(f.missing(), c.missing) << c.what;
+        EXPECT_NE(f.error().find(p), std::string::npos) << c.what << ": " << f.error();
+        EXPECT_TRUE(f.sections().empty()) << c.what;
+        EXPECT_EQ(f.get_double("g", "e", 9), 9) << c.what;
+    }
+    // At the cap a file still reads.
+    std::string fits = "[g]\ne=0.5\n";
+    fits += std::string(ConfigFile::MAX_BYTES - fits.size(), '\n');
+    ASSERT_TRUE(Paths::atomic_write(t.file("fits.cfg"), fits));
+    ConfigFile f;
+    EXPECT_TRUE(f.load(t.file("fits.cfg"))) << f.error();
+    EXPECT_FALSE(f.missing());
+    EXPECT_EQ(f.get_double("g", "e", 9), 0.5);
 }
 
 TEST(ConfigFile, FailedSaveKeepsOldFile) {
