@@ -9,7 +9,6 @@
 
 #include "engine/core/json.h"
 #include "engine/core/paths.h"
-#include "game/shot_input.h"
 #include "physics/billiard_const.h"
 #include "physics/billiard_sim.h"
 #include "physics/cloth_params.h"
@@ -97,9 +96,10 @@ ShotResult ProShotRecord::simulate(const std::string& key, double frame_dt) cons
     if (end != key.c_str() && std::isfinite(mu)) p.mu_cushion = std::clamp(mu, 0.0, 1.0);
     BilliardSim sim(p);
     const double a = fit_num(key, "aim", 0.0) * M_PI / 180.0;
-    // Values a file cannot sensibly mean are held to what a cue can give.
-    const double speed = std::clamp(fit_num(key, "speed", 1.0), 0.0, ShotInput::BAR_V_MAX);
-    const double elev = std::clamp(fit_num(key, "elev", 0.0), 0.0, ShotInput::ELEV_MAX);
+    // The fit as recorded: the power bar's and the cue's limits apply only when the player tries
+    // the shot; the simulator cuts off any shot by time and event count.
+    const double speed = fit_num(key, "speed", 1.0);
+    const double elev = fit_num(key, "elev", 0.0);
     const int cue_id = std::clamp(cue, 0, 1);
     return sim.simulate_shot(start_balls(), cue_id, {std::cos(a), std::sin(a)}, speed, side, vert, elev,
                              frame_dt > 0.0 ? frame_dt : 1.0 / 60.0);
