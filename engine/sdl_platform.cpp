@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "engine/core/clock.h"
+#include "engine/core/frame_pacer.h"
 #include "engine/platform.h"
 
 // SDL's key codes, scancodes, buttons and axes pass through unchanged: the engine's constants equal them.
@@ -49,6 +52,7 @@ struct SdlPlatform::Impl {
     std::vector<SDL_FingerID> fingers;  // slot = touch index; 0 marks a free slot
     std::vector<bool> finger_used;
     bool inited = false;
+    FramePacer pacer;
 
     Vec2f to_canvas(float x_points, float y_points) const {
         Vec2f s = window.point_scale();
@@ -340,4 +344,12 @@ void SdlPlatform::_present() {
     // Swapping a minimised window returns at once; without a pause the loop would spin a core.
     if (SDL_GetWindowFlags(_d->window.win) & SDL_WINDOW_MINIMIZED) SDL_Delay(16);
     else SDL_GL_SwapWindow(_d->window.win);
+    // Fixed-step runs go as fast as they can; a real one never outruns the display, even where the
+    // swap does not wait for it.
+    if (Clock::main().fixed_step()) return;
+    SDL_DisplayMode mode{};
+    const double hz = SDL_GetWindowDisplayMode(_d->window.win, &mode) == 0 ? mode.refresh_rate : 0.0;
+    const double now = static_cast<double>(Clock::main().usec()) * 1e-6;
+    const double w = _d->pacer.wait(now, FramePacer::interval(_vsync, hz));
+    if (w > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(w));
 }

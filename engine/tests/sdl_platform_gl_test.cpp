@@ -4,11 +4,13 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "engine/canvas_item.h"
+#include "engine/core/clock.h"
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
 
@@ -211,6 +213,18 @@ TEST_F(SdlPlatformTest, CloseRequestOnlyNotifiesWhenAutoQuitIsOff) {
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(platform.frame(tree));
     EXPECT_FALSE(tree.quit_requested());
     EXPECT_NE(std::find(rec->notes.begin(), rec->notes.end(), Notify::WM_CLOSE_REQUEST), rec->notes.end());
+}
+
+TEST_F(SdlPlatformTest, RealTimeFramesComeAtMostSixtyASecondWithoutVsync) {
+    // A virtual display swaps at once; the loop must still not redraw without pause.
+    Clock::main().set_fixed_step(false);
+    platform.set_vsync(false);
+    const auto t0 = std::chrono::steady_clock::now();
+    const int n = 13;
+    for (int i = 0; i < n; ++i) platform.frame(tree);
+    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    Clock::main().set_fixed_step(true);
+    EXPECT_GE(secs, (n - 2) / 60.0);
 }
 
 TEST_F(SdlPlatformTest, ReadBackShowsTheDrawnFrame) {

@@ -1,6 +1,7 @@
 #include "engine/core/args.h"
 #include "engine/core/clock.h"
 #include "engine/core/config_file.h"
+#include "engine/core/frame_pacer.h"
 #include "engine/core/json.h"
 #include "engine/core/paths.h"
 #include "engine/core/rng.h"
@@ -334,6 +335,40 @@ TEST(Json, NestingDeeperThanOurFilesIsDamaged) {
     }
 }
 
+TEST(FramePacer, NeverFasterThanTheDisplayAtMostSixtyWithoutVsync) {
+    struct IntervalCase {
+        bool vsync;
+        double hz;
+        double want;
+    };
+    for (const IntervalCase& c : std::vector<IntervalCase>{{true, 144, 1.0 / 144}, {true, 60, 1.0 / 60}, {true, 0, 1.0 / 60},
+                                                           {false, 144, 1.0 / 60}, {false, 30, 1.0 / 30},
+                                                           {false, 0, 1.0 / 60}, {true, std::nan(""), 1.0 / 60}})
+        EXPECT_DOUBLE_EQ(FramePacer::interval(c.vsync, c.hz), c.want) << c.vsync << " " << c.hz;
+
+    // Frames shown at these times (seconds, 10 ms frames), and the wait the pacer asks for after each.
+    struct Step {
+        double now, wait;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const double I = 0.1;
+    const std::vector<Case> cases = {
+        {"steady", {{0.00, 0.0}, {0.01, 0.09}, {0.11, 0.09}, {0.21, 0.09}}},
+        {"a frame that took longer than an interval starts the rhythm again",
+         {{0.00, 0.0}, {0.01, 0.09}, {0.35, 0.0}, {0.36, 0.09}}},
+        {"a clock that jumps back starts again", {{5.00, 0.0}, {5.01, 0.09}, {1.00, 0.0}, {1.01, 0.09}}},
+    };
+    for (const auto& c : cases) {
+        FramePacer p;
+        for (const Step& s : c.steps) EXPECT_NEAR(p.wait(s.now, I), s.wait, 1e-12) << c.what << " at " << s.now;
+    }
+    FramePacer p;
+    p.wait(0.0, I);
+    EXPECT_EQ(p.wait(0.01, 0.0), 0.0);  // no interval: no pacing
+}
 
 TEST(Rng, SeededAndGaussian) {
     Rng a(42), b(42);
