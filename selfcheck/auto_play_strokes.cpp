@@ -6,7 +6,7 @@
 #include "engine/core/clock.h"
 #include "engine/input_event.h"
 #include "game/assist_options.h"
-#include "game/auto_play.h"
+#include "selfcheck/auto_play.h"
 #include "game/game_main.h"
 #include "game/hud.h"
 #include "shot/stroke_type.h"

@@ -10,7 +10,7 @@
 #include "engine/scene_tree.h"
 #include "engine/widgets/button.h"
 #include "game/ai_panel.h"
-#include "game/auto_play.h"
+#include "selfcheck/auto_play.h"
 #include "game/game_main.h"
 #include "game/game_sound.h"
 #include "game/hud.h"
