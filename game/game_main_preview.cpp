@@ -11,6 +11,7 @@
 #include "game/game_main.h"
 #include "game/hud.h"
 #include "game/overlay.h"
+#include "online/net/online_client.h"
 #include "shot/stroke_type.h"
 #include "render/table_view.h"
 #include "ui/app_colors.h"

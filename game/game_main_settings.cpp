@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "engine/core/config_file.h"
+#include "game/pad_input.h"
+#include "online/net/online_client.h"
 #include "shot/cloth_levels.h"
 #include "game/game_main.h"
 #include "game/hud.h"

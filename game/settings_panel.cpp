@@ -11,6 +11,7 @@
 #include "engine/font.h"
 #include "engine/scene_tree.h"
 #include "engine/widgets/scroll_area.h"
+#include "game/daruv_panel.h"
 #include "shot/cloth_levels.h"
 #include "game/game_main.h"
 #include "game/game_sound.h"

@@ -11,6 +11,7 @@
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
 #include "game/ai_panel.h"
+#include "game/ai_player.h"
 #include "selfcheck/auto_play.h"
 #include "game/game_main.h"
 #include "game/hud.h"

@@ -5,6 +5,8 @@
 #include "engine/core/clock.h"
 #include "engine/input_event.h"
 #include "game/ai_panel.h"
+#include "game/ai_player.h"
+#include "game/settings_panel.h"
 #include "selfcheck/auto_play.h"
 #include "shot/cloth_levels.h"
 #include "game/game_main.h"

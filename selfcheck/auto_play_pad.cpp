@@ -10,6 +10,8 @@
 #include "engine/scene_tree.h"
 #include "engine/widgets/button.h"
 #include "game/ai_panel.h"
+#include "game/ai_player.h"
+#include "game/pad_input.h"
 #include "selfcheck/auto_play.h"
 #include "game/game_main.h"
 #include "game/game_sound.h"

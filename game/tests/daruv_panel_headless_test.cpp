@@ -9,7 +9,11 @@
 #include "engine/core/config_file.h"
 #include "engine/font.h"
 #include "ai/daruv_lines.h"
+#include "game/ai_player.h"
+#include "game/daruv_panel.h"
+#include "game/settings_panel.h"
 #include "game/tests/game_fixture.h"
+#include "online/net/online_client.h"
 #include "ui/app_fonts.h"
 
 namespace {

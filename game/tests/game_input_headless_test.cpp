@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "game/ai_player.h"
+#include "game/settings_panel.h"
 #include "game/tests/game_fixture.h"
 
 namespace {

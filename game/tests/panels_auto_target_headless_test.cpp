@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "game/ai_player.h"
 #include "game/auto_target.h"
 #include "game/tests/game_fixture.h"
 

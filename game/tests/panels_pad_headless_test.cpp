@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "engine/core/config_file.h"
+#include "game/ai_panel.h"
+#include "game/ai_player.h"
+#include "game/lesson_parts.h"
 #include "game/pad_input.h"
 #include "game/settings_panel.h"
 #include "game/sound_settings_panel.h"

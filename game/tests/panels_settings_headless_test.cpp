@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/core/config_file.h"
+#include "game/pad_input.h"
 #include "game/settings_panel.h"
 #include "game/sound_settings_panel.h"
 #include "game/tests/game_fixture.h"
