@@ -9,7 +9,7 @@
 #include "engine/core/clock.h"
 #include "engine/font.h"
 #include "game/game_main.h"
-#include "game/hud.h"
+#include "game/hud/hud.h"
 #include "game/overlay.h"
 #include "online/net/online_client.h"
 #include "shot/stroke_type.h"

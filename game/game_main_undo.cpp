@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "game/ai_player.h"
-#include "game/daruv_panel.h"
+#include "game/offline/ai_player.h"
+#include "game/panels/daruv_panel.h"
 #include "game/game_main.h"
 #include "game/game_sound.h"
-#include "game/hud.h"
+#include "game/hud/hud.h"
 #include "game/lesson_parts.h"
 #include "game/overlay.h"
 #include "game/screen_hooks.h"

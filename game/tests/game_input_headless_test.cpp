@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "game/ai_player.h"
-#include "game/settings_panel.h"
+#include "game/offline/ai_player.h"
+#include "game/panels/settings_panel.h"
 #include "game/tests/game_fixture.h"
 
 namespace {

@@ -2,13 +2,13 @@
 // the offline games, its menu, records dialog and quit confirmation, the set-up page of a match
 // against zu, the back chain, the online card in a build without an online screen, the way back
 // into a match, the settings round trip and the result panel.
-#include "game/pad_input.h"
+#include "game/panels/pad_input.h"
 #include "game/screen_hooks.h"
-#include "game/settings_panel.h"
+#include "game/panels/settings_panel.h"
 #include "game/tests/offline_fixture.h"
 
 #include "engine/core/config_file.h"
-#include "game/ai_records.h"
+#include "game/offline/ai_records.h"
 
 TEST_F(OfflineScene, OpensAtStartAndLocksTheTable) {
     start({});

@@ -1,4 +1,4 @@
-#include "game/ai_panel.h"
+#include "game/offline/ai_panel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,12 +9,12 @@
 #include "engine/core/clock.h"
 #include "engine/font.h"
 #include "engine/scene_tree.h"
-#include "game/ai_player.h"
+#include "game/offline/ai_player.h"
 #include "game/game_main.h"
-#include "game/hud.h"
-#include "game/result_panel.h"
+#include "game/hud/hud.h"
+#include "game/offline/result_panel.h"
 #include "game/screen_hooks.h"
-#include "game/settings_panel.h"
+#include "game/panels/settings_panel.h"
 #include "ui/app_buttons.h"
 #include "ui/app_colors.h"
 #include "ui/app_fonts.h"
