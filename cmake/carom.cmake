@@ -9,7 +9,10 @@ function(carom_test)
     set(T_TIMEOUT 300)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  # The standard library comes first, so that what the test objects and GoogleTest use of it resolves
+  # against libstdc++ itself rather than against an inline copy in one of our archives: that would pull
+  # the archive's object, and its debug information, into every test program.
+  target_link_libraries(${T_NAME} PRIVATE stdc++ ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_compile_definitions(${T_NAME} PRIVATE CAROM_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   set(props LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
   if(T_ENV)
