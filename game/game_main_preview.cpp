@@ -9,10 +9,11 @@
 #include "engine/core/clock.h"
 #include "engine/font.h"
 #include "game/game_main.h"
-#include "game/hud.h"
+#include "game/hud/hud.h"
 #include "game/overlay.h"
-#include "game/stroke_type.h"
+#include "online/net/online_client.h"
 #include "render/table_view.h"
+#include "shot/stroke_type.h"
 #include "ui/app_colors.h"
 #include "ui/app_fonts.h"
 

@@ -13,6 +13,7 @@
 #include "physics/billiard_sim.h"
 #include "physics/cloth_params.h"
 #include "physics/physics_params.h"
+#include "shot/shot_input.h"
 
 namespace {
 

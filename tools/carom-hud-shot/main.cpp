@@ -18,11 +18,11 @@
 #include "engine/image.h"
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
-#include "game/hud.h"
-#include "game/screen_shape.h"
-#include "game/shot_input.h"
+#include "game/hud/hud.h"
 #include "rules/match_state.h"
+#include "shot/shot_input.h"
 #include "ui/app_colors.h"
+#include "ui/screen_shape.h"
 
 namespace {
 
