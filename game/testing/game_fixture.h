@@ -222,9 +222,8 @@ inline bool GameScene::input_scores() const {
     const BallState* cb = game->ball_by_id(game->cue_id());
     if (!cb) return false;
     const ShotInput& in = game->input;
-    double speed = in.speed() * StrokeType::speed_mul(in.stroke);
-    ShotResult r = StrokeType::simulate(game->sim, in.stroke, game->balls, game->cue_id(), in.aim_dir(), speed, in.side,
-                                        in.vert, in.elevation_deg, GameMain::FRAME_DT);
+    ShotResult r = StrokeType::simulate(game->sim, in.stroke, game->balls, game->cue_id(), in.aim_dir(),
+                                        in.speed(), in.side, in.vert, in.elevation_deg, GameMain::FRAME_DT);
     ShotVerdict v = RuleJudge3C::judge_shot(r.events, game->cue_id(), r.miscue, game->is_break_shot());
     return v.scored;
 }

@@ -109,6 +109,40 @@ TEST_F(PreviewScene, WeakBarsPreviewAtTheLeastPower) {
     EXPECT_NE(game->_path.back().x, least.back().x);
 }
 
+TEST_F(PreviewScene, PlayedShotOfEveryStrokeFollowsItsPreview) {
+    for (int k = 0; k < StrokeType::COUNT; ++k) {
+        SCOPED_TRACE(StrokeType::stroke_name(k));
+        start({"--practice=0"});
+        game->set_layout(OPEN_LAYOUT);
+        game->input.set_stroke(k);
+        aim_at({OPEN_LAYOUT[1].x, OPEN_LAYOUT[1].y + 0.02}, 0.6);
+        const std::vector<Vec2> hits = game->_path_hits;
+        ASSERT_EQ(hits.size(), 2u);
+        game->fire(game->input.power);
+        ASSERT_TRUE(run_to_state(GameMain::ROLL, 300));
+        ASSERT_TRUE(game->res && !game->res->events.empty());
+        // The strike speed is the bar's speed with the stroke's factor, once: what a shot message carries.
+        const ShotEvent& strike = game->res->events.front();
+        EXPECT_EQ(strike.type, ShotEvent::CUE_STRIKE);
+        EXPECT_DOUBLE_EQ(strike.speed, game->input.speed());
+        // The cue ball meets the cushions after the first hit where the preview showed.
+        const int cue = game->cue_id();
+        std::vector<Vec2> played;
+        bool hit = false;
+        for (const ShotEvent& e : game->res->events) {
+            if (e.type == ShotEvent::BALL_BALL && (e.ball_a == cue || e.ball_b == cue)) hit = true;
+            if (hit && e.type == ShotEvent::BALL_CUSHION && e.ball_a == cue && played.size() < 2)
+                played.push_back(e.pos);
+        }
+        ASSERT_EQ(played.size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_NEAR(played[i].x, hits[i].x, 1e-9) << i;
+            EXPECT_NEAR(played[i].y, hits[i].y, 1e-9) << i;
+        }
+        stop();
+    }
+}
+
 TEST_F(PreviewScene, NoPathWithoutGhostBallOrWithTheLineAssistOff) {
     start({});
     game->set_layout(OPEN_LAYOUT);
