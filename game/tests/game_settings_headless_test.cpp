@@ -103,8 +103,10 @@ TEST_F(GameScene, OlderFilesArgumentsAndClamping) {
         {"view argument", "view_setting=1\n", {"--view=cue"}, 1, 2, A, 0.9, false, ON},
         {"view from the file", "view_setting=1\n", {}, 1, 2, F, 0.9, false, ON},
         {"view 0", "view_setting=0\n", {}, 1, 2, A, 0.9, false, ON},
-        {"view 7", "view_setting=7\n", {}, 1, 2, A, 0.9, false, ON},
-        {"view other value", "view_setting=7\n", {"--view=fixed"}, 1, 2, F, 0.9, false, ON},
+        {"view 7 is unknown", "view_setting=7\n", {}, 1, 2, F, 0.9, false, ON},
+        {"view -1 is unknown", "view_setting=-1\n", {}, 1, 2, F, 0.9, false, ON},
+        {"view text is unknown", "view_setting=\"cue\"\n", {}, 1, 2, F, 0.9, false, ON},
+        {"view other value", "view_setting=7\n", {"--view=cue"}, 1, 2, A, 0.9, false, ON},
         {"practice argument", "practice_count=3\n", {"--practice=1"}, 1, 1, F, 0.9, false, ON},
         // Clamping.
         {"practice high", "practice_count=7\n", {}, 1, 3, F, 0.9, false, ON},
