@@ -240,7 +240,7 @@ TEST_F(DaruvOnline, AnAiOpponentIsAnnouncedOnTheBandAndWornOnTheFace) {
     }
 }
 
-TEST_F(DaruvScene, AgainstZuItsOwnShotIsFirstPersonAndThePlayersIsAddressed) {
+TEST_F(DaruvScene, AgainstZuItsOwnShotIsFirstPersonAndThePlayerIsNotCalledByTheirOwnName) {
     start({"--vs=ai", "--practice=0", "--speed=4"});
     ASSERT_TRUE(game->ai->vs_ai);
     ASSERT_FALSE(game->ai->is_ai_turn());
@@ -250,8 +250,11 @@ TEST_F(DaruvScene, AgainstZuItsOwnShotIsFirstPersonAndThePlayersIsAddressed) {
     frame();
     ASSERT_TRUE(dp()->bubble_shown());
     EXPECT_FALSE(Json::boolean(dp()->last_shot(), "mine", true));
-    EXPECT_NE(dp()->bubble_full().find(DaruvLines::call_name(me) + ", "), std::string::npos)
-        << me << " / " << dp()->bubble_full();
+    // The player's name in the match is "나": zu speaks to them without a name or an honorific.
+    EXPECT_EQ(me, "나");
+    EXPECT_TRUE(starts_with(dp()->bubble_full(), "zu(AI) · ")) << dp()->bubble_full();
+    EXPECT_EQ(dp()->bubble_full().find("님"), std::string::npos) << dp()->bubble_full();
+    EXPECT_EQ(dp()->bubble_full().find(", "), std::string::npos) << dp()->bubble_full();
     // zu plays its turn through the same shot road; its comment speaks of its own shot.
     ASSERT_TRUE(game->ai->is_ai_turn());
     const int pick_before = dp()->pick();
