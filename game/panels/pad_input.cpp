@@ -84,16 +84,26 @@ bool PadInput::_allowed() const { return game && game->state == GameMain::AIM &&
 // Intake
 
 void PadInput::input(InputEvent& ev) {
-    if (!game || game->pro_replay) return;  // the replay viewer reads the gamepad itself
+    if (!game) return;
+    // The replay viewer reads the gamepad itself: its presses and pushes are not ours, but releases and
+    // sticks going back towards rest still reach this layer, so nothing stays held after it closes.
+    const bool viewer = game->pro_replay != nullptr;
     if (ev.type == InputType::PAD_CONNECTION) {
         if (ev.connected) active = true;
         return;
     }
     if (ev.type == InputType::PAD_AXIS) {
+        if (ev.axis < 0 || ev.axis >= static_cast<int>(_axis.size())) return;
+        float& held = _axis[static_cast<size_t>(ev.axis)];
+        if (viewer) {
+            if (std::fabs(ev.axis_value) < std::fabs(held)) held = ev.axis_value;
+            return;
+        }
         active = true;
-        if (ev.axis >= 0 && ev.axis < static_cast<int>(_axis.size())) _axis[static_cast<size_t>(ev.axis)] = ev.axis_value;
+        held = ev.axis_value;
         return;
     }
+    if (viewer && ev.type == InputType::PAD_BUTTON && ev.pressed) return;
     if (ev.type != InputType::PAD_BUTTON) return;
     const int b = ev.button;
     if (b < 0 || b >= static_cast<int>(_held.size())) return;

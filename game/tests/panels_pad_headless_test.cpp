@@ -292,6 +292,32 @@ TEST_F(PadTest, ProReplayTakesTheGamepad) {
     game->pro_replay = nullptr;
 }
 
+TEST_F(PadTest, ReleasesAndStickReturnsPassWhileTheProReplayHasThePad) {
+    begin();
+    ProReplay replay;
+    // A held when the viewer opens and let go while it is open: not held afterwards, and the next hold of
+    // A fires once it has lasted its 0.3 s.
+    down(PadButton::A);
+    game->pro_replay = &replay;
+    up(PadButton::A);
+    // The stick pushed when the viewer opens and let go while it is open: no aim after it closes.
+    game->pro_replay = nullptr;
+    axis(PadAxis::LEFT_X, 0.9f);
+    game->pro_replay = &replay;
+    axis(PadAxis::LEFT_Y, 0.8f);  // a new push is the viewer's
+    axis(PadAxis::LEFT_X, 0.0f);
+    axis(PadAxis::LEFT_Y, 0.0f);
+    game->pro_replay = nullptr;
+    const double aim = game->input.aim_deg;
+    wait_ms(600);
+    EXPECT_EQ(game->state, GameMain::AIM) << "a let-go A fires nothing";
+    EXPECT_DOUBLE_EQ(game->input.aim_deg, aim) << "a let-go stick aims no more";
+    down(PadButton::A);
+    wait_ms(400);
+    EXPECT_NE(game->state, GameMain::AIM) << "one hold fires";
+    up(PadButton::A);
+}
+
 TEST_F(PadTest, StickNavigatesTheDialogsWithItsOwnRepeat) {
     begin();
     tap(PadButton::START);
