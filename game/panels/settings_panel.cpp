@@ -593,4 +593,14 @@ void SettingsPanel::unhandled_input(InputEvent& ev) {
     if (ev.type != InputType::KEY || !is_visible_in_tree()) return;
     if (ev.key == Key::ESCAPE || ev.key == Key::BACK) return;
     ev.handled = true;
+    // The controls move the focus among themselves; a key that reaches here found none of ours holding
+    // it (the rows were rebuilt, or a press landed beside them), so the focus comes back to the tab.
+    const bool nav = ev.key == Key::TAB || ev.key == Key::UP || ev.key == Key::DOWN ||
+                     ev.key == Key::LEFT || ev.key == Key::RIGHT || ev.key == Key::ENTER ||
+                     ev.key == Key::KP_ENTER || ev.key == Key::SPACE;
+    if (!ev.pressed || !nav || !tree()) return;
+    Control* f = tree()->focus_owner();
+    for (Node* n = f; n; n = n->parent())
+        if (n == this) return;
+    focus_first();
 }

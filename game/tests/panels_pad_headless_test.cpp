@@ -283,6 +283,39 @@ TEST_F(PadTest, FirstScreenPairAndCards) {
     EXPECT_TRUE(game->is_lesson());
 }
 
+TEST_F(PadTest, FirstScreenMenuAndItsQuitConfirmation) {
+    begin();
+    game->ai->open_dialog(true);
+    frame(3);
+    ASSERT_EQ(pad()->ctx(), "ai");
+    // ☰ is the title page's last row; its menu and the quit confirmation are stepped through in turn.
+    for (int i = 0; i < 5; ++i) {
+        wait_ms(100);
+        tap(PadButton::DPAD_DOWN);
+    }
+    ASSERT_EQ(pad()->_rows("ai")[static_cast<size_t>(pad()->focus)], "menu");
+    wait_ms(200);
+    tap(PadButton::A);
+    frame(2);
+    ASSERT_TRUE(game->ai->panel->menu_open());
+    EXPECT_EQ(pad()->focus, 0);
+    EXPECT_EQ(pad()->_rows("ai"), (std::vector<std::string>{"m_settings", "m_records", "m_quit"}));
+    for (int i = 0; i < 2; ++i) {
+        wait_ms(100);
+        tap(PadButton::DPAD_DOWN);
+    }
+    wait_ms(200);
+    tap(PadButton::A);
+    frame(2);
+    ASSERT_TRUE(game->ai->panel->quit_confirm_open());
+    EXPECT_EQ(pad()->_rows("ai"), (std::vector<std::string>{"qno", "qyes"}));
+    wait_ms(400);
+    tap(PadButton::DPAD_RIGHT);
+    wait_ms(200);
+    tap(PadButton::A);
+    EXPECT_TRUE(tree->quit_requested());
+}
+
 TEST_F(PadTest, ProReplayTakesTheGamepad) {
     begin();
     ProReplay replay;
