@@ -241,10 +241,14 @@ void DaruvPanel::toggle() {
     }
 }
 
-void DaruvPanel::_toggle_hide() {
+bool DaruvPanel::_toggle_hide() {
     hide_bubbles = !hide_bubbles;
-    SettingsPanel::write_hide_bubbles(hide_bubbles);
-    if (box) box->hide_text = hide_bubbles ? HIDE_ON_TEXT : HIDE_OFF_TEXT;
+    const bool saved = SettingsPanel::write_hide_bubbles(hide_bubbles);
+    if (box) {
+        box->hide_text = hide_bubbles ? HIDE_ON_TEXT : HIDE_OFF_TEXT;
+        if (!saved) box->add_line("", SAVE_FAILED_TEXT, "sys");
+    }
+    return saved;
 }
 
 bool DaruvPanel::popup_open() const { return box && box->visible(); }

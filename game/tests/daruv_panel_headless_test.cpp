@@ -178,6 +178,19 @@ TEST_F(DaruvScene, BubbleSwitchIsStoredInTheOnlineFileKeepingOtherKeys) {
     EXPECT_TRUE(dp()->bubble_shown());
 }
 
+TEST_F(DaruvScene, ABubbleSwitchThatCannotBeStoredSaysSoInThePopup) {
+    std::filesystem::create_directories(dir->file("online.cfg") + "/x");
+    start({});
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(dp()->_toggle_hide());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(dp()->hide_bubbles) << "the choice holds for this run";
+    ASSERT_FALSE(dp()->box->lines().empty());
+    EXPECT_EQ(dp()->box->lines().back().text, DaruvPanel::SAVE_FAILED_TEXT);
+    EXPECT_EQ(dp()->box->lines().back().kind, "sys");
+    EXPECT_NE(out.find("online.cfg 저장 실패"), std::string::npos) << out;
+}
+
 TEST_F(DaruvScene, LongLineWithoutSpacesIsCutToTwentyCharacters) {
     start({});
     auto f = AppFonts::body();
