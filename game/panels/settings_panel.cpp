@@ -241,16 +241,26 @@ std::array<Control*, 3> SettingsPanel::add_stepper(HBox& box, std::function<void
     return {l, v, r};
 }
 
+namespace {
+// Loads the online settings file; one that is there but could not be read whole says so (a missing
+// one is quiet). What could be read is kept.
+void load_online_file(ConfigFile& f, const std::string& path) {
+    if (f.load(path) || f.missing()) return;
+    std::printf("[설정] %s 파일을 다 읽지 못했어요: %s\n", SettingsPanel::ONLINE_FILE, f.error().c_str());
+    std::fflush(stdout);
+}
+}  // namespace
+
 bool SettingsPanel::read_hide_bubbles() {
     ConfigFile f;
-    if (!f.load(Paths::user_file(ONLINE_FILE))) return f.get_bool("daruv", "hide_bubbles", false);
+    load_online_file(f, Paths::user_file(ONLINE_FILE));
     return f.get_bool("daruv", "hide_bubbles", false);
 }
 
 bool SettingsPanel::write_hide_bubbles(bool hide) {
     ConfigFile f;
     const std::string path = Paths::user_file(ONLINE_FILE);
-    f.load(path);  // a missing file starts empty; every other section and key is kept
+    load_online_file(f, path);  // a missing file starts empty; every other section and key is kept
     f.set_bool("daruv", "hide_bubbles", hide);
     if (f.save(path)) return true;
     std::printf("[설정] %s 저장 실패: %s\n", ONLINE_FILE, f.error().c_str());

@@ -14,7 +14,17 @@
 
 namespace {
 constexpr const char* SEC = "view";
+
+// A file that is there but could not be read whole says so in one line by name; a missing one is quiet.
+bool load_noting(ConfigFile& f, const std::string& path) {
+    if (f.load(path)) return true;
+    if (!f.missing()) {
+        std::printf("[화면] %s 파일을 다 읽지 못했어요: %s\n", GameViewSwitch::SAVE_FILE, f.error().c_str());
+        std::fflush(stdout);
+    }
+    return false;
 }
+}  // namespace
 
 void GameViewSwitch::ready() {
     game = dynamic_cast<GameMain*>(parent());
@@ -36,7 +46,7 @@ void GameViewSwitch::_setup() {
     bool wish = false;
     if (!_no_save && !a.has("view3d") && !a.has("view2d")) {
         ConfigFile f;
-        if (f.load(save_path)) {
+        if (load_noting(f, save_path)) {  // a damaged file gives the defaults
             wish = f.get_bool(SEC, "is_3d", false);
             if (!a.has("quality3d")) quality = std::clamp(f.get_int(SEC, "quality", 2), 0, 2);
             save_height = f.get_bool(SEC, "save_height", true);
@@ -98,7 +108,7 @@ void GameViewSwitch::set_view_height(double h) {
 bool GameViewSwitch::_save() {
     if (_no_save || save_path.empty()) return true;
     ConfigFile f;
-    f.load(save_path);  // a missing file counts as empty; other keys and sections stay
+    load_noting(f, save_path);  // a missing file counts as empty; other keys and sections stay
     f.set_bool(SEC, "is_3d", is_3d);
     f.set_int(SEC, "quality", quality);
     f.set_bool(SEC, "save_height", save_height);

@@ -145,6 +145,53 @@ TEST_F(GameScene, MissingFileIsQuiet) {
     EXPECT_EQ(game->cloth_level, 1);
 }
 
+TEST_F(GameScene, EveryUserFileThatCannotBeReadSaysSoByName) {
+    // Each of the user files the game screen reads at start, damaged or with a folder in its place: one line
+    // names it, and the game starts on what could be read.
+    struct Case {
+        const char* file;
+        const char* text;  // nullptr: a folder in the file's place
+        const char* other;  // another file the reading needs, and its text
+        const char* other_text;
+        std::vector<std::string> args;
+    };
+    const char* damaged = "[broken\nkey\n";
+    const char* owner = "[owner]\noperator=true\n";
+    const std::vector<Case> cases{
+        {GameMain::SETTINGS_FILE, damaged, nullptr, nullptr},
+        {GameMain::SETTINGS_FILE, nullptr, nullptr, nullptr},
+        {"ai_settings.cfg", damaged, nullptr, nullptr},
+        {"ai_settings.cfg", nullptr, nullptr, nullptr},
+        {"ai_records.cfg", damaged, nullptr, nullptr},
+        {"ai_records.cfg", nullptr, nullptr, nullptr},
+        // Read for zu's strength when the device has no estimate of its own.
+        {"daruv_server_avg.cfg", damaged, nullptr, nullptr, {"--vs=ai"}},
+        {"daruv_server_avg.cfg", nullptr, nullptr, nullptr, {"--vs=ai"}},
+        {"online.cfg", damaged, nullptr, nullptr},
+        {"online.cfg", nullptr, nullptr, nullptr},
+        {"daruv_persona.cfg", damaged, "online.cfg", owner},
+        {"daruv_persona.cfg", nullptr, "online.cfg", owner},
+        {"u10_view.cfg", damaged, nullptr, nullptr},
+        {"u10_view.cfg", nullptr, nullptr, nullptr},
+        {"sound_settings.cfg", damaged, nullptr, nullptr},
+        {"sound_settings.cfg", nullptr, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.text ? " damaged" : " a folder"));
+        fresh();
+        if (c.text)
+            dir->write(c.file, c.text);
+        else
+            std::filesystem::create_directories(dir->file(c.file) + "/x");
+        if (c.other) dir->write(c.other, c.other_text);
+        testing::internal::CaptureStdout();
+        start(c.args);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(game->state, GameMain::LOADING);
+        EXPECT_NE(out.find(c.file), std::string::npos) << out;
+    }
+}
+
 TEST_F(GameScene, OtherClampedKeys) {
     dir->write(FILE_NAME, "[game]\npad_deadzone=0.9\npad_guide=false\nrender_mode=9\nbreak_side=-0.2\n");
     start({});
