@@ -125,6 +125,14 @@ int main(int argc, char** argv) {
         tree.root()->add_child(std::make_unique<AudioPump>(audio.get()));
         tree.set_current_scene(GameMain::make_scene(user));
         code = platform->run(tree);
+        // A self-check run ends the program itself with its verdict: stopping at the frame limit before
+        // that means the run never finished, which is a failure.
+        if (user.has("autoplay") && !tree.quit_requested() && opt.max_frames >= 0 &&
+            platform->frames_run() >= opt.max_frames) {
+            std::printf("[자동 시험] 프레임 한도 %d에 닿도록 끝나지 않아 실패로 끝내요\n", opt.max_frames);
+            std::fflush(stdout);
+            code = 1;
+        }
     }
     MusicPlayer::free_player();
     audio.reset();
