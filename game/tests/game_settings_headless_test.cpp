@@ -158,23 +158,23 @@ TEST_F(GameScene, EveryUserFileThatCannotBeReadSaysSoByName) {
     const char* damaged = "[broken\nkey\n";
     const char* owner = "[owner]\noperator=true\n";
     const std::vector<Case> cases{
-        {GameMain::SETTINGS_FILE, damaged, nullptr, nullptr},
-        {GameMain::SETTINGS_FILE, nullptr, nullptr, nullptr},
-        {"ai_settings.cfg", damaged, nullptr, nullptr},
-        {"ai_settings.cfg", nullptr, nullptr, nullptr},
-        {"ai_records.cfg", damaged, nullptr, nullptr},
-        {"ai_records.cfg", nullptr, nullptr, nullptr},
+        {GameMain::SETTINGS_FILE, damaged, nullptr, nullptr, {}},
+        {GameMain::SETTINGS_FILE, nullptr, nullptr, nullptr, {}},
+        {"ai_settings.cfg", damaged, nullptr, nullptr, {}},
+        {"ai_settings.cfg", nullptr, nullptr, nullptr, {}},
+        {"ai_records.cfg", damaged, nullptr, nullptr, {}},
+        {"ai_records.cfg", nullptr, nullptr, nullptr, {}},
         // Read for zu's strength when the device has no estimate of its own.
         {"daruv_server_avg.cfg", damaged, nullptr, nullptr, {"--vs=ai"}},
         {"daruv_server_avg.cfg", nullptr, nullptr, nullptr, {"--vs=ai"}},
-        {"online.cfg", damaged, nullptr, nullptr},
-        {"online.cfg", nullptr, nullptr, nullptr},
-        {"daruv_persona.cfg", damaged, "online.cfg", owner},
-        {"daruv_persona.cfg", nullptr, "online.cfg", owner},
-        {"u10_view.cfg", damaged, nullptr, nullptr},
-        {"u10_view.cfg", nullptr, nullptr, nullptr},
-        {"sound_settings.cfg", damaged, nullptr, nullptr},
-        {"sound_settings.cfg", nullptr, nullptr, nullptr},
+        {"online.cfg", damaged, nullptr, nullptr, {}},
+        {"online.cfg", nullptr, nullptr, nullptr, {}},
+        {"daruv_persona.cfg", damaged, "online.cfg", owner, {}},
+        {"daruv_persona.cfg", nullptr, "online.cfg", owner, {}},
+        {"u10_view.cfg", damaged, nullptr, nullptr, {}},
+        {"u10_view.cfg", nullptr, nullptr, nullptr, {}},
+        {"sound_settings.cfg", damaged, nullptr, nullptr, {}},
+        {"sound_settings.cfg", nullptr, nullptr, nullptr, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + (c.text ? " damaged" : " a folder"));
