@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -86,12 +87,26 @@ protected:
         Clock::main().reset();
     }
     void TearDown() override {
+        // A test that stopped early (a failed ASSERT) may still hold standard output: give it back, with what
+        // it held, so that the test's own report is not swallowed.
+        if (_capturing) std::fputs(captured().c_str(), stdout);
         stop();
         ScreenHooks::self_check() = false;
         ShotInput::linear.store(false);
         PhysicsParams::override_e_cushion.store(-1.0);
         dir.reset();
     }
+
+    // Captures standard output until captured(); TearDown ends a capture the test left open.
+    void capture_stdout() {
+        testing::internal::CaptureStdout();
+        _capturing = true;
+    }
+    std::string captured() {
+        _capturing = false;
+        return testing::internal::GetCapturedStdout();
+    }
+    bool _capturing = false;
 
     // Frees the scene and the platform (the settings stay in the user data folder).
     void stop() {

@@ -1,6 +1,9 @@
 // The aim preview, the overlay's drawing and shot suggestions on the real game scene.
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <thread>
+
 #include "engine/canvas.h"
 #include "game/offline/ai_player.h"
 #include "game/testing/game_fixture.h"
@@ -230,8 +233,17 @@ TEST_F(PreviewScene, OverlayDashedLineAndPath) {
 
 class SuggestScene : public PreviewScene {
 protected:
-    bool wait_search(int max_frames = 1200) {
-        return run_until([&] { return !game->_suggest_worker; }, max_frames);
+    // Runs frames until the search's worker has been joined. The bound is the wall clock: fixed-step frames
+    // come as fast as the machine allows, so a count of frames is no time limit for a worker thread that a
+    // loaded machine (or a sanitizer) slows down. Each frame gives the worker a moment of the CPU.
+    bool wait_search(double max_s = 120.0) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(max_s);
+        while (game->_suggest_worker) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            frame();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return true;
     }
 };
 
@@ -256,7 +268,7 @@ TEST_F(SuggestScene, LifecycleWithAnEvaluationCap) {
     start({"--lesson"});
     game->set_layout(OPEN_LAYOUT);
     game->suggest_eval_cap = 60;
-    testing::internal::CaptureStdout();
+    capture_stdout();
     key(Key::G);
     ASSERT_TRUE(game->hud->suggest_open);
     ASSERT_NE(game->_suggest_worker, nullptr);
@@ -268,7 +280,7 @@ TEST_F(SuggestScene, LifecycleWithAnEvaluationCap) {
     game->_on_button("suggest");
     EXPECT_EQ(game->suggest_search, first);
     ASSERT_TRUE(wait_search());
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = captured();
     EXPECT_FALSE(game->hud->suggest_busy);
     EXPECT_TRUE(game->hud->suggest_open);
     EXPECT_LE(first->evals.load(), 60 + 40);  // the cap, plus the safety variants of the last plan
@@ -291,7 +303,7 @@ TEST_F(SuggestScene, LifecycleWithAnEvaluationCap) {
 TEST_F(SuggestScene, CloseDuringTheRunCancelsAndTheResultIsDropped) {
     start({"--lesson"});
     game->set_layout(OPEN_LAYOUT);
-    testing::internal::CaptureStdout();
+    capture_stdout();
     key(Key::G);
     ASSERT_TRUE(game->hud->suggest_busy);
     std::shared_ptr<ShotSearch> s = game->suggest_search;
@@ -302,7 +314,7 @@ TEST_F(SuggestScene, CloseDuringTheRunCancelsAndTheResultIsDropped) {
     key(Key::G);
     EXPECT_EQ(game->suggest_search, s);
     ASSERT_TRUE(wait_search());
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = captured();
     EXPECT_FALSE(game->hud->suggest_open);
     EXPECT_FALSE(game->hud->suggest_busy);
     EXPECT_TRUE(game->suggest_plans.empty());
@@ -383,9 +395,9 @@ TEST_F(SuggestScene, SelfCheckLayoutFindsAndScores) {
     // The applied path stays while the input equals it.
     draw_overlay();
     EXPECT_GE(count(canvas, DrawOp::POLYLINE), 1);
-    testing::internal::CaptureStdout();
+    capture_stdout();
     fire_and_wait();
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = captured();
     EXPECT_EQ(game->match_state.scores[0], 1);
     EXPECT_THAT(out, HasSubstr("[판정] +1 득점  1/10"));
     EXPECT_FALSE(game->suggest_applied.has_value());
