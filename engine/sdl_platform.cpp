@@ -1,8 +1,8 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -220,14 +220,16 @@ void SdlPlatform::attach(SceneTree& tree) {
 bool SdlPlatform::set_window_size(Vec2f px) {
     if (!_d->window.win || px.x < 1 || px.y < 1) return false;
     const Vec2f s = _d->window.point_scale();
-    SDL_SetWindowSize(_d->window.win, static_cast<int>(std::lround(px.x / s.x)), static_cast<int>(std::lround(px.y / s.y)));
+    SDL_SetWindowSize(_d->window.win, static_cast<int>(std::lround(px.x / s.x)),
+                      static_cast<int>(std::lround(px.y / s.y)));
     return true;
 }
 
 void SdlPlatform::push_device_event(SceneTree& tree, const InputEvent& ev) {
     SDL_Window* win = _d->window.win;
     if (!win) return;
-    // Window pixels to what SDL reports: mouse positions in window points, touches normalised to the drawable.
+    // Window pixels to what SDL reports: mouse positions in window points, touches normalised to the
+    // drawable.
     const Vec2f s = _d->window.point_scale();
     const Vec2f px = _d->window.size();
     auto pt = [](float v, float k) { return static_cast<Sint32>(std::lround(v / k)); };
@@ -259,7 +261,8 @@ void SdlPlatform::push_device_event(SceneTree& tree, const InputEvent& ev) {
         case InputType::TOUCH:
         case InputType::TOUCH_DRAG:
             if (px.x < 1 || px.y < 1) return;
-            e.type = ev.type == InputType::TOUCH_DRAG ? SDL_FINGERMOTION : (ev.pressed ? SDL_FINGERDOWN : SDL_FINGERUP);
+            e.type = ev.type == InputType::TOUCH_DRAG ? SDL_FINGERMOTION
+                                                      : (ev.pressed ? SDL_FINGERDOWN : SDL_FINGERUP);
             e.tfinger.touchId = Impl::PUSHED_TOUCH;
             e.tfinger.fingerId = ev.index + 1;
             e.tfinger.x = ev.pos.x / px.x;

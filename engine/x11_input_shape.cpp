@@ -19,10 +19,8 @@ bool x11_set_input_passthrough(SDL_Window* window, bool on) {
     const ::Window win = info.info.x11.window;
     int event_base = 0, error_base = 0;
     if (!dpy || !win || !XShapeQueryExtension(dpy, &event_base, &error_base)) return false;
-    if (on)
-        XShapeCombineRectangles(dpy, win, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
-    else
-        XShapeCombineMask(dpy, win, ShapeInput, 0, 0, None, ShapeSet);
+    if (on) XShapeCombineRectangles(dpy, win, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    else XShapeCombineMask(dpy, win, ShapeInput, 0, 0, None, ShapeSet);
     XFlush(dpy);
     return true;
 #else

@@ -215,10 +215,8 @@ Vec2f AutoPlayRun::_win(Vec2f v) {
 void AutoPlayRun::_push(const InputEvent& px_event) {
     // Into the platform's input path in window pixels, as a device gives them: the platform maps them to
     // the canvas exactly as it maps real events.
-    if (Platform* p = tree() ? tree()->platform() : nullptr)
-        p->push_device_event(*tree(), px_event);
-    else
-        tree()->inject(px_event);
+    if (Platform* p = tree() ? tree()->platform() : nullptr) p->push_device_event(*tree(), px_event);
+    else tree()->inject(px_event);
 }
 
 void AutoPlayRun::_mouse(Vec2f pos, bool pressed, bool moved, Vec2f rel) {

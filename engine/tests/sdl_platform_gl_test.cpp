@@ -1,8 +1,7 @@
 // The SDL platform: a window with a GL context, SDL events of every kind translated into InputEvents in
 // canvas units through the content mapping, and the window's close request ending the run.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
@@ -246,8 +245,8 @@ TEST_F(SdlPlatformTest, PushedDeviceEventsTakeTheRealEventsPathInWindowPixels) {
     // the distance between the ends.
     const float step = 40.0f / 3.0f;
     for (int i = 1; i <= 6; ++i)
-        platform.push_device_event(tree, InputEvent::mouse_motion({640 + step * i, 288}, {step, 0},
-                                                                  MouseButton::MASK_LEFT));
+        platform.push_device_event(
+            tree, InputEvent::mouse_motion({640 + step * i, 288}, {step, 0}, MouseButton::MASK_LEFT));
     platform.push_device_event(tree, InputEvent::mouse_button({720, 288}, MouseButton::LEFT, false));
     platform.push_device_event(tree, InputEvent::touch(0, {320, 144}, true));
     run_until(9);

@@ -32,7 +32,8 @@ int as_whole(const ConfigFile::Value* v) {
 bool load_server_copy(ConfigFile& s, const std::string& path) {
     if (s.load(path)) return true;
     if (!s.missing()) {
-        std::printf("[기록] %s 파일을 다 읽지 못했어요: %s\n", AiRecords::SERVER_FILE_NAME, s.error().c_str());
+        std::printf("[기록] %s 파일을 다 읽지 못했어요: %s\n", AiRecords::SERVER_FILE_NAME,
+                    s.error().c_str());
         std::fflush(stdout);
     }
     return false;

@@ -122,10 +122,8 @@ bool PadInput::dialog_key(const InputEvent& ev) {
             const std::vector<std::string> rows = _rows(c);
             const int f = std::clamp(focus, 0, std::max(static_cast<int>(rows.size()) - 1, 0));
             const bool pair = !rows.empty() && rows[static_cast<size_t>(f)] == "pair";
-            if (c == "exit" || (c == "ai" && (_ai_sub() == "quit" || pair)))
-                _side(c, d);
-            else
-                _move_focus(c, d);
+            if (c == "exit" || (c == "ai" && (_ai_sub() == "quit" || pair))) _side(c, d);
+            else _move_focus(c, d);
             break;
         }
         case Key::TAB: _tab(c, back ? -1 : +1); break;
@@ -545,8 +543,8 @@ void PadInput::draw(Canvas& cv) {
             BoxStyle st = BoxStyle::outline(AppColors::GOLD, 4, std::min(r.w, r.h) / 2 + 6);
             cv.draw_box({r.x - 6, r.y - 6, r.w + 12, r.h + 12}, st);
         }
-        const std::string hint = _keys ? "방향키 고르기 · Enter 선택 · Esc 뒤로"
-                                       : "십자키 고르기 · A 선택 · B 닫기";
+        const std::string hint =
+            _keys ? "방향키 고르기 · Enter 선택 · Esc 뒤로" : "십자키 고르기 · A 선택 · B 닫기";
         const float fs = 26;
         const float w = font->measure(hint, fs);
         const Rect2f bar{(sz.x - w) / 2 - 24, sz.y - 16 - 52, w + 48, 52};

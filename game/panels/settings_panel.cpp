@@ -288,10 +288,8 @@ bool SettingsPanel::_hide_bubbles() const {
 
 void SettingsPanel::_toggle_bubbles() {
     bool saved = false;
-    if (game && game->_daruv_panel)
-        saved = game->_daruv_panel->_toggle_hide();
-    else
-        saved = write_hide_bubbles(!read_hide_bubbles());
+    if (game && game->_daruv_panel) saved = game->_daruv_panel->_toggle_hide();
+    else saved = write_hide_bubbles(!read_hide_bubbles());
     if (!saved) show_notice("말풍선 설정을 저장하지 못했어요");
 }
 
@@ -659,9 +657,9 @@ void SettingsPanel::unhandled_input(InputEvent& ev) {
     ev.handled = true;
     // The controls move the focus among themselves; a key that reaches here found none of ours holding
     // it (the rows were rebuilt, or a press landed beside them), so the focus comes back to the tab.
-    const bool nav = ev.key == Key::TAB || ev.key == Key::UP || ev.key == Key::DOWN ||
-                     ev.key == Key::LEFT || ev.key == Key::RIGHT || ev.key == Key::ENTER ||
-                     ev.key == Key::KP_ENTER || ev.key == Key::SPACE;
+    const bool nav = ev.key == Key::TAB || ev.key == Key::UP || ev.key == Key::DOWN || ev.key == Key::LEFT ||
+                     ev.key == Key::RIGHT || ev.key == Key::ENTER || ev.key == Key::KP_ENTER ||
+                     ev.key == Key::SPACE;
     if (!ev.pressed || !nav || !tree()) return;
     Control* f = tree()->focus_owner();
     for (Node* n = f; n; n = n->parent())
