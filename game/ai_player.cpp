@@ -12,7 +12,7 @@
 #include "game/ai_panel.h"
 #include "game/game_main.h"
 #include "game/hud.h"
-#include "game/shot_input.h"
+#include "shot/shot_input.h"
 #include "render/table_view.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "game/auto_play.h"
 #include "game/game_main.h"
 #include "game/hud.h"
-#include "game/stroke_type.h"
+#include "shot/stroke_type.h"
 #include "render/table_view.h"
 #include "rules/match_state.h"
 

@@ -14,7 +14,7 @@
 #include "game/game_main.h"
 #include "game/game_sound.h"
 #include "game/hud.h"
-#include "game/stroke_type.h"
+#include "shot/stroke_type.h"
 #include "game/sound_settings_panel.h"
 
 void AutoPlayRun::_power_curve_tests() {

@@ -5,10 +5,10 @@
 #include <filesystem>
 
 #include "engine/core/config_file.h"
-#include "game/cloth_levels.h"
+#include "shot/cloth_levels.h"
 #include "game/game_main.h"
 #include "game/hud.h"
-#include "game/stroke_type.h"
+#include "shot/stroke_type.h"
 #include "physics/physics_params.h"
 #include "render/render_compat.h"
 #include "render/table_view.h"

@@ -26,8 +26,8 @@
 #include "audio/sound_bank.h"
 #include "game/hud.h"
 #include "game/owner_mode.h"
-#include "game/shot_input.h"
-#include "game/stroke_type.h"
+#include "shot/shot_input.h"
+#include "shot/stroke_type.h"
 #include "physics/physics_params.h"
 #include "render/table_view.h"
 

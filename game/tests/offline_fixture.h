@@ -22,7 +22,7 @@
 #include "game/game_main.h"
 #include "game/hud.h"
 #include "game/owner_mode.h"
-#include "game/shot_input.h"
+#include "shot/shot_input.h"
 
 class OfflineScene : public ::testing::Test {
 protected:

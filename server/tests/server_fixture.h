@@ -11,8 +11,8 @@
 #include <string>
 
 #include "ai/ai_brain.h"
-#include "game/shot_input.h"
-#include "game/stroke_type.h"
+#include "shot/shot_input.h"
+#include "shot/stroke_type.h"
 #include "server/referee.h"
 #include "server/server.h"
 #include "server/tests/raw_client.h"
