@@ -3,7 +3,8 @@
 #include <gmock/gmock.h>
 
 #include "engine/core/config_file.h"
-#include "game/tests/game_fixture.h"
+#include "game/panels/pad_input.h"
+#include "game/testing/game_fixture.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -261,6 +262,7 @@ TEST_F(GameScene, PowerCurveSwitchKeepsTheCueSpeed) {
 TEST_F(GameScene, SelfCheckRunNeitherReadsNorWrites) {
     dir->write(FILE_NAME, "[game]\ncloth_level=2\nsettings_v=3\n");
     const std::string before = dir->read(FILE_NAME);
+    ScreenHooks::self_check() = true;  // as the self-check run sets it under "--autoplay"
     start({"--autoplay=1"}, false);
     frame();
     // Start-up alone: the self-check run would take over after the bake.
