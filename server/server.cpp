@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -130,6 +131,11 @@ void Server::stop() {
     d.running = false;
     d.acceptor.reset();
     d.hub.reset();
+    if (!d.o.remove_dir_at_stop.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(d.o.remove_dir_at_stop, ec);
+        d.o.remove_dir_at_stop.clear();
+    }
 }
 
 void Server::run_until_signal() {

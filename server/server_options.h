@@ -51,6 +51,14 @@ struct ServerOptions {
     int people_rows = 100;         // person rows in one "people" message
 
     bool quiet = false;            // no log lines (the benchmark)
+
+    // A folder the server removes when it stops (for_tests() puts the database there).
+    std::string remove_dir_at_stop;
+
+    // A server for a test program: 127.0.0.1, any free port, plain WebSocket, a database in a fresh
+    // temporary folder that goes away with the server, cheap password hashes, broadcasts without delay,
+    // no log lines. Tests then shorten what they need (shot_clock_sec, grace_sec, ...).
+    static ServerOptions for_tests();
 };
 
 // The command line of carom-server. Gives false with a message for a bad argument.

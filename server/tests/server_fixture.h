@@ -27,21 +27,14 @@ inline std::string temp_dir() {
 }
 
 inline ServerOptions test_options(const std::string& dir) {
-    ServerOptions o;
-    o.host = "127.0.0.1";
-    o.port = 0;
-    o.plain = true;
+    ServerOptions o = ServerOptions::for_tests();
+    // This fixture keeps its own folder (the restart tests open the database after the server is gone).
+    std::error_code ec;
+    std::filesystem::remove_all(o.remove_dir_at_stop, ec);
+    o.remove_dir_at_stop.clear();
     o.db_path = dir + "/server.db";
-    o.hash_cost = Secrets::cheap();
-    o.threads = 2;
-    o.workers = 3;
-    o.lobby_every_sec = 0.01;
-    o.people_every_sec = 0.01;
-    o.ai_think_ms = 120;
-    o.helper_think_ms = 120;
     o.min_target = 1;
     o.operator_code = "op-secret-1";
-    o.quiet = true;
     return o;
 }
 
