@@ -19,10 +19,10 @@
 #include "engine/scene_tree.h"
 #include "game/game_main.h"
 #include "game/owner_mode.h"
-#include "ui/screen_shape.h"
 #include "lesson/lesson_tools.h"
 #include "render/render_compat.h"
 #include "selfcheck/self_check.h"
+#include "ui/screen_shape.h"
 #include "ui/ui_theme.h"
 
 namespace {

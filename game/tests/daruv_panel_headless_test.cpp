@@ -6,9 +6,9 @@
 #include <chrono>
 
 #include "ai/ai_players.h"
+#include "ai/daruv_lines.h"
 #include "engine/core/config_file.h"
 #include "engine/font.h"
-#include "ai/daruv_lines.h"
 #include "game/offline/ai_player.h"
 #include "game/panels/daruv_panel.h"
 #include "game/panels/settings_panel.h"
