@@ -10,6 +10,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -24,13 +30,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <boost/asio/connect.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
 
 #include "online/net/net_protocol.h"
 
@@ -61,9 +60,9 @@ struct Child {
         if (pid == 0) {
             FILE* f = std::freopen(log_path.c_str(), "w", stdout);
             (void)f;
-            execl(CAROM_SERVER_BIN, CAROM_SERVER_BIN, "--listen", "127.0.0.1:0", "--plain", "--db", db.c_str(), "--hash-cost",
-                  "cheap", "--entry-limit", "1000000", "--msg-rate", "100000", "--threads", "4",
-                  static_cast<char*>(nullptr));
+            execl(CAROM_SERVER_BIN, CAROM_SERVER_BIN, "--listen", "127.0.0.1:0", "--plain", "--db",
+                  db.c_str(), "--hash-cost", "cheap", "--entry-limit", "1000000", "--msg-rate", "100000",
+                  "--threads", "4", static_cast<char*>(nullptr));
             _exit(127);
         }
         for (int i = 0; i < 500 && port == 0; ++i) {
@@ -197,7 +196,8 @@ int main(int argc, char** argv) {
         rl.rlim_cur = std::min(want, rl.rlim_max);
         setrlimit(RLIMIT_NOFILE, &rl);
     }
-    const std::string dir = (std::filesystem::temp_directory_path() / ("carom-bench-" + std::to_string(getpid()))).string();
+    const std::string dir =
+        (std::filesystem::temp_directory_path() / ("carom-bench-" + std::to_string(getpid()))).string();
     std::filesystem::create_directories(dir);
     Child server(dir + "/bench.db", dir + "/server.log");
     if (server.port == 0) {
@@ -306,11 +306,13 @@ int main(int argc, char** argv) {
                 const V& s = Json::get(m, "match");
                 me.seat = Json::integer(s, "you", -1);
                 ++started;
-                if (Json::integer(Json::get(s, "state"), "current", -1) == me.seat) shoot(me, Json::integer(s, "seq", 0));
+                if (Json::integer(Json::get(s, "state"), "current", -1) == me.seat)
+                    shoot(me, Json::integer(s, "seq", 0));
             } else if (t == "shot_result") {
                 ++results;
                 if (Json::integer(m, "by", -1) == me.seat) {
-                    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - me.sent).count();
+                    const double ms =
+                        std::chrono::duration<double, std::milli>(Clock::now() - me.sent).count();
                     std::lock_guard<std::mutex> l(lat_mu);
                     lat_ms.push_back(ms);
                 }
@@ -380,10 +382,12 @@ int main(int argc, char** argv) {
                 opened > 0 ? double(guest_kib - base_kib) / opened : 0.0);
     std::printf("| request/answer pairs per second (%d connections) | %.0f | |\n", held, pairs / msg_sec);
     std::printf("| matches playing at once | %d | 200 |\n", started.load() / 2);
-    std::printf("| shots refereed in %.0f s | %zu (%.1f per second) | |\n", shot_sec, lat.size(), lat.size() / shot_sec);
+    std::printf("| shots refereed in %.0f s | %zu (%.1f per second) | |\n", shot_sec, lat.size(),
+                lat.size() / shot_sec);
     std::printf("| shot -> shot_result p50 | %.1f ms | |\n", pct(lat, 0.50));
     std::printf("| shot -> shot_result p99 | %.1f ms | < 50 ms |\n", pct(lat, 0.99));
-    std::printf("| shot -> shot_result max | %.1f ms | |\n", lat.empty() ? 0.0 : *std::max_element(lat.begin(), lat.end()));
+    std::printf("| shot -> shot_result max | %.1f ms | |\n",
+                lat.empty() ? 0.0 : *std::max_element(lat.begin(), lat.end()));
     std::printf("| server memory with all of it | %ld KiB | |\n", match_kib);
     std::printf("(pause before each shot: up to %d ms)\n", pause_ms);
     std::fflush(stdout);

@@ -11,11 +11,11 @@
 #include <string>
 
 #include "ai/ai_brain.h"
-#include "shot/shot_input.h"
-#include "shot/stroke_type.h"
 #include "server/referee.h"
 #include "server/server.h"
 #include "server/tests/raw_client.h"
+#include "shot/shot_input.h"
+#include "shot/stroke_type.h"
 
 using V = NetProtocol::Value;
 using M = NetProtocol::Message;
@@ -67,7 +67,8 @@ inline M msg(const char* t) {
 }
 
 // Registers a member and waits for "auth_ok"; the token comes back.
-inline std::string enter(RawClient& c, const std::string& login, const std::string& nick, const std::string& code = "") {
+inline std::string enter(RawClient& c, const std::string& login, const std::string& nick,
+                         const std::string& code = "") {
     M m = msg("register");
     m["login"] = login;
     m["pw"] = "secret-" + login;

@@ -1,7 +1,6 @@
 // Rooms, invitations, chat and the companion over loopback.
-#include "server/tests/server_fixture.h"
-
 #include "ai/daruv_lines.h"
+#include "server/tests/server_fixture.h"
 
 namespace {
 
@@ -262,7 +261,8 @@ TEST(ServerRooms, InvitedAiSitsUntilAPersonComesAndPlaysAtOnce) {
     auto a = host.wait("match_start"), b = visitor.wait("match_start");
     ASSERT_TRUE(a && b);
     EXPECT_FALSE(Json::boolean(Json::get(*a, "match"), "vs_ai", true));
-    EXPECT_NE(Json::integer(Json::get(*a, "match"), "you", -1), Json::integer(Json::get(*b, "match"), "you", -1));
+    EXPECT_NE(Json::integer(Json::get(*a, "match"), "you", -1),
+              Json::integer(Json::get(*b, "match"), "you", -1));
     M bad = msg("invite_ai");
     bad["ai"] = "nobody";
     visitor.send(bad);
