@@ -103,7 +103,19 @@ std::string Hub::_state_of(const Player& p) const {
 
 Hub::Message Hub::_lobby_for(const Player& p) {
     std::vector<NSM::LobbyRoom> rows;
-    for (const auto& [id, r] : _rooms) {
+    // Rooms one can join come first; the list stops at lobby_rooms rows.
+    std::vector<const Room*> order;
+    for (const auto& [id, r] : _rooms) order.push_back(r.get());
+    std::stable_partition(order.begin(), order.end(), [this](const Room* r) {
+        bool ai = false;
+        for (const Seat& s : r->seats) ai = ai || !s.ai_id.empty();
+        return _people_in(*r) < 2 && (r->match == 0 || ai);
+    });
+    if (order.size() > static_cast<size_t>(std::max(0, _o.lobby_rooms)))
+        order.resize(static_cast<size_t>(_o.lobby_rooms));
+    for (const Room* rp : order) {
+        const Room* r = rp;
+        const int id = r->id;
         NSM::LobbyRoom row;
         row.id = id;
         row.title = r->title;

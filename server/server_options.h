@@ -49,6 +49,7 @@ struct ServerOptions {
     double lobby_every_sec = 0.25;  // least time between two lobby and people broadcasts
     double people_every_sec = 1.0;
     int people_rows = 100;  // person rows in one "people" message
+    int lobby_rooms = 100;  // room rows in one "lobby" message
 
     bool quiet = false;  // no log lines (the benchmark)
 

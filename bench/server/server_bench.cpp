@@ -128,6 +128,11 @@ struct Bot : std::enable_shared_from_this<Bot> {
             self->read();
         });
     }
+    // Any thread: the handler is changed on the bot's own strand, never under a running read.
+    void set_on(std::function<void(Bot&, const V&, const std::string&)> f) {
+        asio::post(ws.get_executor(),
+                   [self = shared_from_this(), f = std::move(f)]() mutable { self->on = std::move(f); });
+    }
     // Any thread.
     void send(const M& m) {
         auto text = std::make_shared<const std::string>(NetProtocol::encode(m));
@@ -242,11 +247,12 @@ int main(int argc, char** argv) {
     answers = 0;
     std::atomic<bool> pumping{true};
     for (auto& b : bots)
-        b->on = [&](Bot& me, const V&, const std::string& t) {
+        b->set_on([&](Bot& me, const V&, const std::string& t) {
             if (t != "lobby") return;
             ++answers;
             if (pumping) me.send(msg("lobby"));
-        };
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto t0 = Clock::now();
     for (auto& b : bots) b->send(msg("lobby"));
     std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -254,7 +260,7 @@ int main(int argc, char** argv) {
     const int pairs = answers.load();
     pumping = false;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    for (auto& b : bots) b->on = nullptr;
+    for (auto& b : bots) b->set_on(nullptr);
 
     // 3. Shot latency with many matches at once: members in pairs, each match shooting whenever its turn
     // comes, after a pause of up to pause_ms.
@@ -263,8 +269,6 @@ int main(int argc, char** argv) {
     std::vector<double> lat_ms;
     std::atomic<int> started{0}, in_room{0}, shots{0}, results{0};
     std::atomic<bool> playing{true};
-    std::vector<int> room_of(static_cast<size_t>(matches), -1);
-    std::mutex room_mu;
     const auto shoot = [&](Bot& me, int seq) {
         static thread_local std::mt19937 rng(std::random_device{}());
         std::uniform_real_distribution<double> aim(-180, 180), sp(1.5, 6.0);
@@ -283,6 +287,11 @@ int main(int argc, char** argv) {
             self->send(m);
         });
     };
+    const std::function<void(Bot&, int)> invite = [](Bot& host, int match) {
+        M inv = msg("invite");
+        inv["nick"] = "b" + std::to_string(2 * match + 1);
+        host.send(inv);
+    };
     for (int i = 0; i < 2 * matches; ++i) {
         auto b = std::make_shared<Bot>(ioc);
         const int match = i / 2;
@@ -296,12 +305,24 @@ int main(int argc, char** argv) {
                 me.send(c);
             } else if (t == "room" && host) {
                 const V& r = Json::get(m, "room");
-                if (Json::integer(r, "count", 0) == 1) {
-                    std::lock_guard<std::mutex> l(room_mu);
+                if (Json::integer(r, "count", 0) == 1 && !Json::boolean(r, "playing", false)) {
                     ++in_room;
+                    invite(me, match);
                 } else if (Json::boolean(r, "can_start", false)) {
                     me.send(msg("room_start"));
                 }
+            } else if (t == "invite" && !host) {
+                M j = msg("room_join");
+                j["room"] = Json::integer(m, "room", -1);
+                me.send(j);
+            } else if (t == "error" && host && Json::str(m, "for") == "invite") {
+                // The partner has not entered yet: ask again a little later.
+                auto self = me.shared_from_this();
+                auto timer = std::make_shared<asio::steady_timer>(me.ws.get_executor());
+                timer->expires_after(std::chrono::milliseconds(100));
+                timer->async_wait([self, timer, match, &invite](const boost::system::error_code&) {
+                    invite(*self, match);
+                });
             } else if (t == "match_start") {
                 const V& s = Json::get(m, "match");
                 me.seat = Json::integer(s, "you", -1);
@@ -321,7 +342,7 @@ int main(int argc, char** argv) {
                     shoot(me, Json::integer(m, "seq", 0) + 1);
             } else if (t == "match_end" && host && playing) {
                 me.send(msg("room_start"));
-            } else if (t == "error") {
+            } else if (t == "error" && Json::str(m, "for") != "invite") {
                 std::printf("error for %s: %s\n", Json::str(m, "for").c_str(), Json::str(m, "msg").c_str());
             }
         };
@@ -341,22 +362,6 @@ int main(int argc, char** argv) {
         });
     }
     wait_until([&] { return in_room >= matches; }, 60);
-    // The guests join the rooms by id: ask the lobby through one of them.
-    std::atomic<bool> listed{false};
-    std::vector<int> ids;
-    bots[0]->on = [&](Bot&, const V& m, const std::string& t) {
-        if (t != "lobby" || listed) return;
-        std::lock_guard<std::mutex> l(room_mu);
-        for (const auto& r : Json::get(m, "rooms")) ids.push_back(Json::integer(r, "id", -1));
-        listed = true;
-    };
-    bots[0]->send(msg("lobby"));
-    wait_until([&] { return listed.load(); }, 10);
-    for (int i = 0; i < matches && i < static_cast<int>(ids.size()); ++i) {
-        M j = msg("room_join");
-        j["room"] = ids[static_cast<size_t>(i)];
-        players[static_cast<size_t>(2 * i + 1)]->send(j);
-    }
     wait_until([&] { return started >= 2 * matches; }, 60);
     {
         std::lock_guard<std::mutex> l(lat_mu);
@@ -392,8 +397,8 @@ int main(int argc, char** argv) {
     std::printf("(pause before each shot: up to %d ms)\n", pause_ms);
     std::fflush(stdout);
 
-    for (auto& b : bots) b->on = nullptr;
-    for (auto& b : players) b->on = nullptr;
+    for (auto& b : bots) b->set_on(nullptr);
+    for (auto& b : players) b->set_on(nullptr);
     work.reset();
     ioc.stop();
     for (auto& t : threads) t.join();
