@@ -753,17 +753,3 @@ void Hub::_stats(uint64_t id, Conn& c) {
         });
     });
 }
-
-void Hub::_refresh_profile(uint64_t key) {
-    Player* p = _player(key);
-    if (!p || p->guest || !p->account_id) return;
-    const int64_t acc = p->account_id;
-    _db.post([this, key, acc](Store& s) {
-        std::optional<Store::Account> a = s.find_id(acc);
-        if (!a) return;
-        NSM::Profile prof = s.profile(*a);
-        _on_hub([this, key, prof] {
-            if (Player* p = _player(key)) p->profile = prof;
-        });
-    });
-}

@@ -200,7 +200,6 @@ private:
     void _delete_account(uint64_t id, Conn& c, const Value& m);
     void _stats(uint64_t id, Conn& c);
     void _player_gone(Player& p, const std::string& why);  // leaves room and match, forgets the player
-    void _refresh_profile(uint64_t key);
     static std::string _reserved_nick(const std::string& nick);
     std::string _guest_nick();
 
