@@ -4,16 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "ai/ai_players.h"
+#include "ai/daruv_lines.h"
 #include "engine/core/config_file.h"
 #include "engine/widgets/label.h"
 #include "engine/widgets/modal.h"
 #include "engine/widgets/scroll_area.h"
 #include "engine/widgets/text_edit.h"
-#include "game/daruv_lines.h"
-#include "game/shot_input.h"
 #include "online/chat/block_list.h"
 #include "online/chat/daruv_persona.h"
 #include "online/chat/tests/chat_fixture.h"
+#include "shot/shot_input.h"
 #include "ui/app_colors.h"
 #include "ui/app_fonts.h"
 
