@@ -288,6 +288,7 @@ void ChatBox::_edit_persona() {
     TextEdit* field = body->add(std::make_unique<TextEdit>("Text"));
     field->set_custom_minimum_size({0, 360});
     field->set_font_size(26);
+    field->set_wrap(true);
     field->set_text(persona());
     Button* save = body->add(std::make_unique<Button>("저장", "Save"));
     save->set_custom_minimum_size({0, BUTTON_H});
