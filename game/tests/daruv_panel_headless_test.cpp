@@ -13,7 +13,7 @@
 #include "game/offline/ai_player.h"
 #include "game/panels/daruv_panel.h"
 #include "game/panels/settings_panel.h"
-#include "game/tests/game_fixture.h"
+#include "game/testing/game_fixture.h"
 #include "online/net/online_client.h"
 #include "ui/app_fonts.h"
 

@@ -5,7 +5,7 @@
 #include "game/panels/pad_input.h"
 #include "game/screen_hooks.h"
 #include "game/panels/settings_panel.h"
-#include "game/tests/offline_fixture.h"
+#include "game/testing/offline_fixture.h"
 
 #include "engine/core/config_file.h"
 #include "game/offline/ai_records.h"

@@ -11,7 +11,7 @@
 #include "game/panels/pad_input.h"
 #include "game/panels/settings_panel.h"
 #include "game/panels/sound_settings_panel.h"
-#include "game/tests/game_fixture.h"
+#include "game/testing/game_fixture.h"
 
 class PadTest : public GameScene {
 protected:
