@@ -74,8 +74,8 @@ const std::vector<TextEdit::Row>& TextEdit::_layout_rows() const {
     const float fs = font_size();
     const float w = _content().w;
     const std::u32string& t = _core.text32();
-    if (_rows_font == f && _rows_size == fs && _rows_w == w && _rows_wrap == _wrap && _rows_text == t && !_rows.empty())
-        return _rows;
+    const bool same = _rows_font == f && _rows_size == fs && _rows_w == w && _rows_wrap == _wrap;
+    if (same && _rows_text == t && !_rows.empty()) return _rows;
     _rows_font = f, _rows_size = fs, _rows_w = w, _rows_wrap = _wrap, _rows_text = t;
     _rows.clear();
     const int n = static_cast<int>(t.size());
@@ -246,7 +246,9 @@ void TextEdit::gui_input(InputEvent& ev) {
             const auto& t = _core.text32();
             const Font* f = font();
             const float fs = font_size();
-            auto width = [&](int a, int b) { return f ? f->measure(Utf8::encode(t.substr(a, b - a)), fs) : 0.0f; };
+            auto width = [&](int a, int b) {
+                return f ? f->measure(Utf8::encode(t.substr(a, b - a)), fs) : 0.0f;
+            };
             const float x = width(rows[r].start, _core.caret());
             const Row& to = rows[target];
             // A row that wraps shares its end with the next row's start: stay before it.

@@ -227,7 +227,8 @@ void DaruvPanel::_show_bubble(const std::string& text) {
 void DaruvPanel::companion_line(const std::string& text) {
     if (_think_t > 0 || thinking()) _arrival_t = ARRIVAL_SEC;
     _think_t = 0;
-    const std::string voice = box && !box->last_voice_id().empty() ? box->last_voice_id() : AiPlayers::DEFAULT;
+    const std::string voice =
+        box && !box->last_voice_id().empty() ? box->last_voice_id() : std::string(AiPlayers::DEFAULT);
     const std::string line = AiPlayers::shown_of(voice) + " · " + text;
     if (_shot_running()) _pending.push_back(line);
     else _show_bubble(line);

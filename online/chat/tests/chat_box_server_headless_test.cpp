@@ -52,8 +52,8 @@ public:
         if (port <= 0) return;
         const std::string listen = "127.0.0.1:" + std::to_string(port);
         const std::string db = dir + "/server.db", log = dir + "/server.log";
-        std::vector<std::string> args{CAROM_SERVER_BIN, "--listen", listen, "--plain", "--db", db,
-                                      "--hash-cost", "cheap", "--workers", "2"};
+        std::vector<std::string> args{CAROM_SERVER_BIN, "--listen", listen,      "--plain", "--db", db,
+                                      "--hash-cost",    "cheap",    "--workers", "2"};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -125,7 +125,8 @@ protected:
             if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         std::ifstream log(db_dir + "/server.log");
-        ASSERT_TRUE(up) << "the game server did not start: " << std::string(std::istreambuf_iterator<char>(log), {});
+        ASSERT_TRUE(up) << "the game server did not start: "
+                        << std::string(std::istreambuf_iterator<char>(log), {});
     }
     void TearDown() override {
         stop();
@@ -140,14 +141,17 @@ protected:
         for (int i = 0; i < max_frames; ++i) {
             if (cond()) return true;
             for (auto& o : others) o->net.update(1.0 / 60.0);
-            if (tree) frame();
-            else net->update(1.0 / 60.0);
+            if (tree)
+                frame();
+            else
+                net->update(1.0 / 60.0);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return cond();
     }
     // Registers a member on a connection and waits for the server's "auth_ok".
-    bool enter(OnlineClient& c, const std::vector<V>* got, const std::string& login, const std::string& nick) {
+    bool enter(OnlineClient& c, const std::vector<V>* got, const std::string& login,
+               const std::string& nick) {
         if (!wait_for([&] { return c.is_open(); })) return false;
         c.send(NetMessages::register_account(login, "secret-" + login, "normal", nick));
         return wait_for([&] {
@@ -199,7 +203,8 @@ TEST_F(ChatOnServer, LobbyChatBetweenMembersWithTheOwnLineRelayedAndABlockedMemb
     EXPECT_EQ(rows[1].text, "반가워요");
     // The other member heard the line too.
     bool heard = false;
-    for (const V& m : younghee.got) heard |= Json::str(m, "t", "") == "chat" && Json::str(m, "text", "") == "반가워요";
+    for (const V& m : younghee.got)
+        heard |= Json::str(m, "t", "") == "chat" && Json::str(m, "text", "") == "반가워요";
     EXPECT_TRUE(heard);
 }
 
