@@ -41,6 +41,7 @@ TEST_F(ChatScene, ATypedTextGoesToChatOrToTheCompanionByStateTargetAndPrefix) {
         std::string text;
         std::string sent;  // type of the message sent, "" for none
         std::string sent_text;
+        bool guest = false;
     };
     const std::vector<Case> cases{
         {"lobby line", false, "lobby", true, true, "", "안녕하세요", "chat", "안녕하세요"},
@@ -58,6 +59,9 @@ TEST_F(ChatScene, ATypedTextGoesToChatOrToTheCompanionByStateTargetAndPrefix) {
          "zu 힘은?"},
         {"closed socket", false, "lobby", true, false, "", "안녕", "", ""},
         {"blank text", false, "lobby", true, true, "", "   ", "", ""},
+        // A guest's field takes no text at all.
+        {"guest", false, "lobby", true, true, "", "안녕", "", "", true},
+        {"guest in a match", true, "match", true, true, "", "zu 안녕", "", "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -67,6 +71,7 @@ TEST_F(ChatScene, ATypedTextGoesToChatOrToTheCompanionByStateTargetAndPrefix) {
             b.my_login = "철수";
             b.scope = c.scope;
             b.chat_enabled = c.chat_on;
+            b.guest = c.guest;
         });
         if (!c.open) {
             net->close();
