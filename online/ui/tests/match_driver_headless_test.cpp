@@ -6,6 +6,7 @@
 #include "online/ui/online_match_panel.h"
 #include "online/ui/tests/match_fixture.h"
 #include "render/table_view.h"
+#include "ui/app_colors.h"
 
 using ::testing::HasSubstr;
 using namespace match_test;
@@ -374,4 +375,84 @@ TEST_F(MatchScene, TheAutomaticPlayerAimsAtTheObjectBallsInTurnAndResignsWhenTol
     });
     ASSERT_TRUE(wait_sent("resign"));
     EXPECT_TRUE(server->received("shot").empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The match panel
+
+TEST_F(MatchScene, PanelPushesEachNewNoticeOnceInItsLookAndTheSameNoticeSetAgainOnceMore) {
+    start(snapshot(20, 0, 2, names_state(), rack()));
+    struct Case {
+        std::string text;
+        std::string kind;
+    };
+    for (const Case& c : {Case{"한 번 더 누르면 기권해요", "warn"}, Case{"서버와 연결이 끊겼어요. 다시 붙으면 쳐 주세요", "warn"},
+                          Case{"샷이 받아들여지지 않았어요", "warn"}, Case{"다시 연결됐어요", "info"},
+                          Case{"상대가 돌아왔어요", "info"}}) {
+        drv->show_notice(c.text, 2.0);
+        frame();
+        EXPECT_EQ(game->hud->band_text, c.text);
+        EXPECT_EQ(game->hud->band_kind, c.kind) << c.text;
+    }
+    // A notice that merely counts down is not pushed again; the same one set again is.
+    game->hud->band_text.clear();
+    frame(10);
+    EXPECT_EQ(game->hud->band_text, "");
+    drv->show_notice("상대가 돌아왔어요", 2.0);
+    frame();
+    EXPECT_EQ(game->hud->band_text, "상대가 돌아왔어요");
+}
+
+TEST_F(MatchScene, PanelStatusBandWaitsForTheHudBandAndSaysNothingWhileAShotPlays) {
+    start(snapshot(21, 1, 0, names_state(), rack()));
+    frame(100);
+    ASSERT_EQ(game->hud->band_t, 0.0);
+    EXPECT_EQ(drv->panel()->status_text(), "앨리스 님 차례예요 — 기다려 주세요");
+    EXPECT_TRUE(platform->recording().find_text("앨리스 님 차례예요 — 기다려 주세요", false) != nullptr);
+    game->hud->busy_text = "생각 중";
+    EXPECT_EQ(drv->panel()->status_text(), "");
+    game->hud->busy_text.clear();
+    game->hud->show_band("득점", 1.0, "score");
+    EXPECT_EQ(drv->panel()->status_text(), "");
+    frame(70);
+    // During the replay's roll and judgement: nothing, the connection being up and the opponent here.
+    say(referee(21, 0, 0, shot_input(10.0, 0.4), rack(), names_state(), true).msg,
+        [&] { return game->state == GameMain::ROLL; });
+    game->hud->band_t = 0.0;
+    EXPECT_EQ(drv->panel()->status_text(), "");
+    drv->opp_away = true;
+    EXPECT_EQ(drv->panel()->status_text(), "상대 접속이 끊겼어요 — 잠시 기다려요");
+}
+
+TEST_F(MatchScene, ResultWindowButtonsLeaveOncePerPressGapAndOtherPressesReachTheGame) {
+    start(snapshot(22, 0, 0, names_state(), rack()));
+    int leaves = 0;
+    drv->leave_requested.connect([&] { ++leaves; });
+    say(V{{"t", "match_end"}, {"match", 22}, {"winner", -1}, {"state", V{{"over", true}}}},
+        [&] { return game->state == GameMain::OVER; });
+    frame();
+    const auto& r = drv->panel()->rects();
+    ASSERT_TRUE(r.count("win"));
+    // A draw: no gold anywhere on the window.
+    const DrawCommand* title = platform->recording().find_text("무승부");
+    ASSERT_TRUE(title);
+    EXPECT_FALSE(title->color == AppColors::GOLD);
+    // Inside the window's width, "로비로" takes 36 % of the room between the margins less the gap.
+    const Rect2f win = r.at("win"), lobby = r.at("lobby"), room = r.at("room");
+    EXPECT_FLOAT_EQ(lobby.w, std::round(0.36f * (win.w - 56 - 16)));
+    EXPECT_FLOAT_EQ(room.right(), win.right() - 28);
+    press_at(room.center());
+    press_at(room.center());  // 2 frames later: the same press counted once
+    EXPECT_EQ(leaves, 1);
+    EXPECT_FALSE(drv->to_lobby);
+    frame(30);
+    press_at(lobby.center());
+    EXPECT_EQ(leaves, 2);
+    EXPECT_TRUE(drv->to_lobby);
+    // Outside the window the HUD takes the press (its menu button opens the menu).
+    const Rect2f menu = game->hud->button_rect("menu");
+    ASSERT_FALSE(win.intersects(menu));
+    frame(30);
+    press_at(menu.center());
+    EXPECT_TRUE(game->hud->menu_open);
 }
