@@ -71,6 +71,8 @@ public:
     int match_id() const { return _id; }
     bool awaiting_result() const { return _awaiting; }
     bool result_waiting() const { return _waiting.has_value(); }
+    // The sequence number of the result being played or last played, -1 before the first.
+    int played_seq() const { return _waiting_seq; }
     int queued() const { return static_cast<int>(_queue.size()); }
     double resign_countdown() const { return _resign_t; }
     OnlineMatchPanel* panel() const { return _panel; }
