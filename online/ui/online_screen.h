@@ -25,13 +25,13 @@
 #include "engine/core/json.h"
 #include "engine/widgets/label.h"
 #include "engine/widgets/widget.h"
+#include "online/chat/chat_box.h"
 #include "online/net/net_protocol.h"
 #include "ui/app_colors.h"
 #include "ui/app_space.h"
 
 class BoxContainer;
 class Button;
-class ChatBox;
 class CheckBox;
 class GameMain;
 class HBox;
@@ -44,7 +44,7 @@ class PeoplePanel;
 class ScrollArea;
 class VBox;
 
-class OnlineScreen : public Widget {
+class OnlineScreen : public Widget, public ChatBoxHost {
 public:
     using Value = NetProtocol::Value;
     using Message = NetProtocol::Message;
@@ -59,6 +59,12 @@ public:
     static constexpr int TOP_LINE_MAX = 80;  // the lobby's chat line
     // Nicknames offered on the nickname page.
     static constexpr std::array<const char*, 3> NICK_TIPS{"큐대장인", "쓰리쿠션왕", "하이런"};
+    // The status line when the login could not be stored.
+    static constexpr const char* SAVE_FAILED = "로그인 정보를 저장하지 못했어요 (저장 공간을 확인해 주세요)";
+    // The status line when an unblock could not be written.
+    // The status line when a connection that does not come back by itself was lost outside a match.
+    static constexpr const char* LOST_TEXT = "서버와 연결이 끊겼어요";
+    static constexpr const char* UNBLOCK_FAILED = "차단 목록을 저장하지 못했어요 (저장 공간을 확인해 주세요)";
 
     // Drawn widgets of the pages (online_widgets.h): the top bar's icon, the three aim-assist glyphs and
     // a seat's ball.
@@ -76,6 +82,8 @@ public:
     void exit_tree() override;
     void notification(int what) override;
     void unhandled_input(InputEvent& ev) override;
+    // The chat box takes the screen's connection.
+    OnlineClient* chat_client() const override;
 
     // ---- shared records -----------------------------------------------------------------------------
     OnlineClient* client = nullptr;  // the one server connection, owned by the screen
@@ -226,6 +234,7 @@ public:
     void _on_message(const Value& m);
     void _on_disconnected();
     void _on_connected();
+    void _on_attempt_failed();
     // Hands a profile to the AI match records as the server's copy of the player's average.
     static void _note(const Value& profile);
     // The first-time nickname page is shown.
@@ -270,6 +279,10 @@ public:
     // has counted.
     int _shown_match_id() const;
     int _results_seen() const;
+
+protected:
+    // The full-window background under everything.
+    void draw_widget(Canvas& canvas) override;
 
 private:
     std::unique_ptr<OnlineClient> _client_owned;
