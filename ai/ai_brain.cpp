@@ -7,7 +7,7 @@
 #include <limits>
 #include <random>
 
-#include "game/shot_input.h"
+#include "shot/shot_input.h"
 #include "rules/rule_judge_3c.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "game/shot_input.h"
+#include "shot/shot_input.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <set>
 
-#include "game/shot_input.h"
-#include "game/stroke_type.h"
+#include "shot/shot_input.h"
+#include "shot/stroke_type.h"
 #include "rules/rule_judge_3c.h"
 
 namespace {

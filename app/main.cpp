@@ -19,9 +19,10 @@
 #include "engine/scene_tree.h"
 #include "game/game_main.h"
 #include "game/owner_mode.h"
-#include "game/screen_shape.h"
+#include "ui/screen_shape.h"
 #include "lesson/lesson_tools.h"
 #include "render/render_compat.h"
+#include "selfcheck/self_check.h"
 #include "ui/ui_theme.h"
 
 namespace {
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
     // Whether this run draws with the compatibility renderer (the override file of the last run).
     RenderCompat::startup(Platform::is_mobile());
     lesson_register();
+    self_check_register(user);
     std::unique_ptr<AudioOutput> audio = AudioOutput::open_for_game(Mixer::main());
     int code = 0;
     {

@@ -12,7 +12,8 @@
 #include "game/ai_panel.h"
 #include "game/game_main.h"
 #include "game/hud.h"
-#include "game/shot_input.h"
+#include "game/screen_hooks.h"
+#include "shot/shot_input.h"
 #include "render/table_view.h"
 
 namespace {
@@ -45,7 +46,7 @@ int AiPlayer::valid_target(int t) {
 // Configuration and modes
 
 void AiPlayer::configure(const Args& args) {
-    const bool autoplay = args.has("autoplay");
+    const bool autoplay = ScreenHooks::self_check();
     if (!autoplay) {
         ConfigFile f;
         if (!f.load(settings_path) && std::filesystem::exists(settings_path)) {

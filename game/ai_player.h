@@ -82,7 +82,7 @@ public:
     static double arc_aim(double start, double target, double k);
     // A target of the set-up page's list, else 10.
     static int valid_target(int t);
-    // Whether the AI settings and the records may be written (off under "autoplay").
+    // Whether the AI settings and the records may be written (off in the self-check run).
     bool saving() const { return _save; }
 
     void ready() override;

@@ -8,13 +8,13 @@
 #include "engine/core/clock.h"
 #include "engine/core/paths.h"
 #include "engine/scene_tree.h"
-#include "game/auto_play.h"
-#include "game/cloth_levels.h"
+#include "shot/cloth_levels.h"
 #include "game/game_sound.h"
 #include "game/hud.h"
 #include "game/overlay.h"
 #include "game/owner_mode.h"
-#include "game/stroke_type.h"
+#include "game/screen_hooks.h"
+#include "shot/stroke_type.h"
 #include "render/render_compat.h"
 #include "render/table_view.h"
 #include "rules/rule_judge_3c.h"
@@ -55,8 +55,6 @@ std::unique_ptr<GameMain> GameMain::make_scene(Args user_args, std::unique_ptr<O
     // The automatic object-ball pick and the 2D/3D view switch set themselves up one step after start.
     g->add_child(std::make_unique<AutoTarget>());
     g->add_child(std::make_unique<GameViewSwitch>());
-    // The self-check run that the screen adds under the argument "autoplay".
-    if (!AutoPlay::factory()) AutoPlay::factory() = &AutoPlayRun::create;
     return g;
 }
 
@@ -86,7 +84,7 @@ void GameMain::exit_tree() {
 }
 
 void GameMain::_apply_args() {
-    const bool autoplay = args.has("autoplay");
+    const bool autoplay = ScreenHooks::self_check();
     // Playback speed: a value that is not a positive finite number would stall or reverse the roll.
     double sp = args.get_double("speed", 1.0);
     playback_speed = (std::isfinite(sp) && sp > 0.0) ? sp : 1.0;
@@ -207,10 +205,10 @@ void GameMain::_on_baked() {
     _enter(AIM);
     if (hud) hud->enabled = true;
     _preview_dirty = true;
-    if (args.has("autoplay")) {
-        std::unique_ptr<AutoPlay> run = AutoPlay::factory() ? AutoPlay::factory()() : std::make_unique<AutoPlay>();
+    if (ScreenHooks::self_check()) {
+        auto& make = ScreenHooks::make_self_check();
+        std::unique_ptr<AutoPlay> run = make ? make() : std::make_unique<AutoPlay>();
         run->game = this;
-        run->mode = args.get("autoplay", "1");
         add(std::move(run));
     }
 }

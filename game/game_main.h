@@ -22,7 +22,7 @@
 #include "game/assist_options.h"
 #include "game/explain_line.h"
 #include "game/game_parts.h"
-#include "game/shot_input.h"
+#include "shot/shot_input.h"
 #include "physics/billiard_sim.h"
 #include "physics/shot_result.h"
 #include "rules/match_state.h"

@@ -10,7 +10,7 @@
 #include "game/game_main.h"
 #include "game/game_sound.h"
 #include "game/hud.h"
-#include "game/stroke_type.h"
+#include "shot/stroke_type.h"
 #include "render/table_view.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "game/game_main.h"
 #include "game/hud.h"
 #include "game/overlay.h"
-#include "game/stroke_type.h"
+#include "shot/stroke_type.h"
 #include "render/table_view.h"
 #include "ui/app_colors.h"
 #include "ui/app_fonts.h"

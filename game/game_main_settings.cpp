@@ -5,10 +5,11 @@
 #include <filesystem>
 
 #include "engine/core/config_file.h"
-#include "game/cloth_levels.h"
+#include "shot/cloth_levels.h"
 #include "game/game_main.h"
 #include "game/hud.h"
-#include "game/stroke_type.h"
+#include "game/screen_hooks.h"
+#include "shot/stroke_type.h"
 #include "physics/physics_params.h"
 #include "render/render_compat.h"
 #include "render/table_view.h"
@@ -19,7 +20,7 @@ constexpr int SETTINGS_V = 3;
 }  // namespace
 
 void GameMain::_load_settings() {
-    if (args.has("autoplay") && !settings_test) return;
+    if (ScreenHooks::self_check() && !settings_test) return;
     ConfigFile f;
     const bool ok = f.load(settings_path);
     // A missing file keeps every default quietly; a damaged one keeps whatever lines could be read
@@ -72,7 +73,7 @@ void GameMain::_load_settings() {
 }
 
 bool GameMain::_save_settings() {
-    if (args.has("autoplay") && !settings_test) return true;
+    if (ScreenHooks::self_check() && !settings_test) return true;
     ConfigFile f;
     const AssistOptions& a = (is_lesson() && lesson_prev_assist) ? *lesson_prev_assist : assist;
     f.set_double(SEC, "break_side", break_side);
@@ -139,7 +140,7 @@ void GameMain::cycle_practice() {
 
 void GameMain::set_render_mode(int mode) {
     render_mode = std::clamp(mode, 0, 2);
-    if (!(args.has("autoplay") && !settings_test)) RenderCompat::set_gl_on_next_start(render_mode == RenderCompat::GL);
+    if (!(ScreenHooks::self_check() && !settings_test)) RenderCompat::set_gl_on_next_start(render_mode == RenderCompat::GL);
     _apply_render_mode();
 }
 

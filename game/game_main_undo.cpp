@@ -7,7 +7,7 @@
 #include "game/game_sound.h"
 #include "game/hud.h"
 #include "game/overlay.h"
-#include "game/stroke_type.h"
+#include "shot/stroke_type.h"
 #include "render/table_view.h"
 
 namespace {

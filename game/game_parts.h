@@ -112,13 +112,3 @@ public:
     virtual void resign() = 0;
     virtual void leave() = 0;
 };
-
-// The scripted self-check run, added after the bake under the argument "autoplay".
-class AutoPlay : public Node {
-public:
-    AutoPlay() : Node("AutoPlay") {}
-    GameMain* game = nullptr;
-    std::string mode = "1";
-    static std::function<std::unique_ptr<AutoPlay>()>& factory();
-    void ready() override;
-};

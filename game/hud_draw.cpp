@@ -7,7 +7,7 @@
 #include "engine/canvas.h"
 #include "engine/font.h"
 #include "game/hud.h"
-#include "game/shot_input.h"
+#include "shot/shot_input.h"
 #include "rules/match_state.h"
 #include "ui/app_buttons.h"
 #include "ui/app_colors.h"

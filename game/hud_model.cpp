@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/core/clock.h"
-#include "game/shot_input.h"
+#include "shot/shot_input.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "engine/platform.h"
 #include "game/game_main.h"
 #include "game/hud.h"
+#include "game/screen_hooks.h"
 
 namespace {
 constexpr const char* SEC = "view";
@@ -29,7 +30,7 @@ void GameViewSwitch::_setup() {
     _set_up = true;
     const Args& a = game->args;
     if (save_path.empty()) save_path = Paths::user_file(SAVE_FILE);
-    _auto_run = a.has("autoplay");
+    _auto_run = ScreenHooks::self_check();
     _no_save = _auto_run || a.has("check3d");
     quality = std::clamp(a.get_int("quality3d", 2), 0, 2);
     bool wish = false;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/core/clock.h"
-#include "game/shot_input.h"
-#include "game/stroke_type.h"
+#include "shot/shot_input.h"
+#include "shot/stroke_type.h"
 #include "lesson/pro_shots.h"
 #include "physics/billiard_sim.h"
 #include "physics/cloth_params.h"

@@ -9,7 +9,7 @@
 
 #include "engine/core/json.h"
 #include "engine/core/paths.h"
-#include "game/shot_input.h"
+#include "shot/shot_input.h"
 #include "physics/billiard_const.h"
 #include "physics/billiard_sim.h"
 #include "physics/cloth_params.h"

@@ -9,8 +9,8 @@
 
 #include "ai/ai_brain.h"
 #include "engine/core/worker.h"
-#include "game/cloth_levels.h"
-#include "game/shot_input.h"
+#include "shot/cloth_levels.h"
+#include "shot/shot_input.h"
 #include "physics/physics_params.h"
 #include "rules/match_state.h"
 

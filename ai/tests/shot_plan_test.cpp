@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ai/shot_plan.h"
-#include "game/shot_input.h"
+#include "shot/shot_input.h"
 
 TEST(ShotPlan, CopyKeepsOnlyTheInputs) {
     ShotPlan p;

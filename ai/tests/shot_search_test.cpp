@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "ai/shot_search.h"
-#include "game/cloth_levels.h"
-#include "game/shot_input.h"
-#include "game/stroke_type.h"
+#include "shot/cloth_levels.h"
+#include "shot/shot_input.h"
+#include "shot/stroke_type.h"
 #include "physics/billiard_sim.h"
 #include "physics/physics_params.h"
 #include "rules/match_state.h"

@@ -13,7 +13,7 @@
 #include "ai/shot_search.h"
 #include "engine/core/rng.h"
 #include "engine/core/worker.h"
-#include "game/cloth_levels.h"
+#include "shot/cloth_levels.h"
 #include "physics/physics_params.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "ai/random_layouts.h"
 #include "ai/shot_search.h"
 #include "engine/core/rng.h"
-#include "game/cloth_levels.h"
-#include "game/shot_input.h"
+#include "shot/cloth_levels.h"
+#include "shot/shot_input.h"
 #include "physics/physics_params.h"
 #include "rules/match_state.h"
 

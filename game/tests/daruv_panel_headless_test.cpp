@@ -8,7 +8,7 @@
 #include "ai/ai_players.h"
 #include "engine/core/config_file.h"
 #include "engine/font.h"
-#include "game/daruv_lines.h"
+#include "ai/daruv_lines.h"
 #include "game/tests/game_fixture.h"
 #include "ui/app_fonts.h"
 

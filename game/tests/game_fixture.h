@@ -26,8 +26,9 @@
 #include "audio/sound_bank.h"
 #include "game/hud.h"
 #include "game/owner_mode.h"
-#include "game/shot_input.h"
-#include "game/stroke_type.h"
+#include "game/screen_hooks.h"
+#include "shot/shot_input.h"
+#include "shot/stroke_type.h"
 #include "physics/physics_params.h"
 #include "render/table_view.h"
 
@@ -80,11 +81,13 @@ protected:
         dir = std::make_unique<gtest_game::TempUserDir>();
         ShotInput::linear.store(false);
         OwnerMode::set_process_args({}, {});
+        ScreenHooks::self_check() = false;
         Clock::main().set_fixed_step(true);
         Clock::main().reset();
     }
     void TearDown() override {
         stop();
+        ScreenHooks::self_check() = false;
         ShotInput::linear.store(false);
         PhysicsParams::override_e_cushion.store(-1.0);
         dir.reset();

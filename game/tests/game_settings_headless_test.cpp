@@ -261,6 +261,7 @@ TEST_F(GameScene, PowerCurveSwitchKeepsTheCueSpeed) {
 TEST_F(GameScene, SelfCheckRunNeitherReadsNorWrites) {
     dir->write(FILE_NAME, "[game]\ncloth_level=2\nsettings_v=3\n");
     const std::string before = dir->read(FILE_NAME);
+    ScreenHooks::self_check() = true;  // as the self-check run sets it under "--autoplay"
     start({"--autoplay=1"}, false);
     frame();
     // Start-up alone: the self-check run would take over after the bake.

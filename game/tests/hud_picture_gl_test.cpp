@@ -9,7 +9,7 @@
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
 #include "game/hud.h"
-#include "game/shot_input.h"
+#include "shot/shot_input.h"
 #include "rules/match_state.h"
 #include "ui/app_colors.h"
 

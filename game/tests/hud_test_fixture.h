@@ -13,7 +13,7 @@
 #include "engine/scene_tree.h"
 #include "engine/window.h"
 #include "game/hud.h"
-#include "game/shot_input.h"
+#include "shot/shot_input.h"
 #include "rules/match_state.h"
 
 // Stands for the table view and the game screen's own pointer handling below the HUD.

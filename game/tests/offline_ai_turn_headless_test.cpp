@@ -205,6 +205,7 @@ TEST_F(AiTurn, LeavingTheTreeWhileZuThinksJoinsTheSearch) {
 TEST_F(AiTurn, AutoplayNeitherReadsNorWritesRecords) {
     write(AiRecords::FILE_NAME, "[daruv]\ngames=3\nskill_est=1.2\nskill_n=3\n");
     const std::string before = read(AiRecords::FILE_NAME);
+    ScreenHooks::self_check() = true;
     start({"--autoplay", "--vs=ai", "--practice=0"});
     EXPECT_EQ(ai()->records.get_value("games"), 0);
     EXPECT_DOUBLE_EQ(DaruvSkill::estimate(ai()->records.skill_info()), DaruvSkill::START_AVG);

@@ -71,8 +71,9 @@ TEST_F(OfflineScene, SavedSettingsAndDamagedTarget) {
     EXPECT_EQ(ai()->phase, AiPlayer::IDLE);
     EXPECT_EQ(game->state, GameMain::AIM);
     stop();
-    // Under autoplay the file is not read (and nothing is written).
+    // In the self-check run the file is not read (and nothing is written).
     const std::string before = read("ai_settings.cfg");
+    ScreenHooks::self_check() = true;
     start({"--autoplay", "--vs=solo"});
     EXPECT_FALSE(ai()->vs_ai);
     EXPECT_TRUE(ai()->human_white);

@@ -22,7 +22,8 @@
 #include "game/game_main.h"
 #include "game/hud.h"
 #include "game/owner_mode.h"
-#include "game/shot_input.h"
+#include "game/screen_hooks.h"
+#include "shot/shot_input.h"
 
 class OfflineScene : public ::testing::Test {
 protected:
@@ -40,11 +41,13 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         ShotInput::linear.store(false);
         OwnerMode::set_process_args({}, {});
+        ScreenHooks::self_check() = false;
         Clock::main().set_fixed_step(true);
         Clock::main().reset();
     }
     void TearDown() override {
         stop();
+        ScreenHooks::self_check() = false;
         std::error_code ec;
         std::filesystem::remove_all(data, ec);
     }

@@ -11,6 +11,7 @@
 
 #include "engine/core/args.h"
 #include "game/ai_player.h"
+#include "game/screen_hooks.h"
 
 TEST(OfflineModes, AimTakesTheShorterArc) {
     struct Case {
@@ -80,7 +81,9 @@ TEST(OfflineModes, ConfigureFromTheFileAndTheArguments) {
         if (*c.file) std::ofstream(path) << c.file;
         AiPlayer ai;
         ai.settings_path = path;
-        ai.configure(Args::from(c.args));
+        const Args args = Args::from(c.args);
+        ScreenHooks::self_check() = args.has("autoplay");  // as the self-check run sets it
+        ai.configure(args);
         const std::string name = std::string(c.file) + " | " + (c.args.empty() ? "" : c.args[0]);
         EXPECT_EQ(ai.vs_ai, c.vs_ai) << name;
         EXPECT_EQ(ai.lesson, c.lesson) << name;
@@ -90,6 +93,7 @@ TEST(OfflineModes, ConfigureFromTheFileAndTheArguments) {
         EXPECT_EQ(ai.ai_cue_id(), c.human_white ? 1 : 0) << name;
         ASSERT_TRUE(ai.brain) << name;
     }
+    ScreenHooks::self_check() = false;
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }

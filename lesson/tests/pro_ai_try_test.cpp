@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "game/shot_input.h"
+#include "shot/shot_input.h"
 #include "lesson/pro_ai_try.h"
 #include "lesson/pro_replay.h"
 #include "lesson/pro_shots.h"

@@ -263,7 +263,7 @@ private:
     bool _persona_goes() const;
     std::string _server_scope() const;
     bool _own_row(const RowView& r) const;
-    void _send(const Json::Value& m);
+    void _send(const nlohmann::ordered_json& m);
     ChatBoxHost* _host() const;
 
     bool _built = false;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "game/shot_input.h"
+#include "shot/shot_input.h"
 #include "online/net/net_read.h"
 #include "physics/billiard_const.h"
 

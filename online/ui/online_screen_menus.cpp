@@ -12,7 +12,7 @@
 #include "engine/widgets/button.h"
 #include "engine/widgets/containers.h"
 #include "engine/widgets/label.h"
-#include "game/ai_face.h"
+#include "ui/ai_face.h"
 #include "game/game_main.h"
 #include "online/chat/chat_box.h"
 #include "online/net/net_messages.h"

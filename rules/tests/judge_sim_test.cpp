@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "game/stroke_type.h"
 #include "physics/billiard_sim.h"
 #include "rules/match_state.h"
 #include "rules/rule_judge_3c.h"
@@ -97,8 +96,7 @@ TEST_F(JudgeSimTest, FanOfShotsAgreesWithTheirEvents) {
     const std::vector<BallState> balls = layout(MatchState::break_positions(cue));
     for (double deg = -180.0; deg < 180.0; deg += 2.0) {
       for (double side : {-0.4, 0.0, 0.4}) {
-        const ShotResult r =
-            StrokeType::simulate(sim, StrokeType::NORMAL, balls, cue, dir_deg(deg), 3.5, side, 0.0, 0.0, 0.0);
+        const ShotResult r = sim.simulate_shot(balls, cue, dir_deg(deg), 3.5, side, 0.0, 0.0, 0.0);
         const ShotVerdict v = RuleJudge3C::judge_shot(r.events, cue, r.miscue);
         ASSERT_FALSE(r.truncated);
         const double t2 = v.first_object_id >= 0 ? second_contact(r, cue, v.first_object_id) : -1.0;

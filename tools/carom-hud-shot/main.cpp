@@ -19,8 +19,8 @@
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
 #include "game/hud.h"
-#include "game/screen_shape.h"
-#include "game/shot_input.h"
+#include "ui/screen_shape.h"
+#include "shot/shot_input.h"
 #include "rules/match_state.h"
 #include "ui/app_colors.h"
 

@@ -6,7 +6,7 @@
 #include "engine/core/clock.h"
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
-#include "game/screen_shape.h"
+#include "ui/screen_shape.h"
 #include "ui/ui_theme.h"
 
 int run_render_scene(const Args& args, const char* title, const std::function<std::unique_ptr<Node>()>& make) {

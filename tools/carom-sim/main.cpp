@@ -25,8 +25,8 @@
 #include "physics/billiard_sim.h"
 #include "physics/collisions.h"
 #include "physics/physics_params.h"
-#include "game/shot_input.h"
-#include "game/stroke_type.h"
+#include "shot/shot_input.h"
+#include "shot/stroke_type.h"
 #include "rules/match_state.h"
 #include "rules/rule_judge_3c.h"
 

@@ -9,7 +9,7 @@
 #include "engine/core/clock.h"
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
-#include "game/screen_shape.h"
+#include "ui/screen_shape.h"
 #include "ui/ui_theme.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/font.h"
-#include "game/screen_shape.h"
+#include "ui/screen_shape.h"
 #include "ui/app_colors.h"
 #include "ui/app_fonts.h"
 #include "ui/app_info.h"

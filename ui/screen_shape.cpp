@@ -1,4 +1,4 @@
-#include "game/screen_shape.h"
+#include "ui/screen_shape.h"
 
 void ScreenShape::fit(Window& window) {
     Vec2f px = window.size();

@@ -1,6 +1,6 @@
 #pragma once
-// The scripted self-check run of the live game screen. Started by the game screen under the argument
-// "autoplay", it drives the screen through injected pointer, touch, key and gamepad events and direct
+// The scripted self-check run of the live game screen. Switched on by the argument "autoplay" and added
+// by the game screen after the bake (see self_check.h), it drives the screen through injected pointer, touch, key and gamepad events and direct
 // calls on its members, prints one line per check ("  ok   ..." / "  FAIL ..."), optionally writes PNG
 // snapshots of the window, and ends the program with status 1 when any check failed, else 0.
 //
@@ -18,7 +18,7 @@
 
 #include "engine/core/geom.h"
 #include "engine/image.h"
-#include "game/game_parts.h"
+#include "game/screen_hooks.h"
 #include "physics/ball_state.h"
 
 class Hud;

@@ -1,4 +1,4 @@
-#include "game/cloth_levels.h"
+#include "shot/cloth_levels.h"
 
 #include <algorithm>
 #include <cmath>

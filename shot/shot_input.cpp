@@ -1,9 +1,9 @@
-#include "game/shot_input.h"
+#include "shot/shot_input.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "game/stroke_type.h"
+#include "shot/stroke_type.h"
 #include "physics/physics_params.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "game/stroke_type.h"
+#include "shot/stroke_type.h"
 
 #include <algorithm>
 #include <cmath>

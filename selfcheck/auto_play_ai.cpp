@@ -11,10 +11,10 @@
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
 #include "game/ai_panel.h"
-#include "game/auto_play.h"
+#include "selfcheck/auto_play.h"
 #include "game/game_main.h"
 #include "game/hud.h"
-#include "game/stroke_type.h"
+#include "shot/stroke_type.h"
 #include "render/table_view.h"
 #include "rules/match_state.h"
 

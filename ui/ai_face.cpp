@@ -1,4 +1,4 @@
-#include "game/ai_face.h"
+#include "ui/ai_face.h"
 
 #include <cmath>
 #include <map>

@@ -1,4 +1,4 @@
-#include "game/daruv_lines.h"
+#include "ai/daruv_lines.h"
 
 #include <algorithm>
 #include <cmath>

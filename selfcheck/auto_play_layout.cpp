@@ -5,11 +5,11 @@
 #include "engine/core/clock.h"
 #include "engine/input_event.h"
 #include "game/ai_panel.h"
-#include "game/auto_play.h"
-#include "game/cloth_levels.h"
+#include "selfcheck/auto_play.h"
+#include "shot/cloth_levels.h"
 #include "game/game_main.h"
 #include "game/hud.h"
-#include "game/stroke_type.h"
+#include "shot/stroke_type.h"
 #include "render/table_view.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include "engine/scene_tree.h"
 #include "engine/widgets/button.h"
 #include "game/ai_panel.h"
-#include "game/auto_play.h"
+#include "selfcheck/auto_play.h"
 #include "game/game_main.h"
 #include "game/game_sound.h"
 #include "game/hud.h"
-#include "game/stroke_type.h"
+#include "shot/stroke_type.h"
 #include "game/sound_settings_panel.h"
 
 void AutoPlayRun::_power_curve_tests() {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
-#include "game/stroke_type.h"
-#include "rules/match_state.h"
+#include "shot/stroke_type.h"
 
 namespace {
 
@@ -81,8 +81,9 @@ TEST(StrokeTypeTest, ParamsForCopiesEveryField) {
   }
 }
 
+// The break layout with the white ball to play.
 std::vector<BallState> break_layout() {
-  const auto pos = MatchState::break_positions(0);
+  const std::array<Vec2, 3> pos{Vec2(-0.71, 0.1825), Vec2(-0.71, 0.0), Vec2(0.71, 0.0)};
   std::vector<BallState> balls(3);
   for (int i = 0; i < 3; ++i) {
     balls[i].id = i;

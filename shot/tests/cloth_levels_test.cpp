@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "game/cloth_levels.h"
+#include "shot/cloth_levels.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "game/shot_input.h"
-#include "game/stroke_type.h"
+#include "shot/shot_input.h"
+#include "shot/stroke_type.h"
 
 namespace {
 

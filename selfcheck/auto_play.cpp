@@ -1,4 +1,4 @@
-#include "game/auto_play.h"
+#include "selfcheck/auto_play.h"
 
 #include <ucontext.h>
 

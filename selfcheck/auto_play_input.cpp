@@ -5,10 +5,10 @@
 
 #include "engine/core/clock.h"
 #include "engine/input_event.h"
-#include "game/auto_play.h"
+#include "selfcheck/auto_play.h"
 #include "game/game_main.h"
 #include "game/hud.h"
-#include "game/stroke_type.h"
+#include "shot/stroke_type.h"
 #include "render/table_view.h"
 #include "rules/match_state.h"
 
