@@ -13,7 +13,7 @@
 #include "engine/widgets/line_edit.h"
 #include "engine/widgets/scroll_area.h"
 #include "game/game_main.h"
-#include "game/screen_shape.h"
+#include "ui/screen_shape.h"
 #include "online/chat/chat_box.h"
 #include "online/net/net_messages.h"
 #include "online/net/online_client.h"
