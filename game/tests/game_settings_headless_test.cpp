@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "engine/core/config_file.h"
+#include "game/panels/pad_input.h"
 #include "game/tests/game_fixture.h"
 
 using ::testing::HasSubstr;

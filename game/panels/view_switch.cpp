@@ -1,4 +1,4 @@
-#include "game/view_switch.h"
+#include "game/panels/view_switch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "engine/core/paths.h"
 #include "engine/platform.h"
 #include "game/game_main.h"
-#include "game/hud.h"
+#include "game/hud/hud.h"
 #include "game/screen_hooks.h"
 
 namespace {

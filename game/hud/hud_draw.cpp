@@ -6,7 +6,7 @@
 
 #include "engine/canvas.h"
 #include "engine/font.h"
-#include "game/hud.h"
+#include "game/hud/hud.h"
 #include "shot/shot_input.h"
 #include "rules/match_state.h"
 #include "ui/app_buttons.h"

@@ -1,4 +1,4 @@
-#include "game/result_panel.h"
+#include "game/offline/result_panel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include "ai/daruv_skill.h"
 #include "engine/canvas.h"
 #include "engine/font.h"
-#include "game/ai_records.h"
-#include "game/hud.h"
+#include "game/offline/ai_records.h"
+#include "game/hud/hud.h"
 #include "ui/app_buttons.h"
 #include "ui/app_colors.h"
 #include "ui/app_fonts.h"

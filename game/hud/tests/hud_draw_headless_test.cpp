@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "engine/font.h"
-#include "game/tests/hud_test_fixture.h"
+#include "game/hud/tests/hud_test_fixture.h"
 #include "ui/app_colors.h"
 #include "ui/app_fonts.h"
 

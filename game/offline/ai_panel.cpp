@@ -1,4 +1,4 @@
-#include "game/ai_panel.h"
+#include "game/offline/ai_panel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,10 +9,12 @@
 #include "engine/core/clock.h"
 #include "engine/font.h"
 #include "engine/scene_tree.h"
-#include "game/ai_player.h"
+#include "game/offline/ai_player.h"
 #include "game/game_main.h"
-#include "game/hud.h"
-#include "game/result_panel.h"
+#include "game/hud/hud.h"
+#include "game/offline/result_panel.h"
+#include "game/screen_hooks.h"
+#include "game/panels/settings_panel.h"
 #include "ui/app_buttons.h"
 #include "ui/app_colors.h"
 #include "ui/app_fonts.h"
@@ -51,11 +53,6 @@ void text_left(Canvas& c, const Font& f, std::string_view t, float size, Vec2f a
 }
 
 }  // namespace
-
-std::function<std::unique_ptr<Node>()>& AiPanel::online_scene() {
-    static std::function<std::unique_ptr<Node>()> f;
-    return f;
-}
 
 AiPanel::AiPanel() : Control("AiPanel") { set_mouse_filter(MouseFilter::STOP); }
 
@@ -356,10 +353,11 @@ void AiPanel::_open_settings() {
 }
 
 void AiPanel::_online() {
-    if (online_scene() && tree()) {
+    auto& make_online = ScreenHooks::make_online_scene();
+    if (make_online && tree()) {
         // The game screen is freed with the scene; zu's search must not outlive it.
         ai->stop_search();
-        tree()->change_scene(online_scene());
+        tree()->change_scene(make_online());
         return;
     }
     notice = ONLINE_MISSING;

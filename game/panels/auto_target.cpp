@@ -1,4 +1,4 @@
-#include "game/auto_target.h"
+#include "game/panels/auto_target.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,7 +8,7 @@
 
 #include "engine/core/clock.h"
 #include "game/game_main.h"
-#include "game/hud.h"
+#include "game/hud/hud.h"
 #include "ui/device.h"
 
 AutoTarget::~AutoTarget() { _stop(); }

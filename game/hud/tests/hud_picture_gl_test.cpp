@@ -8,7 +8,7 @@
 #include "engine/image.h"
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
-#include "game/hud.h"
+#include "game/hud/hud.h"
 #include "shot/shot_input.h"
 #include "rules/match_state.h"
 #include "ui/app_colors.h"

@@ -12,7 +12,7 @@
 #include "engine/input_event.h"
 #include "engine/scene_tree.h"
 #include "engine/window.h"
-#include "game/hud.h"
+#include "game/hud/hud.h"
 #include "shot/shot_input.h"
 #include "rules/match_state.h"
 

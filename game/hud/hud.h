@@ -3,13 +3,13 @@
 // holding only the shot input and the match record it is given; it lays the canvas out, draws every
 // control of the playing screen itself, turns pointer presses into button(id) and writes the shot input
 // directly on drags of the tip control, the elevation bar and the power bar. Everything but the scene-tree
-// wiring and the drawing lives in HudModel (game/hud_model.h).
+// wiring and the drawing lives in HudModel (hud_model.h).
 #include <string>
 #include <string_view>
 
 #include "engine/control.h"
 #include "engine/signal.h"
-#include "game/hud_model.h"
+#include "game/hud/hud_model.h"
 
 class Canvas;
 class Font;

@@ -1,4 +1,4 @@
-#include "game/hud.h"
+#include "game/hud/hud.h"
 
 #include <algorithm>
 #include <cmath>

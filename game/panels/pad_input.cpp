@@ -1,4 +1,4 @@
-#include "game/pad_input.h"
+#include "game/panels/pad_input.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,11 +9,11 @@
 #include "engine/input_event.h"
 #include "engine/scene_tree.h"
 #include "game/game_main.h"
-#include "game/ai_panel.h"
-#include "game/ai_player.h"
-#include "game/hud.h"
-#include "game/settings_panel.h"
-#include "game/sound_settings_panel.h"
+#include "game/offline/ai_panel.h"
+#include "game/offline/ai_player.h"
+#include "game/hud/hud.h"
+#include "game/panels/settings_panel.h"
+#include "game/panels/sound_settings_panel.h"
 #include "ui/app_colors.h"
 #include "ui/app_fonts.h"
 #include "ui/app_space.h"

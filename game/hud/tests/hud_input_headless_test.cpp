@@ -4,7 +4,7 @@
 #include <cmath>
 #include <functional>
 
-#include "game/tests/hud_test_fixture.h"
+#include "game/hud/tests/hud_test_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "game/settings_panel.h"
+#include "game/panels/settings_panel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,13 +11,14 @@
 #include "engine/font.h"
 #include "engine/scene_tree.h"
 #include "engine/widgets/scroll_area.h"
+#include "game/panels/daruv_panel.h"
 #include "shot/cloth_levels.h"
 #include "game/game_main.h"
 #include "game/game_sound.h"
-#include "game/pad_input.h"
-#include "game/sound_settings_panel.h"
+#include "game/panels/pad_input.h"
+#include "game/panels/sound_settings_panel.h"
 #include "shot/stroke_type.h"
-#include "game/view_switch.h"
+#include "game/panels/view_switch.h"
 #include "render/render_compat.h"
 #include "ui/app_buttons.h"
 #include "ui/app_colors.h"

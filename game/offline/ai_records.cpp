@@ -1,4 +1,4 @@
-#include "game/ai_records.h"
+#include "game/offline/ai_records.h"
 
 #include <algorithm>
 #include <cmath>

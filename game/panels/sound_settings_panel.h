@@ -14,7 +14,7 @@
 #include "engine/widgets/button.h"
 #include "engine/widgets/containers.h"
 #include "engine/widgets/label.h"
-#include "game/settings_panel.h"
+#include "game/panels/settings_panel.h"
 
 class SoundBank;
 class MusicPlayer;

@@ -1,4 +1,4 @@
-#include "game/hud_model.h"
+#include "game/hud/hud_model.h"
 
 #include <algorithm>
 #include <cmath>

@@ -46,9 +46,6 @@ public:
     std::string notice;
     double notice_t = 0.0;
 
-    // The online scene the online card switches to; empty in a build without one.
-    static std::function<std::unique_ptr<Node>()>& online_scene();
-
     // ---- the game screen's back chain ----
     bool quit_confirm_open() const { return quit_confirm; }
     void close_quit_confirm() { quit_confirm = false; }

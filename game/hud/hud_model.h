@@ -3,7 +3,7 @@
 // for any landscape size, the registry of button rectangles with its visibility and activity rules, and
 // the pointer logic (claim, presses with debounce, the exit guard, menu swallowing, the near-miss margin
 // of the arrow buttons, auto-repeat and the drags on tip, elevation and power). The Hud control
-// (game/hud.h) adds the scene-tree wiring, the button(id) signal and the drawing.
+// (hud.h) adds the scene-tree wiring, the button(id) signal and the drawing.
 //
 // Times: debounce and the exit guard read a millisecond clock (now_ms, the frame clock by default);
 // auto-repeat and the countdowns run on the frame time handed to frame().

@@ -16,7 +16,7 @@
 #include "engine/core/args.h"
 #include "engine/core/worker.h"
 #include "engine/node.h"
-#include "game/ai_records.h"
+#include "game/offline/ai_records.h"
 #include "rules/match_state.h"
 
 class GameMain;

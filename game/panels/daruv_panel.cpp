@@ -1,4 +1,4 @@
-#include "game/daruv_panel.h"
+#include "game/panels/daruv_panel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,10 +10,13 @@
 #include "engine/font.h"
 #include "engine/input_event.h"
 #include "engine/widgets/code_points.h"
+#include "game/offline/ai_player.h"
+#include "game/lesson_parts.h"
+#include "game/panels/settings_panel.h"
 #include "ui/ai_face.h"
 #include "ai/daruv_lines.h"
 #include "game/game_main.h"
-#include "game/hud.h"
+#include "game/hud/hud.h"
 #include "shot/shot_input.h"
 #include "ui/app_colors.h"
 #include "ui/app_fonts.h"

@@ -1,4 +1,4 @@
-#include "game/ai_player.h"
+#include "game/offline/ai_player.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,9 +9,9 @@
 #include "ai/daruv_skill.h"
 #include "engine/core/config_file.h"
 #include "engine/core/paths.h"
-#include "game/ai_panel.h"
+#include "game/offline/ai_panel.h"
 #include "game/game_main.h"
-#include "game/hud.h"
+#include "game/hud/hud.h"
 #include "game/screen_hooks.h"
 #include "shot/shot_input.h"
 #include "render/table_view.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/hud_model.h"
+#include "game/hud/hud_model.h"
 
 namespace {
 

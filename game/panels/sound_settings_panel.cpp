@@ -1,4 +1,4 @@
-#include "game/sound_settings_panel.h"
+#include "game/panels/sound_settings_panel.h"
 
 #include <cmath>
 #include <cstdio>
