@@ -6,9 +6,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "game/ai_player.h"
+#include "game/offline/ai_player.h"
 #include "game/assist_options.h"
-#include "game/hud.h"
+#include "game/hud/hud.h"
+#include "online/ui/match_chat.h"
 #include "online/ui/online_match_panel.h"
 #include "render/table_view.h"
 
@@ -89,6 +90,18 @@ void RealMatchDriver::attach(GameMain* g) {
     add_at_frame_end(game, std::move(p));
     // 5. The snapshot.
     if (why.empty()) _apply_snapshot(snap, s);
+    // 6. The match chat, only against a person in a room that allows chat.
+    if (!s.vs_ai && s.settings.chat) {
+        auto c = std::make_unique<MatchChatOverlay>();
+        c->game = game;
+        c->drv = this;
+        c->client = client;
+        c->guest = guest;
+        c->my_nick = my_nick;
+        _chat = c.get();
+        chat = &c->rects;
+        add_at_frame_end(game, std::move(c));
+    }
 }
 
 void RealMatchDriver::_apply_snapshot(const Json::Value& j, const NetMessages::MatchSnapshot& s) {

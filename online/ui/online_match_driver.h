@@ -17,6 +17,7 @@
 #include "engine/core/json.h"
 #include "engine/signal.h"
 #include "game/game_main.h"
+#include "game/online_match_driver.h"
 #include "online/net/net_messages.h"
 #include "online/net/online_client.h"
 #include "physics/shot_result.h"

@@ -10,7 +10,7 @@
 #include "engine/font.h"
 #include "engine/scene_tree.h"
 #include "game/game_main.h"
-#include "game/hud.h"
+#include "game/hud/hud.h"
 #include "online/ui/online_match_driver.h"
 #include "ui/app_buttons.h"
 #include "ui/app_colors.h"

@@ -17,7 +17,7 @@
 #include "engine/scene_tree.h"
 #include "game/game_main.h"
 #include "game/owner_mode.h"
-#include "game/shot_input.h"
+#include "shot/shot_input.h"
 #include "online/net/net_messages.h"
 #include "online/net/online_client.h"
 #include "online/ui/online_match_driver.h"
