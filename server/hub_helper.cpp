@@ -5,8 +5,8 @@
 
 #include "ai/ai_brain.h"
 #include "ai/ai_players.h"
-#include "game/daruv_lines.h"
-#include "game/shot_input.h"
+#include "ai/daruv_lines.h"
+#include "shot/shot_input.h"
 #include "server/hub.h"
 #include "server/referee.h"
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <mutex>
 
-#include "game/cloth_levels.h"
-#include "game/stroke_type.h"
+#include "shot/cloth_levels.h"
+#include "shot/stroke_type.h"
 #include "physics/billiard_sim.h"
 #include "rules/rule_judge_3c.h"
 

@@ -76,6 +76,8 @@ public:
     ~OnlineScreen() override;
     // The online scene: this screen as its root (the first screen's online card changes to it).
     static std::unique_ptr<OnlineScreen> make_scene(Args user_args);
+    // Lets the first screen's online card change to the online scene (the program calls it at start-up).
+    static void register_scene(Args user_args);
 
     void ready() override;
     void process(double dt) override;

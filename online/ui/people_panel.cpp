@@ -8,7 +8,7 @@
 #include "engine/core/clock.h"
 #include "engine/widgets/label.h"
 #include "engine/widgets/scroll_area.h"
-#include "game/ai_face.h"
+#include "ui/ai_face.h"
 #include "online/ui/shown_text.h"
 #include "ui/app_colors.h"
 #include "ui/app_fonts.h"
