@@ -246,7 +246,8 @@ public:
 
     // =================================================================================================
     // Lobby, rooms, person menus, invitations, people panel (online_screen_lobby.cpp,
-    // online_screen_room.cpp, online_screen_menus.cpp). Members of that part go in this block.
+    // online_screen_room.cpp, online_screen_menus.cpp). Members of that part go in this block. Until those
+    // files define them, online_screen_pending.cpp holds stand-ins; each goes when its real one lands.
     // =================================================================================================
     void _show_lobby();
     void _show_room();
@@ -265,7 +266,7 @@ public:
 
     // =================================================================================================
     // Match hand-over and scripted online runs (online_screen_match.cpp). Members of that part go in
-    // this block.
+    // this block. Stand-ins in online_screen_pending.cpp until then, as above.
     // =================================================================================================
     void _start_game(const Value& snapshot);
     void _leave_game();
