@@ -264,6 +264,65 @@ public:
     // The room's chat toggle shows unread room chat.
     void _mark_room_chat_unread(const std::string& who, const std::string& text);
 
+    // Tables shared by the lobby, the room pages and the invitation box.
+    static constexpr std::array<int, 7> TARGETS{5, 8, 10, 15, 20, 25, 30};
+    static constexpr std::array<int, 4> SHOT_TIMES{0, 30, 40, 60};  // seconds; 0 = no limit
+    static constexpr std::array<const char*, 3> CLOTH_ORDER{"fast", "normal", "slow"};
+    static constexpr std::array<const char*, 4> ROOM_NAME_TIPS{"즐거운 한 판", "천천히 쳐요", "한 게임 해요",
+                                                               "연습 같이해요"};
+    // The aim assists in their order: key and name.
+    static constexpr std::array<std::array<const char*, 2>, 3> ASSIST_KEYS{
+        {{"aim_line", "겨냥선"}, {"ghost_ball", "그림자볼"}, {"assist_line", "보조선"}}};
+    static constexpr float PERSON_MENU_W = 480, AI_MENU_W = 600, BOX_W = 760;
+    // "빠름", "보통", "느림" for "fast", "normal", "slow"; "?" for anything else.
+    static std::string _cloth_name(const std::string& cloth);
+    // "샷 시간 무제한" for 0 or less, else "샷 %d초".
+    static std::string _shot_time_text(int seconds);
+    // The names of the switched-on assists joined by "·" ("보조 그림 없음" when all are off); a missing
+    // switch counts as on.
+    static std::string _assist_short(const Value& settings);
+    // The entry after `current`, the last wrapping to the first; a value not in the list gives the first.
+    static int _next_of(const std::vector<int>& list, int current);
+    static std::string _next_of(const std::vector<std::string>& list, const std::string& current);
+
+    // Lobby (online_screen_lobby.cpp).
+    // A room row's press: a locked room opens the password page, an open one is joined.
+    void _join(int id, bool locked);
+    void _lobby_room_card(const Value& row);
+    void _lobby_companion_card();
+    void _lobby_head(int rooms);
+    int _join_room = -1;  // the locked room whose password page is open
+
+    // Room pages (online_screen_room.cpp).
+    void _room_seats();
+    void _room_settings_grid();
+    void _room_bottom();
+    void _refresh_chat_btn();
+    // Sends "room_set" with this one setting.
+    void _room_set(const Value& settings);
+    int _create_target = 10;
+    int _create_shot = 60;
+    std::array<bool, 3> _create_opts{true, true, true};  // aim_line, ghost_ball, assist_line
+    bool _room_chat_open = false;  // the room page shows the chat box instead of the people panel
+    bool _room_unread = false;     // a chat line arrived while the room's chat was closed
+    Button* _chat_btn = nullptr;   // the room page's chat toggle
+    LineEdit* _room_title_edit = nullptr;
+    LineEdit* _room_pw_edit = nullptr;
+
+    // Overlays: person and AI menus, the invitation box, the login-mode choice (online_screen_menus.cpp).
+    class Backdrop;
+    void _show_person_menu(const Value& row, Rect2f rect);
+    void _show_ai_menu(const Value& row, Rect2f rect);
+    bool can_invite(const Value& row) const;
+    bool can_invite_ai(const Value& row) const;
+    // Closes any open overlay and lays a new backdrop over the screen.
+    Backdrop* _open_overlay(const std::string& name);
+    // The card on a backdrop, at least `width` wide; returns its content column. Placed centred, or
+    // beside `beside` (a pressed row) when given.
+    VBox* _overlay_card(Backdrop* backdrop, float width, const Rect2f* beside = nullptr);
+    void _close_overlay();
+    Backdrop* _overlay = nullptr;  // the overlay open now
+
     // =================================================================================================
     // Match hand-over and scripted online runs (online_screen_match.cpp). Members of that part go in
     // this block. Stand-ins in online_screen_pending.cpp until then, as above.

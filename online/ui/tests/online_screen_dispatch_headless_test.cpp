@@ -360,7 +360,10 @@ TEST_F(Connected, BlockedPlayersChatIsDroppedButTheirQuestionsToTheCompanionAreN
     ASSERT_TRUE(run_until([&] { return heard_count("chat") > chats_before; }));
     frame(5);
     EXPECT_EQ(rows_from("BobKim"), 1) << "the earlier row stays, the new line is dropped";
-    // Bob's question to the companion is echoed to the room and never filtered.
+    // Bob's question to the companion is echoed to the room and never filtered (the room's chat open,
+    // where the companion's lines show).
+    press(scr->_room_unread ? "채팅 •" : "채팅");
+    ASSERT_TRUE(scr->chat->is_visible_in_tree());
     bob.client.send(NetMessages::helper_ask_chat("당점 어디 줘요?"));
     ASSERT_TRUE(run_until([&] { return heard_count("helper_thinking") >= 1; }));
     frame(5);
