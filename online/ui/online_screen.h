@@ -76,6 +76,8 @@ public:
     ~OnlineScreen() override;
     // The online scene: this screen as its root (the first screen's online card changes to it).
     static std::unique_ptr<OnlineScreen> make_scene(Args user_args);
+    // Lets the first screen's online card change to the online scene (the program calls it at start-up).
+    static void register_scene(Args user_args);
 
     void ready() override;
     void process(double dt) override;
@@ -244,7 +246,8 @@ public:
 
     // =================================================================================================
     // Lobby, rooms, person menus, invitations, people panel (online_screen_lobby.cpp,
-    // online_screen_room.cpp, online_screen_menus.cpp). Members of that part go in this block.
+    // online_screen_room.cpp, online_screen_menus.cpp). Members of that part go in this block. Until those
+    // files define them, online_screen_pending.cpp holds stand-ins; each goes when its real one lands.
     // =================================================================================================
     void _show_lobby();
     void _show_room();
@@ -322,7 +325,7 @@ public:
 
     // =================================================================================================
     // Match hand-over and scripted online runs (online_screen_match.cpp). Members of that part go in
-    // this block.
+    // this block. Stand-ins in online_screen_pending.cpp until then, as above.
     // =================================================================================================
     void _start_game(const Value& snapshot);
     void _leave_game();
