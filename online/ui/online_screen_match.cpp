@@ -155,7 +155,7 @@ void OnlineScreen::_script_begin() {
     if (!busy && !_entry_connecting) return _script_failed("자동 로그인을 보내지 못했어요 (아이디나 비밀번호를 확인해 주세요)");
     if (!client) return;
     client->disconnected.connect([this, life = std::weak_ptr<void>(life_token())] {
-        if (!life.expired()) _script_failed("서버와 연결이 끊겨 자동 실행을 끝내요");
+        if (!life.expired()) _script_failed("서버에 붙지 못했거나 연결이 끊겨 자동 실행을 끝내요");
     });
     client->message.connect([this, life = std::weak_ptr<void>(life_token())](const Value& m) {
         if (life.expired() || Json::str(m, "t", "") != "error") return;
@@ -204,6 +204,7 @@ void OnlineScreen::_auto_lobby_step() {
     for (const auto& r : l.rooms) {
         if (r.count < 2 && !r.locked && !r.playing) {
             _auto_done = true;
+            log_line("자동 실행 · 방 #" + std::to_string(r.id) + " 에 들어가기");
             if (client) client->send(NetMessages::room_join(r.id));
             return;
         }
@@ -211,12 +212,16 @@ void OnlineScreen::_auto_lobby_step() {
     // No open room: a guest waits for the next lobby, a member opens one.
     if (guest) return;
     _auto_done = true;
+    log_line("자동 실행 · 방 만들기");
     if (client) client->send(NetMessages::room_create_titled("시험 방"));
 }
 
 void OnlineScreen::_auto_room() {
+    if (_auto.size() >= 3 && !_auto_started)
+        log_line("자동 실행 · 방에 " + std::to_string(Json::integer(room, "count", 0, 0, 2)) + "명");
     if (_auto.size() >= 3 && Json::boolean(room, "can_start", false) && !_auto_started) {
         _auto_started = true;
+        log_line("자동 실행 · 경기 시작");
         if (client) client->send(NetMessages::room_start());
     }
     if (!_shots_dir.empty() && !Json::boolean(room, "playing", false)) _snap_later("online_room", 0.6);
@@ -301,7 +306,7 @@ void OnlineScreen::_snap_and_quit() {
     _after(4.0, [this, name] {
         _snap(name);
         _after(0.1, [this] {
-            log_line("결과 " + std::to_string(_quit_after) + "개를 넘겨 끝내요");
+            log_line("결과 " + std::to_string(_results_seen()) + "개를 받아 끝내요 (기준 " + std::to_string(_quit_after) + "개)");
             if (tree()) tree()->quit(0);
         });
     });
