@@ -406,7 +406,8 @@ void MatchChatOverlay::_draw_lines(Canvas& c) {
         const std::string name = Hud::fit_text(*f, _name_of(l), FS, std::min(NAME_W_MAX, 0.4f * tw));
         _outlined(c, {x, base}, name, l.me ? AppColors::ME : AppColors::GOLD, a);
         x += f->measure(name + "  ", FS);
-        const float rest = r.x + OUTLINE + 4 + inner - x;
+        // The line was made as wide as its name and body: a little slack keeps rounding from cutting it.
+        const float rest = r.x + OUTLINE + 4 + inner - x + 2;
         _outlined(c, {x, base}, Hud::fit_text(*f, l.text, FS, std::max(1.0f, rest)), AppColors::FG, a);
     }
 }

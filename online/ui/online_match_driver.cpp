@@ -500,8 +500,14 @@ void RealMatchDriver::process(double dt) {
     _shot_clock(dt);
     // 5. After the end the result window speaks, not the HUD's message line.
     if (ended && game->state == GameMain::OVER && game->hud) {
-        game->hud->message.clear();
-        game->hud->message_t = 0.0;
+        Hud* h = game->hud;
+        // The HUD shows its message on the band line: that goes too.
+        if (!h->message.empty() && h->band_text == h->message) {
+            h->band_text.clear();
+            h->band_t = 0.0;
+        }
+        h->message.clear();
+        h->message_t = 0.0;
     }
     // 6. The automatic player.
     _bot_step(dt);

@@ -8,6 +8,7 @@
 #include "online/chat/block_list.h"
 #include "online/ui/match_chat.h"
 #include "online/ui/tests/match_fixture.h"
+#include "ui/app_colors.h"
 
 using namespace match_test;
 
@@ -95,6 +96,29 @@ TEST_F(MatchChatScene, LinesAreCappedTheNewestFourShowAndEachFadesAfterThreeSeco
     frame();
     EXPECT_FLOAT_EQ(mc->line_alpha(last), 0.0f);
     EXPECT_TRUE(mc->shown_lines().empty());
+}
+
+TEST_F(MatchChatScene, LinesAreDrawnWholeWithTheSendersNameOrTheOwnMark) {
+    open();
+    server->say(chat_from("밥돌이", "잘 부탁해요!"));
+    server->say(chat_from("앨리스", "저도요, 좋은 경기 해요"));
+    ASSERT_TRUE(run_until([&] { return mc->lines().size() == 2; }, 600));
+    frame();
+    const RecordingCanvas& rc = platform->recording();
+    for (const char* t : {"밥돌이", "잘 부탁해요!", "나", "저도요, 좋은 경기 해요"}) {
+        const DrawCommand* d = rc.find_text(t);
+        ASSERT_TRUE(d) << t;
+    }
+    EXPECT_EQ(rc.find_text("잘 부탁해…"), nullptr);
+    // Over the dark outline: the sender's name in gold, the own mark in the own-name colour.
+    const auto drawn_in = [&](const std::string& text, Color col) {
+        for (const DrawCommand* d : rc.of(DrawOp::TEXT))
+            if (d->text == text && d->color.r == col.r && d->color.g == col.g && d->color.b == col.b) return true;
+        return false;
+    };
+    EXPECT_TRUE(drawn_in("밥돌이", AppColors::GOLD));
+    EXPECT_TRUE(drawn_in("나", AppColors::ME));
+    EXPECT_TRUE(drawn_in("잘 부탁해요!", AppColors::FG));
 }
 
 TEST_F(MatchChatScene, APressOnALineNeverReachesTheTableAndAFadedLineLetsItThrough) {

@@ -298,6 +298,7 @@ TEST_F(MatchScene, MatchEndWaitsForTheQueueThenOverTextAndResultInfo) {
         frame();
         EXPECT_EQ(drv->over_text(), c.over_text);
         EXPECT_EQ(game->hud->message, "");  // the result window speaks instead
+        EXPECT_EQ(game->hud->band_line_text(), "");
         const auto info = drv->result_info();
         EXPECT_EQ(info.won, c.won);
         EXPECT_EQ(info.me, 2);

@@ -234,6 +234,7 @@ protected:
     GameMain* game = nullptr;
     RealMatchDriver* drv = nullptr;
     std::vector<int> states;  // every state change of the game screen
+    bool gl = false;          // draw through the offscreen OpenGL canvas (pictures)
 
     void SetUp() override {
         dir = std::make_unique<match_test::TempUserDir>();
@@ -275,10 +276,10 @@ protected:
                const std::vector<std::string>& args = {"--practice=0", "--speed=8"}) {
         platform = std::make_unique<HeadlessPlatform>();
         PlatformOptions opt;
-        opt.gl = false;
+        opt.gl = gl;
         opt.fixed_step = true;
         opt.window_size = {1920, 864};
-        ASSERT_TRUE(platform->init(opt));
+        if (!platform->init(opt)) GTEST_SKIP() << "no offscreen GL context";
         tree = std::make_unique<SceneTree>();
         platform->attach(*tree);
         auto d = std::make_unique<RealMatchDriver>();
