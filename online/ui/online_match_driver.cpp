@@ -80,6 +80,8 @@ void RealMatchDriver::attach(GameMain* g) {
     const Json::Value& settings = Json::get(snap, "settings");
     game->set_assist(AssistOptions::from_room(settings.is_object() ? settings : Json::Value::object()));
     shot_time = s.settings.shot_time;
+    // The clock shows the whole turn from the start (a snapshot's own time left replaces it below).
+    turn_left = shot_time;
     game->time_limit_on = false;
     if (game->hud) game->hud->time_total = shot_time;
     // 3-4. The driver is the screen's child already (the screen adds it before calling attach); the

@@ -346,6 +346,7 @@ public:
     bool _auto_entered = false;
     bool _auto_done = false;
     bool _auto_started = false;
+    bool _auto_lobby_wait = false;  // the first lobby's picture is being waited for
     // Called once at the end of start-up: a scripted login or guest entry that cannot go on (a password
     // written in the argument, none in CAROM_ONLINE_PW, a refused entry, a lost server) ends the program
     // with exit status 1.

@@ -117,6 +117,7 @@ void OnlineScreen::_leave_game() {
 void OnlineScreen::_leave_game_to_room() {
     // 1. Where the player asked to go.
     const bool to_lobby = driver && real(driver)->to_lobby;
+    log_line(std::string("경기에서 나가기 · ") + (to_lobby ? "로비로" : "방으로"));
     // 2. The match goes; the window is fitted again for the pages.
     _leave_game();
     _fit();
@@ -182,13 +183,15 @@ void OnlineScreen::_after(double secs, std::function<void()> fn) {
 // Automatic lobby and room flows
 
 void OnlineScreen::_auto_lobby() {
-    if (_auto.size() < 3 || _auto_done) return;
+    if (_auto.size() < 3 || _auto_done || _auto_lobby_wait) return;
     if (!_auto_entered) {
         _auto_entered = true;
         if (!_shots_dir.empty()) {
-            // The first lobby's picture, then the step (unless the flow acted meanwhile).
+            // The first lobby's picture, then the step; later lobbies wait for it.
+            _auto_lobby_wait = true;
             _after(0.8, [this] {
                 _snap("online_lobby");
+                _auto_lobby_wait = false;
                 _auto_lobby_step();
             });
             return;
@@ -290,13 +293,16 @@ void OnlineScreen::_login_snap() {
 void OnlineScreen::_end_flow() {
     _after(3.0, [this] {
         _snap("online_end");
-        if (driver) driver->leave();
-        _after(1.5, [this] {
-            _snap("online_back_room");
-            if (args.has("online-bot"))
-                _after(0.1, [this] {
-                    if (tree()) tree()->quit(0);
-                });
+        // The picture is read once this frame has been drawn: leave in a later frame.
+        _after(0.1, [this] {
+            if (driver) driver->leave();
+            _after(1.5, [this] {
+                _snap("online_back_room");
+                if (args.has("online-bot"))
+                    _after(0.1, [this] {
+                        if (tree()) tree()->quit(0);
+                    });
+            });
         });
     });
 }

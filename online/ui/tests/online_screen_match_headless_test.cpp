@@ -277,3 +277,33 @@ TEST_F(MatchHandOver, TheRegistrationPictureRunShowsTheRuleAndQuitsWithoutAsking
     EXPECT_EQ(tree->exit_code(), 0);
     EXPECT_EQ(server->connections(), 0);
 }
+
+TEST_F(MatchHandOver, APictureRunWaitsForTheFirstLobbyPictureAndEndsAMatchBackInTheRoom) {
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    // Bob's side is the peer this time: he opens the room; the screen joins it as alice.
+    ASSERT_FALSE(bob.peer.register_account(url(), "bob", "secret12", "밥돌이").empty());
+    bob.peer.client.send(NetMessages::room_create_titled("시험 방"));
+    ASSERT_TRUE(bob.peer.pump([&] { return bob.peer.count("room") > 0; }));
+    start({"--online-auto=alice::run", "--online-bot", "--online-shots=" + data_dir + "/shots", "--practice=0"});
+    ASSERT_TRUE(run([&] { return scr->page == "lobby"; }));
+    const uint64_t lobby_at = tree->frame_count();
+    // Another lobby during the picture's wait does not make the flow act early.
+    scr->_on_message(scr->lobby);
+    frame(20);
+    EXPECT_FALSE(scr->_auto_done);
+    ASSERT_TRUE(run([&] { return scr->_auto_done; }));
+    EXPECT_GE(tree->frame_count() - lobby_at, 47u);
+    // Bob starts the match and resigns it; the end flow leaves for the room and quits.
+    ASSERT_TRUE(bob.peer.pump([&] {
+        return Json::boolean(Json::get(bob.peer.last("room"), "room"), "can_start", false);
+    }));
+    bob.peer.client.send(NetMessages::room_start());
+    ASSERT_TRUE(run([&] { return scr->game != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(bob_resigns());
+    const uint64_t end_at = tree->frame_count();
+    ASSERT_TRUE(run([&] { return scr->game == nullptr; }, 400));
+    EXPECT_GE(tree->frame_count() - end_at, 170u);  // the end picture comes first, 3 s after the end
+    EXPECT_EQ(scr->page, "room");
+    ASSERT_TRUE(run([&] { return tree->quit_requested(); }, 200));
+    EXPECT_EQ(tree->exit_code(), 0);
+}
