@@ -28,7 +28,6 @@ void log_line(const std::string& text) {
     std::fflush(stdout);
 }
 
-RealMatchDriver* real(OnlineMatchDriver* d) { return static_cast<RealMatchDriver*>(d); }
 
 }  // namespace
 
@@ -64,13 +63,13 @@ struct OnlineScreen::SnapState {
 // ---------------------------------------------------------------------------------------------
 // Hand-over
 
-int OnlineScreen::_shown_match_id() const { return driver ? real(driver)->match_id() : -1; }
+int OnlineScreen::_shown_match_id() const { return driver ? driver->match_id() : -1; }
 
-int OnlineScreen::_results_seen() const { return driver ? real(driver)->results_seen : 0; }
+int OnlineScreen::_results_seen() const { return driver ? driver->results_seen : 0; }
 
 void OnlineScreen::_start_game(const Value& snapshot) {
     // 1-2. The driver with its connection, snapshot and fields.
-    auto d = std::make_unique<RealMatchDriver>();
+    auto d = std::make_unique<OnlineMatchDriver>();
     d->setup(client, snapshot);
     d->bot = args.has("online-bot");
     d->is_operator = Json::boolean(profile, "operator", false);
@@ -116,7 +115,7 @@ void OnlineScreen::_leave_game() {
 
 void OnlineScreen::_leave_game_to_room() {
     // 1. Where the player asked to go.
-    const bool to_lobby = driver && real(driver)->to_lobby;
+    const bool to_lobby = driver && driver->to_lobby;
     log_line(std::string("경기에서 나가기 · ") + (to_lobby ? "로비로" : "방으로"));
     // 2. The match goes; the window is fitted again for the pages.
     _leave_game();

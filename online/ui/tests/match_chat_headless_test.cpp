@@ -24,9 +24,9 @@ V chat_from(const std::string& who, const std::string& text, const std::string& 
 
 class MatchChatScene : public MatchScene {
 protected:
-    MatchChatOverlay* mc = nullptr;
+    MatchChat* mc = nullptr;
     void open(bool guest = false) {
-        start(snapshot(30, 0, 1, names_state("앨리스", "밥돌이"), rack(), chat_settings(true)), [&](RealMatchDriver& d) {
+        start(snapshot(30, 0, 1, names_state("앨리스", "밥돌이"), rack(), chat_settings(true)), [&](OnlineMatchDriver& d) {
             d.my_nick = "앨리스";
             d.guest = guest;
         });
@@ -85,7 +85,7 @@ TEST_F(MatchChatScene, LinesAreCappedTheNewestFourShowAndEachFadesAfterThreeSeco
     frame(20);
     EXPECT_EQ(mc->lines().size(), 6u);
     lines_from("밥돌이", 30, "더");
-    EXPECT_EQ(static_cast<int>(mc->lines().size()), MatchChatOverlay::KEEP);
+    EXPECT_EQ(static_cast<int>(mc->lines().size()), MatchChat::KEEP);
     EXPECT_EQ(mc->lines().back().text, "더29");
     // Fading: a line 3.25 s old is at half opacity; at 3.5 s it is gone.
     const int last = static_cast<int>(mc->lines().size()) - 1;

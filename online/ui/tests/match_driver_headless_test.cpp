@@ -355,7 +355,7 @@ TEST_F(MatchScene, TheAutomaticPlayerAimsAtTheObjectBallsInTurnAndResignsWhenTol
         SCOPED_TRACE(c.results);
         TearDown();
         SetUp();
-        start(snapshot(14, 0, c.results, names_state(), rack()), [&](RealMatchDriver& d) { d.bot = true; });
+        start(snapshot(14, 0, c.results, names_state(), rack()), [&](OnlineMatchDriver& d) { d.bot = true; });
         drv->results_seen = c.results;
         const Vec2 cue = game->ball_by_id(0)->pos;
         const Vec2 tgt = game->ball_by_id(c.target)->pos;
@@ -369,7 +369,7 @@ TEST_F(MatchScene, TheAutomaticPlayerAimsAtTheObjectBallsInTurnAndResignsWhenTol
     }
     TearDown();
     SetUp();
-    start(snapshot(14, 0, 2, names_state(), rack()), [&](RealMatchDriver& d) {
+    start(snapshot(14, 0, 2, names_state(), rack()), [&](OnlineMatchDriver& d) {
         d.bot = true;
         d.resign_after = 2;
         d.results_seen = 2;

@@ -232,7 +232,7 @@ protected:
     std::unique_ptr<HeadlessPlatform> platform;
     std::unique_ptr<SceneTree> tree;
     GameMain* game = nullptr;
-    RealMatchDriver* drv = nullptr;
+    OnlineMatchDriver* drv = nullptr;
     std::vector<int> states;  // every state change of the game screen
     bool gl = false;          // draw through the offscreen OpenGL canvas (pictures)
 
@@ -272,7 +272,7 @@ protected:
     }
 
     // Builds the game screen with a driver on this snapshot and runs until it aims.
-    void start(const V& snap, const std::function<void(RealMatchDriver&)>& fields = {},
+    void start(const V& snap, const std::function<void(OnlineMatchDriver&)>& fields = {},
                const std::vector<std::string>& args = {"--practice=0", "--speed=8"}) {
         platform = std::make_unique<HeadlessPlatform>();
         PlatformOptions opt;
@@ -282,7 +282,7 @@ protected:
         if (!platform->init(opt)) GTEST_SKIP() << "no offscreen GL context";
         tree = std::make_unique<SceneTree>();
         platform->attach(*tree);
-        auto d = std::make_unique<RealMatchDriver>();
+        auto d = std::make_unique<OnlineMatchDriver>();
         d->setup(client.get(), snap);
         if (fields) fields(*d);
         drv = d.get();

@@ -39,11 +39,11 @@ protected:
 
 TEST_F(MatchPicture, AMatchInProgressWithTheShotClockAndTwoChatLines) {
     start(snapshot(40, 0, 3, names_state("앨리스", "밥돌이"), rack(), V{{"shot_time", 40}, {"chat", true}}),
-          [](RealMatchDriver& d) { d.my_nick = "앨리스"; });
+          [](OnlineMatchDriver& d) { d.my_nick = "앨리스"; });
     frame(60);
     server->say(V{{"t", "chat"}, {"scope", "room"}, {"from", "밥돌이"}, {"text", "잘 부탁해요!"}});
     server->say(V{{"t", "chat"}, {"scope", "room"}, {"from", "앨리스"}, {"text", "저도요, 좋은 경기 해요"}});
-    MatchChatOverlay* mc = drv->chat_overlay();
+    MatchChat* mc = drv->chat_overlay();
     ASSERT_TRUE(mc);
     ASSERT_TRUE(run_until([&] { return mc->lines().size() == 2; }, 600));
     frame(3);

@@ -95,7 +95,7 @@ protected:
         bob.peer.client.send(NetMessages::room_join(room));
         ASSERT_TRUE(run([&] { return scr->game != nullptr; })) << status();
     }
-    RealMatchDriver* drv() const { return static_cast<RealMatchDriver*>(scr->driver); }
+    OnlineMatchDriver* drv() const { return scr->driver; }
     Node* frame_node() const { return scr->find_child("Frame", false); }
     // Bob resigns; the screen's match ends and its result window shows.
     void bob_resigns() {
