@@ -24,7 +24,7 @@
 #include "game/game_main.h"
 #include "game/game_sound.h"
 #include "audio/sound_bank.h"
-#include "game/hud.h"
+#include "game/hud/hud.h"
 #include "game/owner_mode.h"
 #include "game/screen_hooks.h"
 #include "shot/shot_input.h"

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "game/offline/ai_player.h"
+#include "game/panels/settings_panel.h"
 #include "game/tests/game_fixture.h"
 
 namespace {

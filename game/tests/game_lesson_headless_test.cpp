@@ -3,7 +3,9 @@
 // here they are the plain editor and viewer nodes, driven the way the real tools call back.
 #include <gmock/gmock.h>
 
+#include "game/lesson_parts.h"
 #include "game/overlay.h"
+#include "game/screen_hooks.h"
 #include "game/tests/game_fixture.h"
 
 namespace {
@@ -14,13 +16,13 @@ class LessonScene : public GameScene {
 protected:
     void SetUp() override {
         GameScene::SetUp();
-        LessonTools::make_place() = [] { return std::make_unique<BallPlace>(); };
-        LessonTools::make_replay() = [] { return std::make_unique<ProReplay>(); };
+        ScreenHooks::make_place() = [] { return std::make_unique<BallPlace>(); };
+        ScreenHooks::make_replay() = [] { return std::make_unique<ProReplay>(); };
     }
     void TearDown() override {
         GameScene::TearDown();
-        LessonTools::make_place() = nullptr;
-        LessonTools::make_replay() = nullptr;
+        ScreenHooks::make_place() = nullptr;
+        ScreenHooks::make_replay() = nullptr;
     }
 };
 

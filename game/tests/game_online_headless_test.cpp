@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "game/tests/game_fixture.h"
+#include "online/net/online_client.h"
 
 using ::testing::HasSubstr;
 

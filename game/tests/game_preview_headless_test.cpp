@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include "engine/canvas.h"
+#include "game/offline/ai_player.h"
 #include "game/tests/game_fixture.h"
 
 using ::testing::HasSubstr;

@@ -2,6 +2,7 @@
 // ended, undo refused while input is locked and where it is not allowed, the break side.
 #include <gmock/gmock.h>
 
+#include "game/offline/ai_player.h"
 #include "game/tests/game_fixture.h"
 
 namespace {

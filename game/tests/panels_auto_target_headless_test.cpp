@@ -4,7 +4,8 @@
 #include <chrono>
 #include <thread>
 
-#include "game/auto_target.h"
+#include "game/offline/ai_player.h"
+#include "game/panels/auto_target.h"
 #include "game/tests/game_fixture.h"
 
 namespace {

@@ -34,7 +34,7 @@ protected:
     }
     void TearDown() override {
         GameScene::TearDown();
-        LessonTools::make_place() = nullptr;
+        ScreenHooks::make_place() = nullptr;
     }
     // Starts a lesson, optionally with a layouts file, and opens the editor from the HUD's place button.
     void open(const std::string& file_text = "", std::vector<std::string> args = {"--lesson"}) {

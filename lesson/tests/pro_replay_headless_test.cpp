@@ -36,8 +36,8 @@ protected:
     }
     void TearDown() override {
         GameScene::TearDown();
-        LessonTools::make_place() = nullptr;
-        LessonTools::make_replay() = nullptr;
+        ScreenHooks::make_place() = nullptr;
+        ScreenHooks::make_replay() = nullptr;
         data.reset();
     }
     // n recordings in the index, shot i from spec_n(i) unless given.

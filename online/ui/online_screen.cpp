@@ -8,8 +8,9 @@
 #include "engine/canvas.h"
 #include "engine/core/paths.h"
 #include "engine/scene_tree.h"
+#include "engine/widgets/button.h"
 #include "engine/widgets/line_edit.h"
-#include "game/ai_panel.h"
+#include "game/screen_hooks.h"
 #include "game/game_main.h"
 #include "online/chat/chat_box.h"
 #include "online/net/online_client.h"
@@ -43,6 +44,8 @@ OnlineScreen::OnlineScreen(Args user_args) : Widget("OnlineScreen"), args(std::m
     set_focus_ring_shown(false);
 }
 
+OnlineClientOwner::~OnlineClientOwner() = default;
+
 OnlineScreen::~OnlineScreen() = default;
 
 std::unique_ptr<OnlineScreen> OnlineScreen::make_scene(Args user_args) {
@@ -50,7 +53,7 @@ std::unique_ptr<OnlineScreen> OnlineScreen::make_scene(Args user_args) {
 }
 
 void OnlineScreen::register_scene(Args user_args) {
-    AiPanel::online_scene() = [user_args]() -> std::unique_ptr<Node> { return make_scene(user_args); };
+    ScreenHooks::make_online_scene() = [user_args]() -> std::unique_ptr<Node> { return make_scene(user_args); };
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -44,7 +44,14 @@ class PeoplePanel;
 class ScrollArea;
 class VBox;
 
-class OnlineScreen : public Widget, public ChatBoxHost {
+// Holds the screen's connection. As the first base of the screen it is destroyed last, after every child
+// that may still listen to the connection.
+struct OnlineClientOwner {
+    std::unique_ptr<OnlineClient> _client_owned;
+    ~OnlineClientOwner();
+};
+
+class OnlineScreen : private OnlineClientOwner, public Widget, public ChatBoxHost {
 public:
     using Value = NetProtocol::Value;
     using Message = NetProtocol::Message;
@@ -347,7 +354,6 @@ protected:
     void draw_widget(Canvas& canvas) override;
 
 private:
-    std::unique_ptr<OnlineClient> _client_owned;
     std::shared_ptr<WidgetTheme> _theme;
     bool _started = false;
     bool _prev_quit_on_back = true;

@@ -3,7 +3,7 @@
 // the disconnection texts outside and inside a match, and the block list against the game server.
 #include "online/ui/tests/online_screen_fixture.h"
 
-#include "game/ai_records.h"
+#include "game/offline/ai_records.h"
 #include "game/game_main.h"
 #include "online/ui/people_panel.h"
 

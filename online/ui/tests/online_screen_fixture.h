@@ -45,7 +45,7 @@ struct Peer {
         client.message.connect([this](const V& m) { got.push_back(m); });
     }
     void update() { client.update(1.0 / 60.0); }
-    bool pump(const std::function<bool()>& cond, int ms = 5000) {
+    bool pump(const std::function<bool()>& cond, int ms = 15000) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end) {
             update();
@@ -163,9 +163,12 @@ protected:
     void frame(int n = 1) {
         for (int i = 0; i < n; ++i) platform->frame(*tree);
     }
-    // Frames (with a little real time each, for the server's threads) until pred holds.
+    // Frames (with a little real time each, for the server's threads) until pred holds; false once at
+    // least `max` frames and REAL_WAIT of real time have passed (a busy machine answers late).
+    static constexpr auto REAL_WAIT = std::chrono::seconds(15);
     bool run_until(const std::function<bool()>& pred, int max = 3000) {
-        for (int i = 0; i < max; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < max || std::chrono::steady_clock::now() - start < REAL_WAIT; ++i) {
             if (pred()) return true;
             frame();
             std::this_thread::sleep_for(std::chrono::microseconds(500));

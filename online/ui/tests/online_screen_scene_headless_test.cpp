@@ -3,8 +3,9 @@
 // with the online screen (Escape still goes back a page instead of ending the program).
 #include "online/ui/tests/online_screen_fixture.h"
 
-#include "game/ai_panel.h"
-#include "game/ai_player.h"
+#include "game/offline/ai_panel.h"
+#include "game/screen_hooks.h"
+#include "game/offline/ai_player.h"
 #include "game/game_main.h"
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 class Screens : public OnlineScreenScene {
 protected:
     void TearDown() override {
-        AiPanel::online_scene() = nullptr;
+        ScreenHooks::make_online_scene() = nullptr;
         OnlineScreenScene::TearDown();
     }
     void start_game_scene() {

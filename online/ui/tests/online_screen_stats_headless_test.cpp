@@ -4,7 +4,7 @@
 
 #include "ai/ai_players.h"
 #include "engine/widgets/containers.h"
-#include "game/ai_records.h"
+#include "game/offline/ai_records.h"
 
 namespace {
 
