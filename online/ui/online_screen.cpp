@@ -137,6 +137,7 @@ void OnlineScreen::ready() {
     } else if (!_shots_dir.empty()) {
         _login_snap();
     }
+    _script_begin();
 }
 
 void OnlineScreen::process(double dt) {

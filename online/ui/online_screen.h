@@ -348,6 +348,26 @@ public:
     // has counted.
     int _shown_match_id() const;
     int _results_seen() const;
+    // Scripted-run state: the lobby flow has seen its first lobby, has joined or created a room; the room
+    // flow has started the match. None of them returns to false.
+    bool _auto_entered = false;
+    bool _auto_done = false;
+    bool _auto_started = false;
+    // Called once at the end of start-up: a scripted login or guest entry that cannot go on (a password
+    // written in the argument, none in CAROM_ONLINE_PW, a refused entry, a lost server) ends the program
+    // with exit status 1.
+    void _script_begin();
+    void _script_failed(const std::string& why);
+    bool _scripted() const { return _auto.size() >= 2; }
+    // Runs fn after secs seconds of frames, unless the screen is gone by then.
+    void _after(double secs, std::function<void()> fn);
+    // The lobby flow's step after its first lobby picture.
+    void _auto_lobby_step();
+    // Seconds-based waits and the pictures that wait for the next drawn frame.
+    class ScriptClock;
+    ScriptClock* _script_clock = nullptr;
+    struct SnapState;
+    std::shared_ptr<SnapState> _snaps;
 
 protected:
     // The full-window background under everything.

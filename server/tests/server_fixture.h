@@ -104,8 +104,10 @@ struct TwoSeats {
     V a_snap, b_snap;
 };
 inline TwoSeats start_match(RawClient& a, RawClient& b, int target = 1, int shot_time = 0) {
+    static int rooms = 0;
+    const std::string title = "시합" + std::to_string(++rooms);
     M create = msg("room_create");
-    create["title"] = "시합";
+    create["title"] = title;
     create["pw"] = "";
     create["settings"] = {{"target", target}, {"shot_time", shot_time}};
     a.send(create);
@@ -116,7 +118,7 @@ inline TwoSeats start_match(RawClient& a, RawClient& b, int target = 1, int shot
     for (int tries = 0; tries < 50 && id < 0; ++tries) {
         if (lobby)
             for (const auto& r : Json::get(*lobby, "rooms"))
-                if (Json::str(r, "title") == "시합") id = Json::integer(r, "id", -1);
+                if (Json::str(r, "title") == title) id = Json::integer(r, "id", -1);
         if (id < 0) lobby = b.wait("lobby", 0.2);
     }
     EXPECT_GE(id, 0);

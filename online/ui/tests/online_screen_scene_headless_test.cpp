@@ -4,9 +4,9 @@
 #include "online/ui/tests/online_screen_fixture.h"
 
 #include "game/offline/ai_panel.h"
-#include "game/screen_hooks.h"
 #include "game/offline/ai_player.h"
 #include "game/game_main.h"
+#include "game/screen_hooks.h"
 
 namespace {
 
