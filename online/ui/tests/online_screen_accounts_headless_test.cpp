@@ -131,6 +131,39 @@ TEST_F(Accounts, AStoredLoginWhoseServerIsDownLetsThePlayerGoBack) {
     EXPECT_EQ(tree->current_scene()->name(), "GameMain");
 }
 
+TEST_F(Accounts, ThePictureRunRegistersWithAShortPasswordOnlyWhenNothingElseIsToDo) {
+    start_server();
+    const std::string tok = make_account("mina01", "secret12", "미나");
+    struct Case {
+        const char* what;
+        bool stored_login;
+        bool picture_run;  // the registration picture run takes place and ends the program
+    };
+    const std::vector<Case> cases = {
+        {"nothing stored", false, true},
+        {"a stored login is resumed instead", true, false},
+    };
+    for (const auto& c : cases) {
+        OnlineStore::write_token(c.stored_login ? tok : "");
+        start({"--online-shots=" + data_dir + "/shots"});
+        // 1 s, then the page; 0.5 s later the picture and the end: 1.6 s of frames and a little more.
+        for (int i = 0; i < 120 && !tree->quit_requested(); ++i) frame();
+        EXPECT_EQ(tree->quit_requested(), c.picture_run) << c.what;
+        if (c.picture_run) {
+            EXPECT_EQ(tree->exit_code(), 0) << c.what;
+            EXPECT_EQ(scr->page, "register") << c.what;
+            EXPECT_EQ(scr->_login->text(), "시험아이디") << c.what;
+            EXPECT_EQ(status(), "비밀번호는 6~64 글자로 해 주세요") << c.what;
+            EXPECT_TRUE(status_is_error()) << c.what;
+            EXPECT_TRUE(scr->client->url.empty()) << c.what << ": nothing goes to the server";
+        } else {
+            ASSERT_TRUE(run_until([&] { return scr->page == "lobby"; })) << c.what;
+            EXPECT_EQ(scr->my_nick, "미나");
+        }
+        stop();
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Checks in order: the first failing one is shown, nothing is sent and no connection is opened.
 
