@@ -6,14 +6,14 @@
 #include <chrono>
 
 #include "ai/ai_players.h"
+#include "ai/daruv_lines.h"
 #include "engine/core/config_file.h"
 #include "engine/font.h"
 #include "engine/widgets/button.h"
-#include "ai/daruv_lines.h"
 #include "game/offline/ai_player.h"
 #include "game/panels/daruv_panel.h"
 #include "game/panels/settings_panel.h"
-#include "game/tests/game_fixture.h"
+#include "game/testing/game_fixture.h"
 #include "online/net/online_client.h"
 #include "ui/app_fonts.h"
 

@@ -8,7 +8,7 @@
 #include "engine/widgets/button.h"
 #include "engine/widgets/scroll_area.h"
 #include "game/panels/daruv_panel.h"
-#include "game/tests/game_fixture.h"
+#include "game/testing/game_fixture.h"
 #include "ui/app_colors.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "game/lesson_parts.h"
 #include "game/overlay.h"
 #include "game/screen_hooks.h"
-#include "game/tests/game_fixture.h"
+#include "game/testing/game_fixture.h"
 
 namespace {
 const std::array<Vec2, 3> EDITED{{{0.3, 0.2}, {-0.5, -0.3}, {0.9, 0.4}}};

@@ -3,7 +3,7 @@
 
 #include "engine/canvas.h"
 #include "game/offline/ai_player.h"
-#include "game/tests/game_fixture.h"
+#include "game/testing/game_fixture.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;

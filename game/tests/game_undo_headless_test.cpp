@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "game/offline/ai_player.h"
-#include "game/tests/game_fixture.h"
+#include "game/testing/game_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "engine/core/config_file.h"
 #include "game/offline/ai_records.h"
 #include "game/offline/result_panel.h"
-#include "game/tests/offline_fixture.h"
+#include "game/testing/offline_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "game/game_sound.h"
 #include "game/panels/settings_panel.h"
 #include "game/panels/sound_settings_panel.h"
-#include "game/tests/game_fixture.h"
+#include "game/testing/game_fixture.h"
 
 TEST(SoundStepVolume, NextMultipleOfTenPercent) {
     struct Case {

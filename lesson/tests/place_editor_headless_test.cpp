@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "engine/widgets/line_edit.h"
-#include "game/tests/game_fixture.h"
+#include "game/testing/game_fixture.h"
 #include "lesson/ball_place.h"
 #include "lesson/lesson_tools.h"
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "game/tests/game_fixture.h"
+#include "game/testing/game_fixture.h"
 #include "lesson/lesson_tools.h"
 #include "lesson/pro_replay.h"
 #include "lesson/tests/pro_test_data.h"

@@ -1,9 +1,8 @@
 // The online screen against the game server on loopback: start-up with a stored login, a guest or an
 // automatic login; the login and registration pages with their checks in order; the nickname pages,
 // logout and deletion; what is stored where.
-#include "online/ui/tests/online_screen_fixture.h"
-
 #include "engine/widgets/containers.h"
+#include "online/ui/tests/online_screen_fixture.h"
 
 namespace {
 
@@ -63,7 +62,8 @@ TEST_F(Accounts, RefusedTokenEmptiesTheStoredLogin) {
     EXPECT_FALSE(scr->client->auto_reconnect);
     EXPECT_EQ(OnlineStore::read_token(), "");
     EXPECT_FALSE(file_exists(OnlineStore::TOKEN_FILE));
-    EXPECT_EQ(OnlineStore::load().get_string("online", "login", "?"), "") << "the id field starts empty next time";
+    EXPECT_EQ(OnlineStore::load().get_string("online", "login", "?"), "")
+        << "the id field starts empty next time";
 }
 
 TEST_F(Accounts, GuestEntryStoresNothingAndLeavesAStoredLoginAlone) {
@@ -195,7 +195,8 @@ TEST_F(Accounts, EntryChecksRunInOrderAndSendNothing) {
          "eVE01", true, "별명은 아이디와 달라야 해요 (아이디는 남에게 보이지 않게)"},
         {"register: age box", "register", "eve01", "secret12", "secret12", "이브", false,
          "만 14세 이상만 가입할 수 있어요 (확인 칸을 눌러 주세요)"},
-        {"guest: age box", "guest", "", "", "", "", false, "만 14세 이상만 들어올 수 있어요 (확인 칸을 눌러 주세요)"},
+        {"guest: age box", "guest", "", "", "", "", false,
+         "만 14세 이상만 들어올 수 있어요 (확인 칸을 눌러 주세요)"},
     };
     start({}, false);
     type(scr->_url, url());
