@@ -262,6 +262,22 @@ TEST_F(Dispatch, PressGuardAndBusyState) {
     EXPECT_EQ(scr->page, "login") << "Escape goes back a page";
 }
 
+TEST_F(Dispatch, InvitationsFromABlockedNicknameAreIgnoredInAnyCase) {
+    show("lobby");
+    ASSERT_TRUE(ChatBox::add_block("BobKim"));
+    struct Case {
+        std::string from;
+        bool opens;
+    };
+    const std::vector<Case> cases = {{"BobKim", false}, {"bobkim", false}, {"BOBKIM", false}, {"보라", true}};
+    for (const auto& c : cases) {
+        say(V{{"t", "invite"}, {"from", c.from}, {"room", 3}, {"room_title", "같이 쳐요"}});
+        EXPECT_EQ(scr->_overlay != nullptr, c.opens) << c.from;
+        if (scr->_overlay) scr->_close_overlay();
+        frame();
+    }
+}
+
 TEST_F(Dispatch, PeopleAreKeptForEveryNewPanel) {
     say(V{{"t", "people"}, {"people", V::array({V{{"nick", "가"}}, V{{"nick", "나"}}})}, {"total", 5}});
     EXPECT_EQ(scr->people_panel->total(), 5);
