@@ -239,6 +239,9 @@ TEST_F(DaruvOnline, AnAiOpponentIsAnnouncedOnTheBandAndWornOnTheFace) {
             EXPECT_EQ(game->hud->band_kind, "daruv");
             EXPECT_GT(game->hud->band_t, 2.5);
             EXPECT_EQ(p->face_hover, AiPlayers::name_of(c.opponent));
+            auto* face = p->find<Widget>("DaruvFace", false);
+            ASSERT_NE(face, nullptr);
+            EXPECT_EQ(face->tooltip(), p->face_hover);
         }
         stop();
     }

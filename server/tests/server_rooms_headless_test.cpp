@@ -231,4 +231,72 @@ TEST(ServerRooms, CompanionAnswersThinkingThenSaying) {
     EXPECT_EQ(Json::str(*a.wait("error"), "for"), "helper_ask");
 }
 
+TEST(ServerRooms, InvitedAiSitsUntilAPersonComesAndPlaysAtOnce) {
+    TestServer ts;
+    RawClient host(ts.port()), visitor(ts.port());
+    enter(host, "host1", "방장님");
+    enter(visitor, "visit2", "구경꾼");
+    M inv = msg("invite_ai");
+    inv["ai"] = "dia";
+    host.send(inv);  // from the lobby: a room of the host's own with the AI player in it
+    auto room = host.wait("room");
+    ASSERT_TRUE(room.has_value());
+    const V& rec = Json::get(*room, "room");
+    EXPECT_EQ(Json::get(rec, "seats")[1], "다이아(AI)");
+    EXPECT_EQ(Json::integer(rec, "count", 0), 1);
+    EXPECT_TRUE(Json::boolean(rec, "can_start", false));
+    // The lobby shows an open AI room; whoever joins takes the AI player's seat and the match starts.
+    std::optional<V> row;
+    for (int i = 0; i < 40 && !row; ++i) {
+        auto l = visitor.wait("lobby", 0.25);
+        if (l)
+            for (const auto& r : Json::get(*l, "rooms"))
+                if (Json::boolean(r, "ai", false)) row = r;
+    }
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(Json::str(*row, "ai_name"), "다이아");
+    EXPECT_FALSE(Json::boolean(*row, "playing", true));
+    M join = msg("room_join");
+    join["room"] = Json::integer(*row, "id", -1);
+    visitor.send(join);
+    auto a = host.wait("match_start"), b = visitor.wait("match_start");
+    ASSERT_TRUE(a && b);
+    EXPECT_FALSE(Json::boolean(Json::get(*a, "match"), "vs_ai", true));
+    EXPECT_NE(Json::integer(Json::get(*a, "match"), "you", -1), Json::integer(Json::get(*b, "match"), "you", -1));
+    M bad = msg("invite_ai");
+    bad["ai"] = "nobody";
+    visitor.send(bad);
+    EXPECT_EQ(Json::str(*visitor.wait("error"), "code"), "no_ai");
+}
+
+TEST(ServerRooms, OwnerModeKeepsTheCompanionForItsOwner) {
+    TestServer ts;
+    RawClient player(ts.port()), boss(ts.port());
+    enter(player, "plain1", "보통이");
+    ASSERT_TRUE(player.wait("helper_status").has_value());
+    M mode = msg("helper_mode");
+    mode["mode"] = "owner";
+    player.send(mode);
+    EXPECT_EQ(Json::str(*player.wait("error"), "code"), "not_operator");
+    enter(boss, "boss1", "주인장", "op-secret-1");
+    boss.send(mode);
+    auto st = player.wait("helper_status");
+    ASSERT_TRUE(st.has_value());
+    EXPECT_TRUE(Json::boolean(*st, "owner", false));
+    M ask = msg("helper_ask");
+    ask["kind"] = "chat";
+    ask["text"] = "당점 어디 줘?";
+    player.send(ask);
+    EXPECT_EQ(Json::str(*player.wait("error"), "code"), "owner_mode");
+    boss.send(ask);
+    auto say = boss.wait("helper_say");
+    ASSERT_TRUE(say.has_value());
+    EXPECT_TRUE(Json::boolean(*say, "whisper", false));
+    // The owner leaves: the companion talks with everyone again.
+    boss.drop();
+    auto back = player.wait("helper_status");
+    ASSERT_TRUE(back.has_value());
+    EXPECT_FALSE(Json::boolean(*back, "owner", true));
+}
+
 }  // namespace
