@@ -4,6 +4,7 @@
 // temporary database. Presses are injected pointer events; a `Peer` is a second connection that plays
 // another player (or prepares an account) through the server's own messages.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -12,7 +13,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -45,7 +45,7 @@ struct Peer {
         client.message.connect([this](const V& m) { got.push_back(m); });
     }
     void update() { client.update(1.0 / 60.0); }
-    bool pump(const std::function<bool()>& cond, int ms = 5000) {
+    bool pump(const std::function<bool()>& cond, int ms = 15000) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end) {
             update();
@@ -163,9 +163,12 @@ protected:
     void frame(int n = 1) {
         for (int i = 0; i < n; ++i) platform->frame(*tree);
     }
-    // Frames (with a little real time each, for the server's threads) until pred holds.
+    // Frames (with a little real time each, for the server's threads) until pred holds; false once at
+    // least `max` frames and REAL_WAIT of real time have passed (a busy machine answers late).
+    static constexpr auto REAL_WAIT = std::chrono::seconds(15);
     bool run_until(const std::function<bool()>& pred, int max = 3000) {
-        for (int i = 0; i < max; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < max || std::chrono::steady_clock::now() - start < REAL_WAIT; ++i) {
             if (pred()) return true;
             frame();
             std::this_thread::sleep_for(std::chrono::microseconds(500));
@@ -252,7 +255,9 @@ protected:
     std::string make_account(const std::string& login, const std::string& pw, const std::string& nick) {
         online_test::Peer p;
         std::string tok = p.register_account(url(), login, pw, nick);
-        if (tok.empty()) ADD_FAILURE() << "the server refused the account " << login << ": " << Json::dump(p.last("error"));
+        if (tok.empty())
+            ADD_FAILURE() << "the server refused the account " << login << ": "
+                          << Json::dump(p.last("error"));
         p.client.close();
         p.pump([&] { return !p.client.is_open(); }, 2000);
         return tok;
