@@ -276,7 +276,7 @@ TEST_F(MatchHandOver, TheRegistrationPictureRunShowsTheRuleAndQuitsWithoutAsking
     EXPECT_TRUE(status_is_error());
     ASSERT_TRUE(run_until([&] { return tree->quit_requested(); }, 120));
     EXPECT_EQ(tree->exit_code(), 0);
-    EXPECT_EQ(server->connections(), 0);
+    EXPECT_TRUE(scr->client->url.empty()) << "nothing went to the server";
 }
 
 TEST_F(MatchHandOver, APictureRunWaitsForTheFirstLobbyPictureAndEndsAMatchBackInTheRoom) {
