@@ -12,87 +12,15 @@
 #include "engine/widgets/button.h"
 #include "engine/widgets/containers.h"
 #include "engine/widgets/label.h"
-#include "ui/ai_face.h"
 #include "game/game_main.h"
 #include "online/chat/chat_box.h"
 #include "online/net/net_messages.h"
 #include "online/net/online_client.h"
+#include "online/ui/online_overlay.h"
 #include "online/ui/online_screen.h"
 #include "online/ui/shown_text.h"
+#include "ui/ai_face.h"
 #include "ui/app_fonts.h"
-
-// The overlay: a backdrop in the dialog colour that takes every pointer event; a press going down on it
-// outside the card closes the overlay. The card is placed once its size is known, after the frame in
-// which it was built has laid it out.
-class OnlineScreen::Backdrop : public Widget {
-public:
-    Backdrop() : Widget("Overlay") {
-        set_mouse_filter(MouseFilter::STOP);
-        set_focus_ring_shown(false);
-    }
-    PanelContainer* card = nullptr;
-    float width = 0;          // the card's set width
-    bool beside = false;      // placed beside `row` (a menu), else centred
-    Rect2f row{0, 0, 0, 0};   // the pressed row, screen coordinates
-    bool placed = false;
-    std::function<void()> on_outside;
-
-    void process(double dt) override {
-        Widget::process(dt);
-        if (!tree()) return;
-        const Vec2f sz = tree()->canvas_size();
-        if (!(rect() == Rect2f{0, 0, sz.x, sz.y})) set_rect({0, 0, sz.x, sz.y});
-        if (!card) return;
-        _size_card();
-        if (!placed && !_asked) {
-            _asked = true;
-            call_deferred([this] { _place(); });
-        }
-    }
-
-    void gui_input(InputEvent& ev) override {
-        const bool down = (ev.type == InputType::MOUSE_BUTTON && !ev.emulated) || ev.type == InputType::TOUCH;
-        ev.handled = true;
-        if (down && ev.pressed && on_outside) {
-            auto close = on_outside;
-            close();
-        }
-    }
-
-protected:
-    void draw_widget(Canvas& canvas) override {
-        canvas.draw_box({0, 0, size().x, size().y}, BoxStyle::filled(AppColors::DIM));
-    }
-
-private:
-    bool _asked = false;
-
-    void _size_card() {
-        const Vec2f m = card->combined_minimum_size();
-        const Vec2f s{std::max(width, m.x), m.y};
-        if (!(card->size() == s)) card->set_size(s);
-    }
-
-    void _place() {
-        if (!card || !tree()) return;
-        Container::layout_tree(card);
-        _size_card();
-        Container::layout_tree(card);
-        const Vec2f scr = tree()->canvas_size();
-        const Vec2f cs = card->size();
-        Vec2f p{(scr.x - cs.x) / 2, (scr.y - cs.y) / 2};
-        if (beside) {
-            const float edge = AppSpace::EDGE, gap = AppSpace::GAP;
-            float x = row.x - width - gap;
-            if (x < edge) x = std::clamp(row.right() + gap, edge, std::max(edge, scr.x - width - edge));
-            const float y = std::clamp(row.center().y - cs.y / 2, edge, std::max(edge, scr.y - cs.y - edge));
-            p = {x, y};
-        }
-        card->set_position({std::round(p.x), std::round(p.y)});
-        card->set_modulate({1, 1, 1, 1});
-        placed = true;
-    }
-};
 
 namespace {
 
@@ -114,7 +42,68 @@ std::string where_text(const std::string& state) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// The overlay frame
+// The overlay
+
+OnlineScreen::Backdrop::Backdrop() : Widget("Overlay") {
+    set_mouse_filter(MouseFilter::STOP);
+    set_focus_ring_shown(false);
+}
+
+void OnlineScreen::Backdrop::process(double dt) {
+    Widget::process(dt);
+    if (!tree()) return;
+    const Vec2f sz = tree()->canvas_size();
+    if (!(rect() == Rect2f{0, 0, sz.x, sz.y})) set_rect({0, 0, sz.x, sz.y});
+    if (!card) return;
+    _size_card();
+    if (!placed && !_asked) {
+        _asked = true;
+        call_deferred([this] { _place(); });
+    }
+}
+
+void OnlineScreen::Backdrop::gui_input(InputEvent& ev) {
+    const bool down = (ev.type == InputType::MOUSE_BUTTON && !ev.emulated) || ev.type == InputType::TOUCH;
+    ev.handled = true;
+    if (down && ev.pressed && on_outside) {
+        auto close = on_outside;
+        close();
+    }
+}
+
+void OnlineScreen::Backdrop::draw_widget(Canvas& canvas) {
+    canvas.draw_box({0, 0, size().x, size().y}, BoxStyle::filled(AppColors::DIM));
+}
+
+void OnlineScreen::Backdrop::_size_card() {
+    const Vec2f m = card->combined_minimum_size();
+    const Vec2f s{std::max(width, m.x), m.y};
+    if (!(card->size() == s)) card->set_size(s);
+}
+
+void OnlineScreen::Backdrop::_place() {
+    if (!card || !tree()) return;
+    // Twice: the width first, then the height that wrapped lines take at that width.
+    Container::layout_tree(card);
+    _size_card();
+    Container::layout_tree(card);
+    const Vec2f scr = tree()->canvas_size();
+    const Vec2f cs = card->size();
+    Vec2f p{(scr.x - cs.x) / 2, (scr.y - cs.y) / 2};
+    if (beside) {
+        const float edge = AppSpace::EDGE, gap = AppSpace::GAP;
+        float x = row.x - width - gap;
+        if (x < edge) x = std::clamp(row.right() + gap, edge, std::max(edge, scr.x - width - edge));
+        const float y = std::clamp(row.center().y - cs.y / 2, edge, std::max(edge, scr.y - cs.y - edge));
+        p = {x, y};
+    }
+    card->set_position({std::round(p.x), std::round(p.y)});
+    card->set_modulate({1, 1, 1, 1});
+    placed = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening and closing
 
 OnlineScreen::Backdrop* OnlineScreen::_open_overlay(const std::string& name) {
     _close_overlay();
@@ -207,7 +196,6 @@ void OnlineScreen::_show_person_menu(const Value& row, Rect2f rect) {
         if (ChatBox::add_block(nick)) {
             _set_status(shown + " 님을 차단했어요 (내 화면에서만 · '내 기록'에서 풀 수 있어요)");
         } else {
-            std::printf("[온라인] 차단 목록을 저장하지 못함\n");
             _set_status("차단 목록을 저장하지 못했어요", true);
         }
     }, col);

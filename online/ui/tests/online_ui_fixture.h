@@ -25,6 +25,7 @@
 #include "engine/core/args.h"
 #include "engine/core/clock.h"
 #include "engine/core/json.h"
+#include "engine/platform.h"
 #include "engine/scene_tree.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/label.h"
@@ -159,8 +160,12 @@ protected:
     using V = online_ui_test::V;
     std::unique_ptr<online_ui_test::TempUserDir> dir;
     std::unique_ptr<online_ui_test::ScriptServer> server;
+    std::unique_ptr<HeadlessPlatform> platform;  // only for pictures
     std::unique_ptr<SceneTree> tree;
     OnlineScreen* screen = nullptr;
+
+    // Pictures: the screen drawn on an offscreen GL canvas of the design size.
+    virtual bool want_gl() const { return false; }
 
     void SetUp() override {
         dir = std::make_unique<online_ui_test::TempUserDir>();
@@ -168,6 +173,15 @@ protected:
         Clock::main().reset();
         server = std::make_unique<online_ui_test::ScriptServer>();
         tree = std::make_unique<SceneTree>();
+        if (want_gl()) {
+            platform = std::make_unique<HeadlessPlatform>();
+            PlatformOptions opt;
+            opt.gl = true;
+            opt.fixed_step = true;
+            opt.window_size = {1920, 864};
+            if (!platform->init(opt)) GTEST_SKIP() << "no offscreen GL context";
+            platform->attach(*tree);
+        }
         auto s = std::make_unique<OnlineScreen>(Args::from({"--online-server=" + server->url()}));
         screen = s.get();
         tree->set_current_scene(std::move(s));
@@ -176,6 +190,8 @@ protected:
     void TearDown() override {
         tree.reset();
         screen = nullptr;
+        if (platform) platform->shutdown();
+        platform.reset();
         MusicPlayer::free_player();
         server.reset();
         dir.reset();
@@ -183,6 +199,10 @@ protected:
 
     void frame(int n = 1) {
         for (int i = 0; i < n; ++i) {
+            if (platform) {
+                platform->frame(*tree);
+                continue;
+            }
             Clock::main().tick();
             tree->step(Clock::FIXED_DT);
         }
