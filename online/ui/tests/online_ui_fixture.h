@@ -166,12 +166,18 @@ protected:
 
     // Pictures: the screen drawn on an offscreen GL canvas of the design size.
     virtual bool want_gl() const { return false; }
+    // The server the screen talks to: the scripted one unless a fixture starts another.
+    virtual void start_server() { server = std::make_unique<online_ui_test::ScriptServer>(); }
+    virtual std::string server_url() const { return server->url(); }
+    virtual void stop_server() { server.reset(); }
+    // Runs once a frame before the tree's frame (other connections of a test).
+    virtual void on_frame() {}
 
     void SetUp() override {
         dir = std::make_unique<online_ui_test::TempUserDir>();
         Clock::main().set_fixed_step(true);
         Clock::main().reset();
-        server = std::make_unique<online_ui_test::ScriptServer>();
+        start_server();
         tree = std::make_unique<SceneTree>();
         if (want_gl()) {
             platform = std::make_unique<HeadlessPlatform>();
@@ -182,7 +188,7 @@ protected:
             if (!platform->init(opt)) GTEST_SKIP() << "no offscreen GL context";
             platform->attach(*tree);
         }
-        auto s = std::make_unique<OnlineScreen>(Args::from({"--online-server=" + server->url()}));
+        auto s = std::make_unique<OnlineScreen>(Args::from({"--online-server=" + server_url()}));
         screen = s.get();
         tree->set_current_scene(std::move(s));
         frame(2);
@@ -193,12 +199,13 @@ protected:
         if (platform) platform->shutdown();
         platform.reset();
         MusicPlayer::free_player();
-        server.reset();
+        stop_server();
         dir.reset();
     }
 
     void frame(int n = 1) {
         for (int i = 0; i < n; ++i) {
+            on_frame();
             if (platform) {
                 platform->frame(*tree);
                 continue;
@@ -231,7 +238,7 @@ protected:
     }
     // The screen connected to the server and logged in as a member (or a guest) with this nickname.
     void enter(const std::string& nick = "나야", bool as_guest = false, V profile = V::object()) {
-        screen->client->connect_to(server->url());
+        screen->client->connect_to(server_url());
         ASSERT_TRUE(until([&] { return screen->client->is_open(); })) << "no connection";
         if (!profile.contains("nick")) profile["nick"] = nick;
         say({{"t", "auth_ok"}, {"token", as_guest ? "" : "TK"}, {"login", as_guest ? "" : "me01"},
