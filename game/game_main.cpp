@@ -8,9 +8,17 @@
 #include "engine/core/clock.h"
 #include "engine/core/paths.h"
 #include "engine/scene_tree.h"
+#include "game/offline/ai_player.h"
+#include "game/panels/auto_target.h"
+#include "game/panels/daruv_panel.h"
+#include "game/lesson_parts.h"
+#include "game/panels/pad_input.h"
+#include "game/panels/settings_panel.h"
+#include "game/panels/sound_settings_panel.h"
+#include "game/panels/view_switch.h"
 #include "shot/cloth_levels.h"
 #include "game/game_sound.h"
-#include "game/hud.h"
+#include "game/hud/hud.h"
 #include "game/overlay.h"
 #include "game/owner_mode.h"
 #include "game/screen_hooks.h"
@@ -65,7 +73,7 @@ GameMain::GameMain(Args user_args, std::unique_ptr<OnlineMatchDriver> online)
     this->online = _online_owned.get();
     set_mouse_filter(MouseFilter::IGNORE);
     settings_path = Paths::user_file(SETTINGS_FILE);
-    layout_store_path = Paths::user_file(LessonTools::LAYOUTS_FILE);
+    layout_store_path = Paths::user_file(BallPlace::LAYOUTS_FILE);
 }
 
 GameMain::~GameMain() {

@@ -19,20 +19,30 @@
 #include "engine/control.h"
 #include "engine/core/args.h"
 #include "engine/core/worker.h"
+#include "engine/signal.h"
 #include "game/assist_options.h"
 #include "game/explain_line.h"
-#include "game/game_parts.h"
+#include "game/online_match_driver.h"
 #include "shot/shot_input.h"
 #include "physics/billiard_sim.h"
 #include "physics/shot_result.h"
 #include "rules/match_state.h"
 #include "rules/shot_verdict.h"
 
-class Hud;
-class TableView;
-class SoundBankNode;
-class Overlay;
+// The parts the screen holds; each is included only where it is used.
+class AiPlayer;
+class BallPlace;
 class Canvas;
+class DaruvPanel;
+class Hud;
+class Overlay;
+class PadInput;
+class ProReplay;
+class SettingsPanel;
+class SoundBankNode;
+class SoundSettingsPanel;
+class TableView;
+struct ProShot;
 
 class GameMain : public Control {
 public:

@@ -5,9 +5,11 @@
 #include <filesystem>
 
 #include "engine/core/config_file.h"
+#include "game/panels/pad_input.h"
+#include "online/net/online_client.h"
 #include "shot/cloth_levels.h"
 #include "game/game_main.h"
-#include "game/hud.h"
+#include "game/hud/hud.h"
 #include "game/screen_hooks.h"
 #include "shot/stroke_type.h"
 #include "physics/physics_params.h"

@@ -3,10 +3,15 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/offline/ai_player.h"
+#include "game/panels/daruv_panel.h"
 #include "game/game_main.h"
 #include "game/game_sound.h"
-#include "game/hud.h"
+#include "game/hud/hud.h"
+#include "game/lesson_parts.h"
 #include "game/overlay.h"
+#include "game/screen_hooks.h"
+#include "online/net/online_client.h"
 #include "shot/stroke_type.h"
 #include "render/table_view.h"
 
@@ -167,7 +172,7 @@ void GameMain::set_lesson(bool on) {
 
 void GameMain::open_place() {
     if (place_editor || !is_lesson() || state != AIM || input_locked()) return;
-    if (!LessonTools::make_place()) return;
+    if (!ScreenHooks::make_place()) return;
     close_suggest();
     if (hud) hud->close_menu();
     _place_snap = PlaceSnap{balls, match_state.current};
@@ -175,7 +180,7 @@ void GameMain::open_place() {
         _place_view = AUTO;
         set_view_setting(FIXED);
     }
-    std::unique_ptr<BallPlace> ed = LessonTools::make_place()();
+    std::unique_ptr<BallPlace> ed = ScreenHooks::make_place()();
     ed->cur_name = placed ? placed->name : "";
     int at = (_daruv_panel ? _daruv_panel->index() : hud->index()) + 1;
     place_editor = add(std::move(ed), at);
@@ -300,9 +305,9 @@ void GameMain::set_layout(const std::array<Vec2, 3>& pos) {
 
 void GameMain::open_pro_replay() {
     if (pro_replay || !is_lesson() || state != AIM || input_locked()) return;
-    if (!LessonTools::make_replay()) return;
+    if (!ScreenHooks::make_replay()) return;
     close_suggest();
-    std::unique_ptr<ProReplay> r = LessonTools::make_replay()();
+    std::unique_ptr<ProReplay> r = ScreenHooks::make_replay()();
     r->idx = _pro_last;
     pro_replay = add(std::move(r));
     pro_replay->closed.connect(this, [this](std::optional<ProShot> retry) { _on_pro_closed(std::move(retry)); });

@@ -3,9 +3,25 @@
 #include <cstdio>
 
 #include "engine/scene_tree.h"
+#include "game/lesson_parts.h"
+
+std::function<std::unique_ptr<BallPlace>()>& ScreenHooks::make_place() {
+    static std::function<std::unique_ptr<BallPlace>()> f;
+    return f;
+}
+
+std::function<std::unique_ptr<ProReplay>()>& ScreenHooks::make_replay() {
+    static std::function<std::unique_ptr<ProReplay>()> f;
+    return f;
+}
 
 std::function<std::unique_ptr<AutoPlay>()>& ScreenHooks::make_self_check() {
     static std::function<std::unique_ptr<AutoPlay>()> f;
+    return f;
+}
+
+std::function<std::unique_ptr<Node>()>& ScreenHooks::make_online_scene() {
+    static std::function<std::unique_ptr<Node>()> f;
     return f;
 }
 

@@ -9,7 +9,9 @@
 
 #include "engine/node.h"
 
+class BallPlace;
 class GameMain;
+class ProReplay;
 
 // The scripted self-check run, added to the game screen after the bake while ScreenHooks::self_check()
 // is set. Without a real run (an empty factory) this node says so and fails the program.
@@ -22,8 +24,13 @@ public:
 };
 
 struct ScreenHooks {
+    // The ball placement editor and the pro-shot replay viewer of the lessons (lesson_parts.h).
+    static std::function<std::unique_ptr<BallPlace>()>& make_place();
+    static std::function<std::unique_ptr<ProReplay>()>& make_replay();
     // The self-check run.
     static std::function<std::unique_ptr<AutoPlay>()>& make_self_check();
+    // The online scene that the first screen's online card changes to.
+    static std::function<std::unique_ptr<Node>()>& make_online_scene();
 
     // Set by the self-check run before the game screen starts, for a run that must not depend on this
     // device nor change it: the screen then neither reads nor writes the player's files (its settings,

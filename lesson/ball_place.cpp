@@ -9,7 +9,7 @@
 #include "engine/input_event.h"
 #include "engine/widgets/line_edit.h"
 #include "game/game_main.h"
-#include "game/hud.h"
+#include "game/hud/hud.h"
 #include "render/table_view.h"
 #include "ui/app_fonts.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/game_parts.h"
+#include "game/lesson_parts.h"
 #include "lesson/layout_store.h"
 
 class GameMain;

@@ -8,7 +8,7 @@
 #include "engine/canvas.h"
 #include "engine/font.h"
 #include "game/game_main.h"
-#include "game/hud.h"
+#include "game/hud/hud.h"
 #include "lesson/ball_place.h"
 #include "ui/app_buttons.h"
 #include "ui/app_colors.h"

@@ -2,11 +2,12 @@
 
 #include <memory>
 
-#include "game/game_parts.h"
+#include "game/lesson_parts.h"
+#include "game/screen_hooks.h"
 #include "lesson/ball_place.h"
 #include "lesson/pro_replay.h"
 
 void lesson_register() {
-    LessonTools::make_place() = [] { return std::unique_ptr<BallPlace>(std::make_unique<BallPlaceEditor>()); };
-    LessonTools::make_replay() = [] { return std::unique_ptr<ProReplay>(std::make_unique<ProReplayViewer>()); };
+    ScreenHooks::make_place() = [] { return std::unique_ptr<BallPlace>(std::make_unique<BallPlaceEditor>()); };
+    ScreenHooks::make_replay() = [] { return std::unique_ptr<ProReplay>(std::make_unique<ProReplayViewer>()); };
 }

@@ -9,7 +9,7 @@
 #include "engine/font.h"
 #include "engine/scene_tree.h"
 #include "game/game_main.h"
-#include "game/view_switch.h"
+#include "game/panels/view_switch.h"
 #include "physics/billiard_const.h"
 #include "render/table_view.h"
 #include "render/table_view_interface.h"

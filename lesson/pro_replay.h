@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/control.h"
-#include "game/game_parts.h"
+#include "game/lesson_parts.h"
 #include "lesson/pro_ai_try.h"
 #include "lesson/pro_shots.h"
 

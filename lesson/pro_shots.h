@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "game/game_parts.h"
+#include "game/lesson_parts.h"
 #include "physics/ball_state.h"
 #include "physics/shot_result.h"
 #include "physics/vec.h"

@@ -12,7 +12,7 @@
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
 #include "game/game_main.h"
-#include "game/hud.h"
+#include "game/hud/hud.h"
 #include "render/table_view.h"
 
 // ---------------------------------------------------------------------------------------------

@@ -7,7 +7,7 @@
 #include "engine/input_event.h"
 #include "selfcheck/auto_play.h"
 #include "game/game_main.h"
-#include "game/hud.h"
+#include "game/hud/hud.h"
 #include "shot/stroke_type.h"
 #include "render/table_view.h"
 #include "rules/match_state.h"

@@ -4,11 +4,13 @@
 
 #include "engine/core/clock.h"
 #include "engine/input_event.h"
-#include "game/ai_panel.h"
+#include "game/offline/ai_panel.h"
+#include "game/offline/ai_player.h"
+#include "game/panels/settings_panel.h"
 #include "selfcheck/auto_play.h"
 #include "shot/cloth_levels.h"
 #include "game/game_main.h"
-#include "game/hud.h"
+#include "game/hud/hud.h"
 #include "shot/stroke_type.h"
 #include "render/table_view.h"
 

@@ -9,13 +9,15 @@
 #include "engine/input_event.h"
 #include "engine/scene_tree.h"
 #include "engine/widgets/button.h"
-#include "game/ai_panel.h"
+#include "game/offline/ai_panel.h"
+#include "game/offline/ai_player.h"
+#include "game/panels/pad_input.h"
 #include "selfcheck/auto_play.h"
 #include "game/game_main.h"
 #include "game/game_sound.h"
-#include "game/hud.h"
+#include "game/hud/hud.h"
 #include "shot/stroke_type.h"
-#include "game/sound_settings_panel.h"
+#include "game/panels/sound_settings_panel.h"
 
 void AutoPlayRun::_power_curve_tests() {
     _say("[시험 14] 힘 곡선 (제곱 / 균등)");

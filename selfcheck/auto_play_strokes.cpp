@@ -8,7 +8,7 @@
 #include "game/assist_options.h"
 #include "selfcheck/auto_play.h"
 #include "game/game_main.h"
-#include "game/hud.h"
+#include "game/hud/hud.h"
 #include "shot/stroke_type.h"
 #include "physics/physics_params.h"
 #include "render/table_view.h"

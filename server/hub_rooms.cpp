@@ -25,12 +25,13 @@ bool in_list(const A& list, const V& v) {
 }
 
 // One room setting from a request: false when the key is unknown or the value is not allowed.
-bool apply_setting(NSM::Settings& s, const std::string& key, const Json::Value& v) {
+bool apply_setting(NSM::Settings& s, const std::string& key, const Json::Value& v, int min_target) {
     if (key == "target") {
         long long t = 0;
         if (!v.is_number() || !std::isfinite(v.get<double>())) return false;
         t = static_cast<long long>(v.get<double>());
-        if (static_cast<double>(t) != v.get<double>() || !in_list(NetMessages::TARGETS, static_cast<int>(t))) return false;
+        if (static_cast<double>(t) != v.get<double>()) return false;
+        if (!in_list(NetMessages::TARGETS, static_cast<int>(t)) && (t < min_target || t >= NetMessages::TARGETS[0])) return false;
         s.target = static_cast<int>(t);
         return true;
     }
@@ -288,9 +289,9 @@ void Hub::_room_create(uint64_t id, Player& p, const Value& m) {
     const Json::Value& sj = Json::get(m, "settings");
     if (sj.is_object())
         for (auto it = sj.begin(); it != sj.end(); ++it)
-            if (!apply_setting(s, it.key(), *it)) return refuse("bad_settings", "방 설정이 잘못됐어요");
+            if (!apply_setting(s, it.key(), *it, _o.min_target)) return refuse("bad_settings", "방 설정이 잘못됐어요");
     for (const char* k : {"aim_line", "ghost_ball", "assist_line"})
-        if (Json::has(m, k) && !apply_setting(s, k, Json::get(m, k))) return refuse("bad_settings", "방 설정이 잘못됐어요");
+        if (Json::has(m, k) && !apply_setting(s, k, Json::get(m, k), _o.min_target)) return refuse("bad_settings", "방 설정이 잘못됐어요");
     // A title alone and empty: a room against the companion, playing at once.
     const bool companion = title.empty() && !Json::has(m, "settings") && !Json::has(m, "pw");
     if (companion && _ai_matches >= _o.ai_matches_max) return refuse("ai_busy", "AI 선수가 모두 경기 중이에요. 잠시 뒤에 해 주세요");
@@ -424,7 +425,7 @@ void Hub::_room_set(uint64_t id, Player& p, const Value& m) {
     const Json::Value& s = Json::get(m, "settings");
     if (!s.is_object() || s.size() != 1) return refuse("bad_settings", "방 설정이 잘못됐어요");
     NSM::Settings next = r->settings;
-    if (!apply_setting(next, s.begin().key(), *s.begin())) return refuse("bad_settings", "방 설정이 잘못됐어요");
+    if (!apply_setting(next, s.begin().key(), *s.begin(), _o.min_target)) return refuse("bad_settings", "방 설정이 잘못됐어요");
     r->settings = next;
     _room_changed(*r);
 }

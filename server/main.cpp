@@ -32,7 +32,10 @@ int main(int argc, char** argv) {
         std::printf("[서버] 시작하지 못했어요: %s\n", err.c_str());
         return 1;
     }
-    std::printf("[서버] %s 에서 기다리는 중 (데이터베이스 %s)\n", server.url().c_str(), server.options().db_path.c_str());
+    const ServerOptions& o = server.options();
+    const std::string host = o.host.find(':') != std::string::npos ? "[" + o.host + "]" : o.host;
+    std::printf("[서버] %s%s:%d 에서 기다리는 중 (데이터베이스 %s)\n", o.plain ? "ws://" : "wss://", host.c_str(), server.port(),
+                o.db_path.c_str());
     std::fflush(stdout);
     server.run_until_signal();
     std::printf("[서버] 멈췄어요\n");

@@ -1,5 +1,6 @@
 #include "server/server_options.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -52,7 +53,8 @@ const char* ServerCommand::usage() {
            "  --make-cert DIR --name NAME  DIR/server.crt 와 DIR/server.key 를 만든다 (자체 서명)\n"
            "  --operator-code-env VAR  운영자 가입 코드를 담은 환경 변수 (기본 CAROM_OPERATOR_CODE)\n"
            "  --invite-code-env VAR    초대 코드를 담은 환경 변수 (기본 CAROM_INVITE_CODE)\n"
-           "  --threads N  --workers N  --shot-clock SEC  --grace SEC  --idle SEC  --hash-cost cheap|normal\n";
+           "  --threads N  --workers N  --shot-clock SEC  --grace SEC  --idle SEC  --hash-cost cheap|normal\n"
+           "  --entry-limit N (한 주소의 1분당 입장 시도)  --msg-rate N (연결 하나의 초당 메시지)\n";
 }
 
 bool ServerCommand::parse(const std::vector<std::string>& args, ServerCommand& out, std::string& err) {
@@ -133,6 +135,12 @@ bool ServerCommand::parse(const std::vector<std::string>& args, ServerCommand& o
         } else if (a == "--ai-think-ms") {
             if (!number(d, 10, 60000)) return false;
             o.ai_think_ms = static_cast<int>(d);
+        } else if (a == "--entry-limit") {
+            if (!number(d, 1, 1e9)) return false;
+            o.addr_attempts_max = static_cast<int>(d);
+        } else if (a == "--msg-rate") {
+            if (!number(o.msg_rate, 0.1, 1e6)) return false;
+            o.msg_burst = std::max(o.msg_burst, o.msg_rate * 3);
         } else if (a == "--hash-cost") {
             if (!value(t)) return false;
             if (t == "cheap") o.hash_cost = Secrets::cheap();

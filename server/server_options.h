@@ -39,6 +39,7 @@ struct ServerOptions {
     int addr_attempts_max = 30;    // login, registration and resume attempts per address within addr_sec
     double addr_sec = 60.0;
 
+    int min_target = 5;            // the lowest target a room takes (tests play to 1)
     int ai_think_ms = 2000;        // longest thinking time of an AI player's turn
     int helper_think_ms = 1400;    // the companion's search on a layout
     int ai_matches_max = 200;      // AI matches at once

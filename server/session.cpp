@@ -130,8 +130,14 @@ private:
         }
         _writing = true;
         _ws.text(true);
-        _ws.async_write(asio::buffer(*_out.front()), [self = this->shared_from_this()](beast::error_code ec, size_t) {
-            self->_out_bytes -= self->_out.front()->size();
+        // The handler holds the text: a failure may empty the queue while the write is still under way.
+        Text text = _out.front();
+        _ws.async_write(asio::buffer(*text), [self = this->shared_from_this(), text](beast::error_code ec, size_t) {
+            if (self->_dead) {
+                self->_writing = false;
+                return;
+            }
+            self->_out_bytes -= text->size();
             self->_out.pop_front();
             if (ec) return self->_fail();
             self->_write();

@@ -9,7 +9,7 @@
 
 #include "physics/billiard_sim.h"
 #include "physics/collisions.h"
-#include "physics/tests/random_shots.h"
+#include "physics/random_shots.h"
 
 namespace {
 

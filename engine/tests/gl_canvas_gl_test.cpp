@@ -19,8 +19,8 @@
 #include "engine/scene_tree.h"
 
 // The GL driver keeps a few allocations past exit, inside a module it has already unloaded, so a leak
-// check of this program reports the driver's memory rather than ours (the engine's own leaks are checked
-// by the headless tests). Only read by sanitizer builds.
+// check of this program (all of the engine's GL tests) reports the driver's memory rather than ours (the
+// engine's own leaks are checked by the headless tests). Only read by sanitizer builds.
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace {

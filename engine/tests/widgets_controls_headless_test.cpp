@@ -2,7 +2,7 @@
 // injected events through the scene tree.
 #include <gtest/gtest.h>
 
-#include "engine/tests/widgets_fixture.h"
+#include "engine/testing/widgets_fixture.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/label.h"
 #include "engine/widgets/modal.h"

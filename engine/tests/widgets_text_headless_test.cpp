@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/font.h"
-#include "engine/tests/widgets_fixture.h"
+#include "engine/testing/widgets_fixture.h"
 #include "engine/widgets/code_points.h"
 #include "engine/widgets/label.h"
 #include "engine/widgets/line_edit.h"

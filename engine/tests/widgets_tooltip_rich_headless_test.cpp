@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/font.h"
-#include "engine/tests/widgets_fixture.h"
+#include "engine/testing/widgets_fixture.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/rich_label.h"
 #include "engine/widgets/tooltip.h"

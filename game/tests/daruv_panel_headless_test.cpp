@@ -9,7 +9,11 @@
 #include "engine/core/config_file.h"
 #include "engine/font.h"
 #include "ai/daruv_lines.h"
-#include "game/tests/game_fixture.h"
+#include "game/offline/ai_player.h"
+#include "game/panels/daruv_panel.h"
+#include "game/panels/settings_panel.h"
+#include "game/testing/game_fixture.h"
+#include "online/net/online_client.h"
 #include "ui/app_fonts.h"
 
 namespace {

@@ -4,7 +4,9 @@
 
 #include <cmath>
 
-#include "game/tests/game_fixture.h"
+#include "game/offline/ai_player.h"
+#include "game/panels/settings_panel.h"
+#include "game/testing/game_fixture.h"
 
 namespace {
 constexpr double PI = 3.14159265358979323846;

@@ -3,8 +3,10 @@
 // here they are the plain editor and viewer nodes, driven the way the real tools call back.
 #include <gmock/gmock.h>
 
+#include "game/lesson_parts.h"
 #include "game/overlay.h"
-#include "game/tests/game_fixture.h"
+#include "game/screen_hooks.h"
+#include "game/testing/game_fixture.h"
 
 namespace {
 const std::array<Vec2, 3> EDITED{{{0.3, 0.2}, {-0.5, -0.3}, {0.9, 0.4}}};
@@ -14,13 +16,13 @@ class LessonScene : public GameScene {
 protected:
     void SetUp() override {
         GameScene::SetUp();
-        LessonTools::make_place() = [] { return std::make_unique<BallPlace>(); };
-        LessonTools::make_replay() = [] { return std::make_unique<ProReplay>(); };
+        ScreenHooks::make_place() = [] { return std::make_unique<BallPlace>(); };
+        ScreenHooks::make_replay() = [] { return std::make_unique<ProReplay>(); };
     }
     void TearDown() override {
         GameScene::TearDown();
-        LessonTools::make_place() = nullptr;
-        LessonTools::make_replay() = nullptr;
+        ScreenHooks::make_place() = nullptr;
+        ScreenHooks::make_replay() = nullptr;
     }
 };
 

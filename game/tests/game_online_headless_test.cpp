@@ -3,7 +3,8 @@
 // send their messages, the cloth stays the server's, and leaving resigns or leaves.
 #include <gmock/gmock.h>
 
-#include "game/tests/game_fixture.h"
+#include "game/testing/game_fixture.h"
+#include "online/net/online_client.h"
 
 using ::testing::HasSubstr;
 

@@ -2,7 +2,8 @@
 #include <gmock/gmock.h>
 
 #include "engine/canvas.h"
-#include "game/tests/game_fixture.h"
+#include "game/offline/ai_player.h"
+#include "game/testing/game_fixture.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;

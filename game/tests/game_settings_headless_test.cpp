@@ -3,7 +3,8 @@
 #include <gmock/gmock.h>
 
 #include "engine/core/config_file.h"
-#include "game/tests/game_fixture.h"
+#include "game/panels/pad_input.h"
+#include "game/testing/game_fixture.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;

@@ -2,7 +2,7 @@
 // their timings, the judged line and the score; a short match played to its end.
 #include <gmock/gmock.h>
 
-#include "game/tests/game_fixture.h"
+#include "game/testing/game_fixture.h"
 
 using ::testing::HasSubstr;
 

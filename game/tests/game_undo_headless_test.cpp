@@ -2,7 +2,8 @@
 // ended, undo refused while input is locked and where it is not allowed, the break side.
 #include <gmock/gmock.h>
 
-#include "game/tests/game_fixture.h"
+#include "game/offline/ai_player.h"
+#include "game/testing/game_fixture.h"
 
 namespace {
 

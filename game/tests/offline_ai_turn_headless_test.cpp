@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "engine/core/config_file.h"
-#include "game/ai_records.h"
-#include "game/result_panel.h"
-#include "game/tests/offline_fixture.h"
+#include "game/offline/ai_records.h"
+#include "game/offline/result_panel.h"
+#include "game/testing/offline_fixture.h"
 
 namespace {
 

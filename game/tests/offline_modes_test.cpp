@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/args.h"
-#include "game/ai_player.h"
+#include "game/offline/ai_player.h"
 #include "game/screen_hooks.h"
 
 TEST(OfflineModes, AimTakesTheShorterArc) {

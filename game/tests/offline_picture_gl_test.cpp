@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "engine/image.h"
-#include "game/tests/offline_fixture.h"
+#include "game/testing/offline_fixture.h"
 #include "ui/app_colors.h"
 
 class OfflinePicture : public OfflineScene {

@@ -12,8 +12,8 @@
 #include "ai/daruv_skill.h"
 #include "engine/core/config_file.h"
 #include "engine/core/json.h"
-#include "game/ai_records.h"
-#include "game/result_panel.h"
+#include "game/offline/ai_records.h"
+#include "game/offline/result_panel.h"
 #include "rules/match_state.h"
 
 namespace {

@@ -4,8 +4,9 @@
 #include <chrono>
 #include <thread>
 
-#include "game/auto_target.h"
-#include "game/tests/game_fixture.h"
+#include "game/offline/ai_player.h"
+#include "game/panels/auto_target.h"
+#include "game/testing/game_fixture.h"
 
 namespace {
 // White at the left, both object balls far to its right: a soft shot straight down the table touches

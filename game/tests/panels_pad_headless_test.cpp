@@ -5,10 +5,13 @@
 #include <cmath>
 
 #include "engine/core/config_file.h"
-#include "game/pad_input.h"
-#include "game/settings_panel.h"
-#include "game/sound_settings_panel.h"
-#include "game/tests/game_fixture.h"
+#include "game/offline/ai_panel.h"
+#include "game/offline/ai_player.h"
+#include "game/lesson_parts.h"
+#include "game/panels/pad_input.h"
+#include "game/panels/settings_panel.h"
+#include "game/panels/sound_settings_panel.h"
+#include "game/testing/game_fixture.h"
 
 class PadTest : public GameScene {
 protected:

@@ -5,10 +5,11 @@
 #include <functional>
 
 #include "engine/core/config_file.h"
-#include "game/settings_panel.h"
-#include "game/sound_settings_panel.h"
-#include "game/tests/game_fixture.h"
-#include "game/view_switch.h"
+#include "game/panels/pad_input.h"
+#include "game/panels/settings_panel.h"
+#include "game/panels/sound_settings_panel.h"
+#include "game/testing/game_fixture.h"
+#include "game/panels/view_switch.h"
 #include "render/render_compat.h"
 
 namespace {

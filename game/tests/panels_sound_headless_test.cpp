@@ -4,9 +4,9 @@
 #include "audio/sound_bank.h"
 #include "engine/core/config_file.h"
 #include "game/game_sound.h"
-#include "game/settings_panel.h"
-#include "game/sound_settings_panel.h"
-#include "game/tests/game_fixture.h"
+#include "game/panels/settings_panel.h"
+#include "game/panels/sound_settings_panel.h"
+#include "game/testing/game_fixture.h"
 
 TEST(SoundStepVolume, NextMultipleOfTenPercent) {
     struct Case {

@@ -2,9 +2,9 @@
 // for 3D stays in 2D and saves nothing; the file, its arguments, the toggle guard, the height setting
 // and the overlay items work as they would with one.
 #include "engine/core/config_file.h"
-#include "game/settings_panel.h"
-#include "game/tests/game_fixture.h"
-#include "game/view_switch.h"
+#include "game/panels/settings_panel.h"
+#include "game/testing/game_fixture.h"
+#include "game/panels/view_switch.h"
 
 class ViewSwitchTest : public GameScene {
 protected:

@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "engine/widgets/line_edit.h"
-#include "game/tests/game_fixture.h"
+#include "game/testing/game_fixture.h"
 #include "lesson/ball_place.h"
 #include "lesson/lesson_tools.h"
 
@@ -34,7 +34,7 @@ protected:
     }
     void TearDown() override {
         GameScene::TearDown();
-        LessonTools::make_place() = nullptr;
+        ScreenHooks::make_place() = nullptr;
     }
     // Starts a lesson, optionally with a layouts file, and opens the editor from the HUD's place button.
     void open(const std::string& file_text = "", std::vector<std::string> args = {"--lesson"}) {

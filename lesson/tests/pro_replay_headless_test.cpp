@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "game/tests/game_fixture.h"
+#include "game/testing/game_fixture.h"
 #include "lesson/lesson_tools.h"
 #include "lesson/pro_replay.h"
 #include "lesson/tests/pro_test_data.h"
@@ -36,8 +36,8 @@ protected:
     }
     void TearDown() override {
         GameScene::TearDown();
-        LessonTools::make_place() = nullptr;
-        LessonTools::make_replay() = nullptr;
+        ScreenHooks::make_place() = nullptr;
+        ScreenHooks::make_replay() = nullptr;
         data.reset();
     }
     // n recordings in the index, shot i from spec_n(i) unless given.

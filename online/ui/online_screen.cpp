@@ -8,6 +8,7 @@
 #include "engine/canvas.h"
 #include "engine/core/paths.h"
 #include "engine/scene_tree.h"
+#include "engine/widgets/button.h"
 #include "engine/widgets/line_edit.h"
 #include "game/game_main.h"
 #include "online/chat/chat_box.h"

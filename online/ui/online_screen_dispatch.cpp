@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "engine/widgets/containers.h"
-#include "game/ai_records.h"
+#include "game/offline/ai_records.h"
 #include "game/owner_mode.h"
 #include "online/chat/chat_box.h"
 #include "online/net/net_messages.h"

@@ -7,7 +7,7 @@
 #include "engine/widgets/button.h"
 #include "engine/widgets/containers.h"
 #include "engine/widgets/label.h"
-#include "game/ai_records.h"
+#include "game/offline/ai_records.h"
 #include "online/chat/chat_box.h"
 #include "online/net/net_messages.h"
 #include "online/net/online_client.h"

@@ -18,7 +18,7 @@
 #include "engine/image.h"
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
-#include "game/hud.h"
+#include "game/hud/hud.h"
 #include "ui/screen_shape.h"
 #include "shot/shot_input.h"
 #include "rules/match_state.h"

@@ -13,7 +13,7 @@
 #include "engine/scene_tree.h"
 #include "engine/widgets/containers.h"
 #include "game/game_sound.h"
-#include "game/sound_settings_panel.h"
+#include "game/panels/sound_settings_panel.h"
 #include "render/table_view.h"
 #include "tools/carom-sound/sound_tool.h"
 

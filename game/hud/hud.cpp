@@ -1,0 +1,83 @@
+#include "game/hud/hud.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/font.h"
+#include "engine/input_event.h"
+#include "engine/scene_tree.h"
+#include "ui/app_colors.h"
+
+Hud::Hud() : Control("Hud") {
+    // Points the HUD does not take, and events it leaves alone, go on to the table view and the game
+    // screen's own pointer handling.
+    set_mouse_filter(MouseFilter::PASS);
+}
+
+void Hud::_emit(const std::string& id) {
+    HudModel::_emit(id);
+    button.emit(id);
+}
+
+Vec2f Hud::_layout_canvas() const {
+    const Vec2f s = size();
+    return s.x > 0 && s.y > 0 ? s : HudModel::_layout_canvas();
+}
+
+void Hud::enter_tree() {
+    if (tree()) {
+        const Vec2f c = tree()->canvas_size();
+        if (c.x > 0 && c.y > 0) set_size(c);
+    }
+    layout();
+}
+
+void Hud::process(double dt) {
+    // The HUD covers the whole canvas.
+    if (tree()) {
+        const Vec2f c = tree()->canvas_size();
+        if (c.x > 0 && c.y > 0 && (c.x != size().x || c.y != size().y)) set_size(c);
+    }
+    frame(dt);
+    queue_redraw();
+}
+
+bool Hud::has_point(Vec2f local) const { return claims(local); }
+
+void Hud::gui_input(InputEvent& ev) {
+    if (ev.type == InputType::MOUSE_BUTTON && ev.button == MouseButton::LEFT) {
+        if (ev.pressed ? press(ev.pos) : release(ev.pos)) ev.handled = true;
+    } else if (ev.type == InputType::MOUSE_MOTION) {
+        if (move(ev.pos)) ev.handled = true;
+    }
+}
+
+std::string Hud::fit_text(const Font& font, std::string_view text, float size, float room) {
+    if (font.measure(text, size) <= room) return std::string(text);
+    std::u32string cps = Utf8::decode(text);
+    const std::string ell = Utf8::encode(Utf8::ELLIPSIS);
+    while (cps.size() > 1) {
+        cps.pop_back();
+        std::string s = Utf8::encode(cps) + ell;
+        if (font.measure(s, size) <= room) return s;
+    }
+    return Utf8::encode(cps) + ell;
+}
+
+float Hud::score_font_size(const Font& font, const std::string& left, const std::string& right, float width) {
+    float size = 52;
+    while (size > 30 && font.measure(left, size) + 22 + font.measure(right, size) > width) size -= 2;
+    return size;
+}
+
+int Hud::clock_seconds(double time_left) {
+    if (!std::isfinite(time_left) || time_left <= 0) return 0;
+    return static_cast<int>(std::ceil(time_left - 1e-9));
+}
+
+Hud::BandLook Hud::band_look(std::string_view kind) {
+    if (kind == "score") return {AppColors::GOLD, AppColors::GOLD, AppColors::SURFACE};
+    if (kind == "daruv") return {AppColors::DARUV, AppColors::DARUV, AppColors::DARUV_BG};
+    if (kind == "warn") return {AppColors::WARN, AppColors::WARN, AppColors::SURFACE};
+    return {AppColors::FG, AppColors::LINE, AppColors::SURFACE};
+}

@@ -1,0 +1,124 @@
+#pragma once
+// The real game scene on the headless platform with the fixed-step clock, started as the program
+// starts it (no mode arguments unless a test gives them), in a fresh user data folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/music_player.h"
+#include "engine/core/args.h"
+#include "engine/core/clock.h"
+#include "engine/input_event.h"
+#include "engine/platform.h"
+#include "engine/scene_tree.h"
+#include "game/offline/ai_panel.h"
+#include "game/offline/ai_player.h"
+#include "game/game_main.h"
+#include "game/hud/hud.h"
+#include "game/owner_mode.h"
+#include "game/screen_hooks.h"
+#include "shot/shot_input.h"
+
+class OfflineScene : public ::testing::Test {
+protected:
+    std::string data;  // the XDG data folder; the program's files are in data/carom
+    std::unique_ptr<HeadlessPlatform> platform;
+    std::unique_ptr<SceneTree> tree;
+    GameMain* game = nullptr;
+
+    void SetUp() override {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "carom-offline-XXXXXX").string();
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        data = mkdtemp(buf.data());
+        setenv("XDG_DATA_HOME", data.c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ShotInput::linear.store(false);
+        OwnerMode::set_process_args({}, {});
+        ScreenHooks::self_check() = false;
+        Clock::main().set_fixed_step(true);
+        Clock::main().reset();
+    }
+    void TearDown() override {
+        stop();
+        ScreenHooks::self_check() = false;
+        std::error_code ec;
+        std::filesystem::remove_all(data, ec);
+    }
+    void stop() {
+        tree.reset();
+        game = nullptr;
+        if (platform) platform->shutdown();
+        platform.reset();
+        MusicPlayer::free_player();
+    }
+    std::string file(const std::string& name) const {
+        std::filesystem::create_directories(data + "/carom");
+        return data + "/carom/" + name;
+    }
+    void write(const std::string& name, const std::string& text) const { std::ofstream(file(name)) << text; }
+    std::string read(const std::string& name) const {
+        std::ifstream in(file(name));
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    bool exists(const std::string& name) const { return std::filesystem::exists(file(name)); }
+
+    // Builds the scene with these user arguments and runs until the table is ready (AIM) and the
+    // first screen has joined the tree.
+    void start(const std::vector<std::string>& args) {
+        platform = std::make_unique<HeadlessPlatform>();
+        PlatformOptions opt;
+        opt.gl = false;
+        opt.fixed_step = true;
+        opt.window_size = {1920, 864};
+        ASSERT_TRUE(platform->init(opt));
+        tree = std::make_unique<SceneTree>();
+        platform->attach(*tree);
+        Clock::main().set_fixed_step(true);
+        auto scene = GameMain::make_scene(Args::from(args));
+        game = scene.get();
+        tree->set_current_scene(std::move(scene));
+        ASSERT_TRUE(run_until([&] { return game->state == GameMain::AIM && panel() && panel()->is_inside_tree(); },
+                              600));
+        frame(12);  // past the first screen's press gap after start
+    }
+    AiPlayer* ai() const { return game ? game->ai : nullptr; }
+    AiPanel* panel() const { return game && game->ai ? game->ai->panel : nullptr; }
+
+    void frame(int n = 1) {
+        for (int i = 0; i < n; ++i) platform->frame(*tree);
+    }
+    bool run_until(const std::function<bool()>& pred, int max) {
+        for (int i = 0; i < max; ++i) {
+            if (pred()) return true;
+            frame();
+        }
+        return pred();
+    }
+    void click(Vec2f p) {
+        tree->inject(InputEvent::mouse_button(p, MouseButton::LEFT, true));
+        frame();
+        tree->inject(InputEvent::mouse_button(p, MouseButton::LEFT, false));
+        frame();
+    }
+    // Clicks a control of the first screen (or result panel) by id, then waits out its press gap.
+    void tap(const std::string& id) {
+        ASSERT_TRUE(panel());
+        auto it = panel()->_rects.find(id);
+        ASSERT_NE(it, panel()->_rects.end()) << "no control " << id << " on page " << panel()->page;
+        click(it->second.center());
+        frame(10);
+    }
+    bool has(const std::string& id) const { return panel() && panel()->_rects.count(id) > 0; }
+    void key(int k) {
+        tree->inject(InputEvent::key_event(k, true));
+        tree->inject(InputEvent::key_event(k, false));
+        frame();
+    }
+};
