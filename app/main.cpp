@@ -22,6 +22,7 @@
 #include "ui/screen_shape.h"
 #include "lesson/lesson_tools.h"
 #include "render/render_compat.h"
+#include "online/ui/online_screen.h"
 #include "selfcheck/self_check.h"
 #include "ui/ui_theme.h"
 
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
     RenderCompat::startup(Platform::is_mobile());
     lesson_register();
     self_check_register(user);
+    OnlineScreen::register_scene(user);
     std::unique_ptr<AudioOutput> audio = AudioOutput::open_for_game(Mixer::main());
     int code = 0;
     {

@@ -88,7 +88,9 @@ void GameMain::exit_tree() {
         _suggest_worker->join();
         _suggest_worker.reset();
     }
-    if (tree()) tree()->set_quit_on_go_back(true);
+    // As the scene's root the screen gives the back action back to the program; inside another screen
+    // (a match shown by the online screen) that screen keeps it.
+    if (tree() && parent() == tree()->root()) tree()->set_quit_on_go_back(true);
 }
 
 void GameMain::_apply_args() {

@@ -30,6 +30,8 @@ public:
     int me = 0;
     bool is_operator = false;
     bool ended = false;
+    std::string my_nick;  // the player's own nickname in this match
+    bool guest = false;   // a guest account: chat is read only
     OnlineClient* client = nullptr;
     MatchChat* chat = nullptr;
     ShotVerdict last_verdict;

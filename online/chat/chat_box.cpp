@@ -13,6 +13,7 @@
 #include "engine/widgets/label.h"
 #include "engine/widgets/line_edit.h"
 #include "engine/widgets/modal.h"
+#include "engine/widgets/rich_label.h"
 #include "engine/widgets/scroll_area.h"
 #include "engine/widgets/text_edit.h"
 #include "online/chat/block_list.h"
@@ -154,24 +155,7 @@ protected:
             }
             return;
         }
-        // A line of two runs: the name in its colour, then the body. Each wrapped line is a piece of the
-        // whole text in order (only blanks at breaks are dropped), so its place in the text is found again.
-        size_t cursor = 0;
-        for (size_t i = 0; i < _lines.size(); ++i) {
-            const std::string& l = _lines[i];
-            size_t at = _full.find(l, cursor);
-            if (at == std::string::npos) at = cursor;
-            cursor = at + l.size();
-            const float y = std::round(_lh * static_cast<float>(i) + base_in_line);
-            float x = 0;
-            if (at < _name_end) {
-                const std::string head = l.substr(0, std::min(l.size(), _name_end - at));
-                x += c.draw_text(*f, {x, y}, head, _fs, _name_col);
-                if (head.size() < l.size()) c.draw_text(*f, {x, y}, l.substr(head.size()), _fs, AppColors::FG);
-            } else {
-                c.draw_text(*f, {x, y}, l, _fs, AppColors::FG);
-            }
-        }
+        // A line of coloured runs: its label draws it.
     }
 
 private:
@@ -179,9 +163,8 @@ private:
     float _cache_w = -1;
     bool _cache_compact = false;
     std::string _full;
-    size_t _name_end = 0;
-    Color _name_col = AppColors::GOLD;
     std::vector<std::string> _lines;
+    RichLabel* _rich = nullptr;
     Rect2f _bubble{0, 0, 0, 0};
     double _flash_t = 0.0;
     bool _down = false;
@@ -193,7 +176,7 @@ private:
     // What the row shows, wrapped for the current width.
     void _layout() {
         const float w = size().x;
-        if (w == _cache_w && _cache_compact == _box->compact && !_lines.empty()) return;
+        if (w == _cache_w && _cache_compact == _box->compact) return;
         _cache_w = w, _cache_compact = _box->compact;
         const Font* f = _font();
         _lines.clear();
@@ -232,26 +215,24 @@ private:
             _height = bh;
             return;
         }
-        std::string name;
+        // The name in its colour, two blanks, the body; wrapped as one text across the width.
+        std::vector<TextRun> runs;
         if (own()) {
-            name = "나";
-            _name_col = AppColors::ME;
+            runs.push_back({"나", AppColors::ME});
         } else if (!who.empty()) {
-            name = ChatText::shown_name(who);
-            _name_col = kind == "daruv" ? AppColors::DARUV : AppColors::GOLD;
+            runs.push_back({AppFonts::keep_all(ChatText::shown_name(who)),
+                            kind == "daruv" ? AppColors::DARUV : AppColors::GOLD});
         }
         const std::string body = AppFonts::keep_all(ChatText::shown_body(text));
-        if (name.empty()) {
-            _full = body;
-            _name_end = 0;
-        } else {
-            const std::string kn = AppFonts::keep_all(name);
-            _full = kn + "  " + body;
-            _name_end = kn.size();
+        runs.push_back({runs.empty() ? body : "  " + body, AppColors::FG});
+        if (!_rich) {
+            _rich = add(std::make_unique<RichLabel>("Line"));
+            _rich->set_font_size(FULL_FS);
         }
-        _lines = f ? f->wrap(_full, _fs, avail) : std::vector<std::string>{_full};
-        if (_lines.empty()) _lines.push_back("");
-        _height = std::ceil(_lh * static_cast<float>(_lines.size()));
+        _rich->set_runs(std::move(runs));
+        _rich->set_size({avail, _rich->size().y});
+        _height = std::ceil(_rich->combined_minimum_size().y);
+        _rich->set_rect({0, 0, avail, _height});
     }
 };
 

@@ -90,6 +90,7 @@ void ChatBox::_build_daruv_head(VBox* col) {
     _head_sub->set_cut(true);
     _close_btn = head->add(std::make_unique<Button>("✕", "CloseButton"));
     _close_btn->set_custom_minimum_size({BUTTON_H, BUTTON_H});
+    _close_btn->set_tooltip("닫기");
     style_button(*_close_btn);
     _close_btn->pressed.connect(this, [this] {
         if (!_press()) return;

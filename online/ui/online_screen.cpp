@@ -10,6 +10,7 @@
 #include "engine/scene_tree.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/line_edit.h"
+#include "game/screen_hooks.h"
 #include "game/game_main.h"
 #include "online/chat/chat_box.h"
 #include "online/net/online_client.h"
@@ -43,10 +44,16 @@ OnlineScreen::OnlineScreen(Args user_args) : Widget("OnlineScreen"), args(std::m
     set_focus_ring_shown(false);
 }
 
+OnlineClientOwner::~OnlineClientOwner() = default;
+
 OnlineScreen::~OnlineScreen() = default;
 
 std::unique_ptr<OnlineScreen> OnlineScreen::make_scene(Args user_args) {
     return std::make_unique<OnlineScreen>(std::move(user_args));
+}
+
+void OnlineScreen::register_scene(Args user_args) {
+    ScreenHooks::make_online_scene() = [user_args]() -> std::unique_ptr<Node> { return make_scene(user_args); };
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -130,6 +137,7 @@ void OnlineScreen::ready() {
     } else if (!_shots_dir.empty()) {
         _login_snap();
     }
+    _script_begin();
 }
 
 void OnlineScreen::process(double dt) {

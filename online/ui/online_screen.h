@@ -44,7 +44,14 @@ class PeoplePanel;
 class ScrollArea;
 class VBox;
 
-class OnlineScreen : public Widget, public ChatBoxHost {
+// Holds the screen's connection. As the first base of the screen it is destroyed last, after every child
+// that may still listen to the connection.
+struct OnlineClientOwner {
+    std::unique_ptr<OnlineClient> _client_owned;
+    ~OnlineClientOwner();
+};
+
+class OnlineScreen : private OnlineClientOwner, public Widget, public ChatBoxHost {
 public:
     using Value = NetProtocol::Value;
     using Message = NetProtocol::Message;
@@ -76,6 +83,8 @@ public:
     ~OnlineScreen() override;
     // The online scene: this screen as its root (the first screen's online card changes to it).
     static std::unique_ptr<OnlineScreen> make_scene(Args user_args);
+    // Lets the first screen's online card change to the online scene (the program calls it at start-up).
+    static void register_scene(Args user_args);
 
     void ready() override;
     void process(double dt) override;
@@ -244,7 +253,8 @@ public:
 
     // =================================================================================================
     // Lobby, rooms, person menus, invitations, people panel (online_screen_lobby.cpp,
-    // online_screen_room.cpp, online_screen_menus.cpp). Members of that part go in this block.
+    // online_screen_room.cpp, online_screen_menus.cpp). Members of that part go in this block. Until those
+    // files define them, online_screen_pending.cpp holds stand-ins; each goes when its real one lands.
     // =================================================================================================
     void _show_lobby();
     void _show_room();
@@ -322,7 +332,7 @@ public:
 
     // =================================================================================================
     // Match hand-over and scripted online runs (online_screen_match.cpp). Members of that part go in
-    // this block.
+    // this block. Stand-ins in online_screen_pending.cpp until then, as above.
     // =================================================================================================
     void _start_game(const Value& snapshot);
     void _leave_game();
@@ -338,13 +348,32 @@ public:
     // has counted.
     int _shown_match_id() const;
     int _results_seen() const;
+    // Scripted-run state: the lobby flow has seen its first lobby, has joined or created a room; the room
+    // flow has started the match. None of them returns to false.
+    bool _auto_entered = false;
+    bool _auto_done = false;
+    bool _auto_started = false;
+    // Called once at the end of start-up: a scripted login or guest entry that cannot go on (a password
+    // written in the argument, none in CAROM_ONLINE_PW, a refused entry, a lost server) ends the program
+    // with exit status 1.
+    void _script_begin();
+    void _script_failed(const std::string& why);
+    bool _scripted() const { return _auto.size() >= 2; }
+    // Runs fn after secs seconds of frames, unless the screen is gone by then.
+    void _after(double secs, std::function<void()> fn);
+    // The lobby flow's step after its first lobby picture.
+    void _auto_lobby_step();
+    // Seconds-based waits and the pictures that wait for the next drawn frame.
+    class ScriptClock;
+    ScriptClock* _script_clock = nullptr;
+    struct SnapState;
+    std::shared_ptr<SnapState> _snaps;
 
 protected:
     // The full-window background under everything.
     void draw_widget(Canvas& canvas) override;
 
 private:
-    std::unique_ptr<OnlineClient> _client_owned;
     std::shared_ptr<WidgetTheme> _theme;
     bool _started = false;
     bool _prev_quit_on_back = true;

@@ -11,6 +11,7 @@
 #include "online/net/online_client.h"
 #include "online/ui/online_screen.h"
 #include "online/ui/people_panel.h"
+#include "online/ui/shown_text.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ void OnlineScreen::_on_message(const Value& m) {
         }
         if (!game && page == "nick" && !_nick_first) {
             _show_stats();
-            _set_status("별명을 '" + my_nick + "'(으)로 바꿨어요");
+            _set_status("별명을 '" + ShownText::plain(my_nick) + "'(으)로 바꿨어요");
         }
     } else if (t == "error") {
         busy = false;
@@ -116,7 +117,7 @@ void OnlineScreen::_on_message(const Value& m) {
         const std::string code = Json::str(m, "code", "");
         const std::string for_type = Json::str(m, "for", "");
         const bool has_msg = Json::get(m, "msg").is_string();
-        const std::string msg = Json::str(m, "msg", "");
+        const std::string msg = ShownText::plain(Json::str(m, "msg", ""));
         if (code == "bad_token") {
             client->auto_reconnect = false;
             _save();
@@ -157,10 +158,10 @@ void OnlineScreen::_on_message(const Value& m) {
     } else if (t == "invite") {
         _on_invite(m);
     } else if (t == "invite_ok") {
-        _set_status(NetMessages::invite_ok_nick(m) + " 님을 불렀어요");
+        _set_status(ShownText::plain(NetMessages::invite_ok_nick(m)) + " 님을 불렀어요");
     } else if (t == "room_kicked") {
         room = Value::object();
-        _flash = NetMessages::room_kicked_msg(m);
+        _flash = ShownText::plain(NetMessages::room_kicked_msg(m));
     } else if (t == "stats") {
         stats_view = object_or_empty(m, "stats");
         _mine = Json::boolean(m, "mine", true);
@@ -201,7 +202,7 @@ void OnlineScreen::_on_message(const Value& m) {
         _resume_wait = false;
         if (game) _leave_game();
         _show_login();
-        _set_status(NetMessages::kicked_msg(m), true);
+        _set_status(ShownText::plain(NetMessages::kicked_msg(m)), true);
     } else if (t == "shot_result") {
         if (game && _quit_after > 0 && _results_seen() >= _quit_after) _snap_and_quit();
     }

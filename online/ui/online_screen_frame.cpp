@@ -373,6 +373,15 @@ void OnlineScreen::_set_status(const std::string& text, bool error) {
     _status->set_text(AppFonts::keep_all(text));
     _status->set_color(error ? AppColors::WARN : GOLD);
     _status->set_visible(!text.empty());
+    // A page taller than the window would hide a new message below the fold: bring it into view once
+    // the page has been laid out.
+    if (!text.empty() && _scroll) {
+        Label* label = _status;
+        std::weak_ptr<void> alive = label->life_token();
+        call_deferred([this, label, alive] {
+            if (!alive.expired() && _scroll && _scroll->is_ancestor_of(label)) _scroll->ensure_visible(label);
+        });
+    }
 }
 
 void OnlineScreen::_set_top(const std::string& title, const std::string& back, const std::string& right) {

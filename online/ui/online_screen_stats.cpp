@@ -12,6 +12,7 @@
 #include "online/net/net_messages.h"
 #include "online/net/online_client.h"
 #include "online/ui/online_screen.h"
+#include "online/ui/shown_text.h"
 #include "ui/app_fonts.h"
 
 namespace {
@@ -65,7 +66,8 @@ void OnlineScreen::_show_stats() {
     page = "stats";
     _clear();
     const NetMessages::Profile rec = NetMessages::Profile::from_json(stats_view);
-    const std::string nick = Json::str(stats_view, "nick", "");
+    // Texts from the server are drawn as plain text.
+    const std::string nick = ShownText::plain(Json::str(stats_view, "nick", ""));
     _set_top(_mine ? "내 기록" : nick + " 님 기록", "◀ 돌아가기");
     chat->hide();
 
@@ -101,13 +103,13 @@ void OnlineScreen::_show_stats() {
         no->set_custom_minimum_size({80, 0});
         _line("애버리지 " + fixed3(g.avg), 30, AppColors::FG, row, HAlign::CENTER);
         if (!g.ai.empty()) {
-            const std::string base = AiPlayers::base_name(g.ai);
+            const std::string base = AiPlayers::base_name(ShownText::plain(g.ai));
             HBox* box = row->add_new<HBox>("recent_ai_" + std::to_string(i));
             Label* name = _line(AiPlayers::shown(base), 28, AppColors::ai(AiPlayers::get_by_name(base).id), box);
             name->set_cut(false);
             name->set_h_expand(false);
         }
-        Label* r = _line(g.r, 32, g.r == "승" ? GOLD : DIM, row, HAlign::RIGHT);
+        Label* r = _line(ShownText::plain(g.r), 32, g.r == "승" ? GOLD : DIM, row, HAlign::RIGHT);
         r->set_h_expand(false);
         r->set_cut(false);
         r->set_custom_minimum_size({80, 0});
@@ -115,8 +117,9 @@ void OnlineScreen::_show_stats() {
     }
 
     if (_mine) {
-        const std::string login = Json::has(stats_view, "login") ? rec.login : (client ? client->login : "");
-        const std::string own_nick = Json::has(stats_view, "nick") ? nick : my_nick;
+        const std::string login =
+            ShownText::plain(Json::has(stats_view, "login") ? rec.login : (client ? client->login : ""));
+        const std::string own_nick = Json::has(stats_view, "nick") ? nick : ShownText::plain(my_nick);
         _label("로그인 아이디 " + login + " (나만 보여요 · 남에게는 별명 '" + own_nick + "'만 보여요)", 24, DIM)
             ->set_name("login_line");
     }
@@ -135,7 +138,7 @@ void OnlineScreen::_show_stats() {
             const std::string who = blocked[i];
             HBox* row = _row();
             row->set_name("blocked_" + std::to_string(i));
-            _line(who, 30, AppColors::FG, row);
+            _line(ShownText::plain(who), 30, AppColors::FG, row);
             _button("차단 풀기", [this, who] {
                 const bool ok = ChatBox::unblock(who);
                 _show_stats();
