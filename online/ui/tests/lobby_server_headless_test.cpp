@@ -243,6 +243,16 @@ TEST_F(LobbyServerTest, AnInvitationFromABlockedPlayerIsDropped) {
     EXPECT_EQ(screen->page, "lobby");
 }
 
+TEST_F(LobbyServerTest, NoInvitationBoxOverAMatch) {
+    screen_member("나야");
+    press("대결", find("CompanionCard"));
+    ASSERT_TRUE(until([&] { return screen->game != nullptr; })) << "the companion's match was not shown";
+    // The server sends no invitation to a player in a match; one that reaches the screen anyway is dropped.
+    screen->_on_message(V{{"t", "invite"}, {"from", "친구"}, {"room", 1}, {"room_title", "방"}});
+    frame(3);
+    EXPECT_EQ(screen->_overlay, nullptr);
+}
+
 TEST_F(LobbyServerTest, AnAiPlayerInvitedFromThePeoplePanelTakesTheFreeSeat) {
     screen_member("나야");
     press("＋ 방 만들기");
