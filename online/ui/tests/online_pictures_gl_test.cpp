@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/image.h"
+#include "engine/widgets/scroll_area.h"
 #include "online/ui/online_overlay.h"
 #include "online/ui/people_panel.h"
 #include "online/ui/tests/online_ui_fixture.h"
@@ -110,6 +111,30 @@ TEST_F(OnlinePicture, RoomWithTwoSeatsAndAPersonMenu) {
     EXPECT_LT(card.right(), rows[1]->global_rect().x) << "the menu stands left of the row";
     // The backdrop dims the page under it.
     EXPECT_LT(at(menu, {200, 400}).r + 0.0001f, at(seats, {200, 400}).r + 0.05f);
+}
+
+TEST_F(OnlinePicture, AiMenuAndInvitation) {
+    auto rows = screen->people_panel->rows();
+    PeoplePanel::Row* qman = nullptr;
+    for (auto* r : rows)
+        if (Json::str(r->record(), "id", "") == "qman") qman = r;
+    ASSERT_NE(qman, nullptr);
+    // The AI rows stand below the people: scrolled into view first.
+    screen->people_panel->find<ScrollArea>("Scroll")->ensure_visible(qman);
+    frame(2);
+    pass_press_gap();
+    click(qman);
+    ASSERT_NE(screen->_overlay, nullptr);
+    Image menu = shot("online_ai_menu");
+    const Rect2f card = screen->_overlay->card->global_rect();
+    EXPECT_LT(dist(at(menu, {card.x + 1, card.center().y}), AppColors::GOLD), 0.25f);
+
+    say({{"t", "invite"}, {"from", "[운영]큐대장인"}, {"room", 1}, {"room_title", "즐거운 한 판"}});
+    ASSERT_EQ(screen->_overlay->name(), "Invitation");
+    Image box = shot("online_invitation");
+    const Rect2f c2 = screen->_overlay->card->global_rect();
+    EXPECT_NEAR(c2.center().x, 960, 1.0f);
+    EXPECT_LT(dist(at(box, {c2.center().x, c2.y + 1}), AppColors::GOLD), 0.25f);
 }
 
 }  // namespace
