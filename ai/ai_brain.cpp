@@ -7,8 +7,8 @@
 #include <limits>
 #include <random>
 
-#include "shot/shot_input.h"
 #include "rules/rule_judge_3c.h"
+#include "shot/shot_input.h"
 
 namespace {
 

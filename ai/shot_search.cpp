@@ -5,9 +5,9 @@
 #include <cmath>
 #include <set>
 
+#include "rules/rule_judge_3c.h"
 #include "shot/shot_input.h"
 #include "shot/stroke_type.h"
-#include "rules/rule_judge_3c.h"
 
 namespace {
 

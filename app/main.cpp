@@ -19,11 +19,11 @@
 #include "engine/scene_tree.h"
 #include "game/game_main.h"
 #include "game/owner_mode.h"
-#include "ui/screen_shape.h"
 #include "lesson/lesson_tools.h"
 #include "render/render_compat.h"
 #include "online/ui/online_screen.h"
 #include "selfcheck/self_check.h"
+#include "ui/screen_shape.h"
 #include "ui/ui_theme.h"
 
 namespace {

@@ -23,11 +23,11 @@
 #include "game/assist_options.h"
 #include "game/explain_line.h"
 #include "game/online_match_driver.h"
-#include "shot/shot_input.h"
 #include "physics/billiard_sim.h"
 #include "physics/shot_result.h"
 #include "rules/match_state.h"
 #include "rules/shot_verdict.h"
+#include "shot/shot_input.h"
 
 // The parts the screen holds; each is included only where it is used.
 class AiPlayer;

@@ -7,16 +7,16 @@
 #include "engine/core/clock.h"
 #include "engine/node.h"
 #include "engine/scene_tree.h"
-#include "game/offline/ai_panel.h"
-#include "game/offline/ai_player.h"
 #include "game/game_main.h"
 #include "game/game_sound.h"
 #include "game/hud/hud.h"
 #include "game/lesson_parts.h"
+#include "game/offline/ai_panel.h"
+#include "game/offline/ai_player.h"
 #include "game/panels/settings_panel.h"
 #include "online/net/online_client.h"
-#include "shot/stroke_type.h"
 #include "render/table_view.h"
+#include "shot/stroke_type.h"
 
 namespace {
 constexpr double PI = 3.14159265358979323846;

@@ -12,8 +12,8 @@
 #include "game/hud/hud.h"
 #include "game/overlay.h"
 #include "online/net/online_client.h"
-#include "shot/stroke_type.h"
 #include "render/table_view.h"
+#include "shot/stroke_type.h"
 #include "ui/app_colors.h"
 #include "ui/app_fonts.h"
 

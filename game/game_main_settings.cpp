@@ -5,16 +5,16 @@
 #include <filesystem>
 
 #include "engine/core/config_file.h"
-#include "game/panels/pad_input.h"
-#include "online/net/online_client.h"
-#include "shot/cloth_levels.h"
 #include "game/game_main.h"
 #include "game/hud/hud.h"
+#include "game/panels/pad_input.h"
 #include "game/screen_hooks.h"
-#include "shot/stroke_type.h"
+#include "online/net/online_client.h"
 #include "physics/physics_params.h"
 #include "render/render_compat.h"
 #include "render/table_view.h"
+#include "shot/cloth_levels.h"
+#include "shot/stroke_type.h"
 
 namespace {
 constexpr const char* SEC = "game";

@@ -3,17 +3,17 @@
 #include <cmath>
 #include <cstdio>
 
-#include "game/offline/ai_player.h"
-#include "game/panels/daruv_panel.h"
 #include "game/game_main.h"
 #include "game/game_sound.h"
 #include "game/hud/hud.h"
 #include "game/lesson_parts.h"
+#include "game/offline/ai_player.h"
 #include "game/overlay.h"
+#include "game/panels/daruv_panel.h"
 #include "game/screen_hooks.h"
 #include "online/net/online_client.h"
-#include "shot/stroke_type.h"
 #include "render/table_view.h"
+#include "shot/stroke_type.h"
 
 namespace {
 

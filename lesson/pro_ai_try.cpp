@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "engine/core/clock.h"
-#include "shot/shot_input.h"
-#include "shot/stroke_type.h"
 #include "lesson/pro_shots.h"
 #include "physics/billiard_sim.h"
 #include "physics/cloth_params.h"
 #include "rules/rule_judge_3c.h"
+#include "shot/shot_input.h"
+#include "shot/stroke_type.h"
 
 std::shared_ptr<const PhysicsParams> ProAiTry::params() {
     return std::make_shared<const PhysicsParams>(PhysicsParams::with_cloth(ClothParams::fast()));

@@ -9,11 +9,11 @@
 
 #include "engine/core/json.h"
 #include "engine/core/paths.h"
-#include "shot/shot_input.h"
 #include "physics/billiard_const.h"
 #include "physics/billiard_sim.h"
 #include "physics/cloth_params.h"
 #include "physics/physics_params.h"
+#include "shot/shot_input.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include "engine/input_event.h"
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
-#include "game/offline/ai_panel.h"
-#include "game/offline/ai_player.h"
-#include "selfcheck/auto_play.h"
 #include "game/game_main.h"
 #include "game/hud/hud.h"
-#include "shot/stroke_type.h"
+#include "game/offline/ai_panel.h"
+#include "game/offline/ai_player.h"
 #include "render/table_view.h"
 #include "rules/match_state.h"
+#include "selfcheck/auto_play.h"
+#include "shot/stroke_type.h"
 
 void AutoPlayRun::_suggest_tests() {
     _say("[시험 9] 권장 샷");

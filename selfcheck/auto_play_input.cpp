@@ -5,12 +5,12 @@
 
 #include "engine/core/clock.h"
 #include "engine/input_event.h"
-#include "selfcheck/auto_play.h"
 #include "game/game_main.h"
 #include "game/hud/hud.h"
-#include "shot/stroke_type.h"
 #include "render/table_view.h"
 #include "rules/match_state.h"
+#include "selfcheck/auto_play.h"
+#include "shot/stroke_type.h"
 
 static bool same_pos(const Vec2& a, const Vec2& b) { return a.x == b.x && a.y == b.y; }
 

@@ -4,15 +4,15 @@
 
 #include "engine/core/clock.h"
 #include "engine/input_event.h"
+#include "game/game_main.h"
+#include "game/hud/hud.h"
 #include "game/offline/ai_panel.h"
 #include "game/offline/ai_player.h"
 #include "game/panels/settings_panel.h"
+#include "render/table_view.h"
 #include "selfcheck/auto_play.h"
 #include "shot/cloth_levels.h"
-#include "game/game_main.h"
-#include "game/hud/hud.h"
 #include "shot/stroke_type.h"
-#include "render/table_view.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include "engine/core/clock.h"
 #include "engine/input_event.h"
 #include "game/assist_options.h"
-#include "selfcheck/auto_play.h"
 #include "game/game_main.h"
 #include "game/hud/hud.h"
-#include "shot/stroke_type.h"
 #include "physics/physics_params.h"
 #include "render/table_view.h"
 #include "rules/match_state.h"
 #include "rules/rule_judge_3c.h"
+#include "selfcheck/auto_play.h"
+#include "shot/stroke_type.h"
 
 namespace {
 

@@ -11,30 +11,30 @@ std::string StrokeType::stroke_name(int k) { return NAMES[clamp_kind(k)]; }
 const StrokeInfo& StrokeType::info(int k) { return INFO[clamp_kind(k)]; }
 
 int StrokeType::next(int k) {
-  const int n = (k + 1) % COUNT;
-  return n < 0 ? n + COUNT : n;
+    const int n = (k + 1) % COUNT;
+    return n < 0 ? n + COUNT : n;
 }
 
 double StrokeType::speed_mul(int k) { return info(k).speed_mul; }
 
 double StrokeType::vert_for(int k, double side, double vert) {
-  // The safe radius stays just inside the default miscue limit; fixed on first use (thread-safe).
-  static const double safe = PhysicsParams().miscue_limit - 0.001;
-  double v = vert + info(k).vert_bias;
-  if (std::hypot(side, vert) <= safe && std::hypot(side, v) > safe)
-    v = std::copysign(std::sqrt(std::max(safe * safe - side * side, 0.0)), v);
-  return v;
+    // The safe radius stays just inside the default miscue limit; fixed on first use (thread-safe).
+    static const double safe = PhysicsParams().miscue_limit - 0.001;
+    double v = vert + info(k).vert_bias;
+    if (std::hypot(side, vert) <= safe && std::hypot(side, v) > safe)
+        v = std::copysign(std::sqrt(std::max(safe * safe - side * side, 0.0)), v);
+    return v;
 }
 
 PhysicsParams StrokeType::params_for(const PhysicsParams& base, int /*k*/) { return base.copy(); }
 
-ShotResult StrokeType::simulate(const BilliardSim& sim, int k, const std::vector<BallState>& balls, int cue_id,
-                                Vec2 aim, double speed, double side, double vert, double elevation_deg,
-                                double frame_dt) {
-  k = clamp_kind(k);
-  if (k == NORMAL) return sim.simulate_shot(balls, cue_id, aim, speed, side, vert, elevation_deg, frame_dt);
-  const PhysicsParams base = sim.params ? *sim.params : PhysicsParams();
-  const BilliardSim stroke_sim(std::make_shared<const PhysicsParams>(params_for(base, k)));
-  return stroke_sim.simulate_shot(balls, cue_id, aim, speed, side, vert_for(k, side, vert), elevation_deg,
-                                  frame_dt);
+ShotResult StrokeType::simulate(const BilliardSim& sim, int k, const std::vector<BallState>& balls,
+                                int cue_id, Vec2 aim, double speed, double side, double vert,
+                                double elevation_deg, double frame_dt) {
+    k = clamp_kind(k);
+    if (k == NORMAL) return sim.simulate_shot(balls, cue_id, aim, speed, side, vert, elevation_deg, frame_dt);
+    const PhysicsParams base = sim.params ? *sim.params : PhysicsParams();
+    const BilliardSim stroke_sim(std::make_shared<const PhysicsParams>(params_for(base, k)));
+    return stroke_sim.simulate_shot(balls, cue_id, aim, speed, side, vert_for(k, side, vert), elevation_deg,
+                                    frame_dt);
 }

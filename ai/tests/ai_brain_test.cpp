@@ -9,10 +9,10 @@
 
 #include "ai/ai_brain.h"
 #include "engine/core/worker.h"
-#include "shot/cloth_levels.h"
-#include "shot/shot_input.h"
 #include "physics/physics_params.h"
 #include "rules/match_state.h"
+#include "shot/cloth_levels.h"
+#include "shot/shot_input.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "ai/shot_search.h"
-#include "shot/cloth_levels.h"
-#include "shot/shot_input.h"
-#include "shot/stroke_type.h"
 #include "physics/billiard_sim.h"
 #include "physics/physics_params.h"
 #include "rules/match_state.h"
 #include "rules/rule_judge_3c.h"
+#include "shot/cloth_levels.h"
+#include "shot/shot_input.h"
+#include "shot/stroke_type.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "ai/shot_search.h"
 #include "engine/core/rng.h"
 #include "engine/core/worker.h"
-#include "shot/cloth_levels.h"
 #include "physics/physics_params.h"
+#include "shot/cloth_levels.h"
 
 namespace {
 

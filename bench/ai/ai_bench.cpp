@@ -8,10 +8,10 @@
 #include "ai/random_layouts.h"
 #include "ai/shot_search.h"
 #include "engine/core/rng.h"
-#include "shot/cloth_levels.h"
-#include "shot/shot_input.h"
 #include "physics/physics_params.h"
 #include "rules/match_state.h"
+#include "shot/cloth_levels.h"
+#include "shot/shot_input.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include "ai/daruv_skill.h"
 #include "engine/core/config_file.h"
 #include "engine/core/paths.h"
-#include "game/offline/ai_panel.h"
 #include "game/game_main.h"
 #include "game/hud/hud.h"
+#include "game/offline/ai_panel.h"
 #include "game/screen_hooks.h"
-#include "shot/shot_input.h"
 #include "render/table_view.h"
+#include "shot/shot_input.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "engine/font.h"
 #include "engine/input_event.h"
 #include "engine/widgets/code_points.h"
+#include "engine/widgets/widget.h"
 #include "game/game_main.h"
 #include "game/hud/hud.h"
 #include "game/lesson_parts.h"
@@ -39,9 +40,12 @@ bool is_press(const InputEvent& ev) {
 // ---------------------------------------------------------------------------------------------
 // The face button: a flat control on the HUD's companion slot that draws the face and opens the popup.
 
-class DaruvPanel::FaceButton : public Control {
+class DaruvPanel::FaceButton : public Widget {
 public:
-    explicit FaceButton(DaruvPanel* p) : Control("DaruvFace"), panel(p) { set_focus_mode(FocusMode::NONE); }
+    explicit FaceButton(DaruvPanel* p) : Widget("DaruvFace"), panel(p) {
+        set_focus_mode(FocusMode::NONE);
+        set_focus_ring_shown(false);
+    }
     DaruvPanel* panel;
     void gui_input(InputEvent& ev) override {
         if (ev.type == InputType::MOUSE_BUTTON || ev.type == InputType::TOUCH) {
@@ -108,6 +112,7 @@ void DaruvPanel::ready() {
     });
     const std::string opp = opponent_ai();
     if (!opp.empty()) face_hover = AiPlayers::name_of(opp);
+    _face->set_tooltip(face_hover);
     call_deferred([this] { _announce(); });
 }
 
@@ -222,7 +227,8 @@ void DaruvPanel::_show_bubble(const std::string& text) {
 void DaruvPanel::companion_line(const std::string& text) {
     if (_think_t > 0 || thinking()) _arrival_t = ARRIVAL_SEC;
     _think_t = 0;
-    const std::string voice = box && !box->last_voice_id().empty() ? box->last_voice_id() : AiPlayers::DEFAULT;
+    const std::string voice =
+        box && !box->last_voice_id().empty() ? box->last_voice_id() : std::string(AiPlayers::DEFAULT);
     const std::string line = AiPlayers::shown_of(voice) + " · " + text;
     if (_shot_running()) _pending.push_back(line);
     else _show_bubble(line);

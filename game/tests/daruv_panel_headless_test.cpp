@@ -6,10 +6,10 @@
 #include <chrono>
 
 #include "ai/ai_players.h"
+#include "ai/daruv_lines.h"
 #include "engine/core/config_file.h"
 #include "engine/font.h"
 #include "engine/widgets/button.h"
-#include "ai/daruv_lines.h"
 #include "game/offline/ai_player.h"
 #include "game/panels/daruv_panel.h"
 #include "game/panels/settings_panel.h"
@@ -239,6 +239,9 @@ TEST_F(DaruvOnline, AnAiOpponentIsAnnouncedOnTheBandAndWornOnTheFace) {
             EXPECT_EQ(game->hud->band_kind, "daruv");
             EXPECT_GT(game->hud->band_t, 2.5);
             EXPECT_EQ(p->face_hover, AiPlayers::name_of(c.opponent));
+            auto* face = p->find<Widget>("DaruvFace", false);
+            ASSERT_NE(face, nullptr);
+            EXPECT_EQ(face->tooltip(), p->face_hover);
         }
         stop();
     }

@@ -37,7 +37,8 @@ protected:
     Image shot(const char* name) {
         frame(2);
         Image img = platform->read_pixels();
-        if (const char* d = std::getenv("CAROM_TEST_PNG_DIR")) img.write_png(std::string(d) + "/" + name + ".png");
+        if (const char* d = std::getenv("CAROM_TEST_PNG_DIR"))
+            img.write_png(std::string(d) + "/" + name + ".png");
         return img;
     }
 };
@@ -57,7 +58,8 @@ TEST_F(DaruvPicture, PopupOverAMatchWithAQuestionAndItsAnswer) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].kind, "daruv");
     const Rect2f pr = dp->popup_rect();
-    EXPECT_LT(dist(img.pixel(static_cast<int>(pr.x + 1), static_cast<int>(pr.center().y)), AppColors::DARUV), 0.2f)
+    EXPECT_LT(dist(img.pixel(static_cast<int>(pr.x + 1), static_cast<int>(pr.center().y)), AppColors::DARUV),
+              0.2f)
         << "the popup's pink border";
     // zu's answer bubble in the log.
     const Rect2f log = dp->box->log_area()->global_rect();

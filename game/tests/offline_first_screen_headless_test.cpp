@@ -3,8 +3,8 @@
 // against zu, the back chain, the online card in a build without an online screen, the way back
 // into a match, the settings round trip and the result panel.
 #include "game/panels/pad_input.h"
-#include "game/screen_hooks.h"
 #include "game/panels/settings_panel.h"
+#include "game/screen_hooks.h"
 #include "game/testing/offline_fixture.h"
 
 #include "engine/core/config_file.h"

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "engine/core/config_file.h"
+#include "game/lesson_parts.h"
 #include "game/offline/ai_panel.h"
 #include "game/offline/ai_player.h"
-#include "game/lesson_parts.h"
 #include "game/panels/pad_input.h"
 #include "game/panels/settings_panel.h"
 #include "game/panels/sound_settings_panel.h"

@@ -8,8 +8,8 @@
 #include "game/panels/pad_input.h"
 #include "game/panels/settings_panel.h"
 #include "game/panels/sound_settings_panel.h"
-#include "game/testing/game_fixture.h"
 #include "game/panels/view_switch.h"
+#include "game/testing/game_fixture.h"
 #include "render/render_compat.h"
 
 namespace {

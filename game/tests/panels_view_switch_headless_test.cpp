@@ -3,8 +3,8 @@
 // and the overlay items work as they would with one.
 #include "engine/core/config_file.h"
 #include "game/panels/settings_panel.h"
-#include "game/testing/game_fixture.h"
 #include "game/panels/view_switch.h"
+#include "game/testing/game_fixture.h"
 
 class ViewSwitchTest : public GameScene {
 protected:

@@ -5,11 +5,11 @@
 
 #include <cmath>
 
-#include "shot/shot_input.h"
 #include "lesson/pro_ai_try.h"
 #include "lesson/pro_replay.h"
 #include "lesson/pro_shots.h"
 #include "physics/billiard_sim.h"
+#include "shot/shot_input.h"
 
 namespace {
 

@@ -127,7 +127,8 @@ protected:
         const FontMetrics m = f->metrics(_fs);
         const float base_in_line = (m.line_height + m.ascent - m.descent) / 2;
         if (kind == "wait") {
-            c.draw_box(_bubble, BoxStyle::filled(AppColors::DARUV_BG, BUBBLE_R).set_border(AppColors::DARUV, 2));
+            c.draw_box(_bubble,
+                       BoxStyle::filled(AppColors::DARUV_BG, BUBBLE_R).set_border(AppColors::DARUV, 2));
             const int lit = static_cast<int>(std::floor(_box->_anim_t / DOT_STEP)) % 3;
             const Vec2f o{_bubble.x + WAIT_PAD, _bubble.y + WAIT_PAD};
             for (int i = 0; i < 3; ++i) {
@@ -146,11 +147,13 @@ protected:
             return;
         }
         if (_box->compact) {
-            BoxStyle s = BoxStyle::filled(kind == "daruv" ? AppColors::DARUV_BG : AppColors::SURFACE_2, BUBBLE_R);
+            BoxStyle s =
+                BoxStyle::filled(kind == "daruv" ? AppColors::DARUV_BG : AppColors::SURFACE_2, BUBBLE_R);
             s.set_border(bubble_border(), bubble_border_w());
             c.draw_box(_bubble, s);
             for (size_t i = 0; i < _lines.size(); ++i) {
-                const float y = std::round(_bubble.y + BUBBLE_PAD_Y + _lh * static_cast<float>(i) + base_in_line);
+                const float y =
+                    std::round(_bubble.y + BUBBLE_PAD_Y + _lh * static_cast<float>(i) + base_in_line);
                 c.draw_text(*f, {_bubble.x + BUBBLE_PAD_X, y}, _lines[i], _fs, AppColors::FG);
             }
             return;
@@ -199,9 +202,12 @@ private:
         }
         if (_box->compact) {
             std::string shown;
-            if (own()) shown = "나: " + text;
-            else if (kind == "daruv") shown = who.empty() || who == "zu" ? text : who + " " + text;
-            else shown = who.empty() ? text : who + ": " + text;
+            if (own())
+                shown = "나: " + text;
+            else if (kind == "daruv")
+                shown = who.empty() || who == "zu" ? text : who + " " + text;
+            else
+                shown = who.empty() ? text : who + ": " + text;
             _full = AppFonts::keep_all(shown);
             const float max_w = std::max(120.0f, 0.72f * avail - 32.0f);
             const float inner = std::max(max_w - 2 * BUBBLE_PAD_X, 1.0f);
@@ -327,7 +333,8 @@ void ChatBox::_build() {
     _quick = nullptr;
     _grid_w = -1;
 
-    set_look(box_style(AppColors::SURFACE, compact ? AppColors::DARUV : AppColors::LINE, 18, 2, compact ? 16 : 14));
+    set_look(box_style(AppColors::SURFACE, compact ? AppColors::DARUV : AppColors::LINE, 18, 2,
+                       compact ? 16 : 14));
     auto col = std::make_unique<VBox>("Column");
     col->set_gap(12);
     _col = add(std::move(col));
@@ -468,7 +475,8 @@ void ChatBox::_trim_log() {
     }
 }
 
-ChatBox::RowView* ChatBox::_append_row(const std::string& kind, const std::string& who, const std::string& text) {
+ChatBox::RowView* ChatBox::_append_row(const std::string& kind, const std::string& who,
+                                       const std::string& text) {
     RowView* r = _log_list->add(std::make_unique<RowView>(this, kind, who, text));
     // The waiting row stays the last row.
     if (RowView* w = _wait_row(); w && w != r) _log_list->move_child(w, -1);
@@ -655,15 +663,19 @@ void ChatBox::_refresh_rows() {
 void ChatBox::_submit() {
     const std::string text = _field ? _field->text() : "";
     const std::string eff = _last_target.empty() ? (compact ? "daruv" : "chat") : _last_target;
-    if (!_can_chat() || eff == "daruv" || ChatText::to_companion(text)) _ask_text(text);
-    else _send_chat(text);
+    if (!_can_chat() || eff == "daruv" || ChatText::to_companion(text))
+        _ask_text(text);
+    else
+        _send_chat(text);
 }
 
 void ChatBox::submit_text(const std::string& text) {
     const std::string t = NetProtocol::strip(text);
     if (t.empty()) return;
-    if (!_can_chat() || ChatText::to_companion(t)) _ask_text(t);
-    else _send_chat(t);
+    if (!_can_chat() || ChatText::to_companion(t))
+        _ask_text(t);
+    else
+        _send_chat(t);
 }
 
 void ChatBox::_send_chat(const std::string& text) {
@@ -715,7 +727,8 @@ void ChatBox::block(const std::string& who) {
         show_error("차단 목록을 이 기기에 저장하지 못했어요");
         return;
     }
-    add_line("", fmt_s("%s 님을 차단했어요 (내 화면에서만 안 보임 · '내 기록'에서 풀 수 있어요)", who), "sys");
+    add_line("", fmt_s("%s 님을 차단했어요 (내 화면에서만 안 보임 · '내 기록'에서 풀 수 있어요)", who),
+             "sys");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -761,8 +774,10 @@ void ChatBox::_on_message(const Json::Value& m) {
         if (h.resting != _resting || h.owner != _owner_now) {
             _resting = h.resting;
             _owner_now = h.owner;
-            if (_resting) add_line("", "zu는 지금 쉬는 중이에요", "sys");
-            else if (_owner_now) add_line("", "주인 모드 — zu는 주인님과만 이야기해요", "sys");
+            if (_resting)
+                add_line("", "zu는 지금 쉬는 중이에요", "sys");
+            else if (_owner_now)
+                add_line("", "주인 모드 — zu는 주인님과만 이야기해요", "sys");
         }
         _update_title();
     } else if (t == "error") {

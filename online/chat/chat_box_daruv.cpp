@@ -62,7 +62,8 @@ void ChatBox::DaruvFace::draw(Canvas& c) {
         for (int i = 0; i < 4; ++i)
             c.draw_circle(ctr, r + 2 + 1.6f * i + 2 * k,
                           AppColors::a(AppColors::DARUV, (0.1f + 0.22f * k) * (1 - 0.22f * i)));
-        c.draw_arc(ctr, r + 1.5f, 0, 2 * static_cast<float>(PI), AppColors::a(AppColors::DARUV, 0.6f + 0.4f * k), 3);
+        c.draw_arc(ctr, r + 1.5f, 0, 2 * static_cast<float>(PI),
+                   AppColors::a(AppColors::DARUV, 0.6f + 0.4f * k), 3);
     }
     AiFace::draw_face(c, ctr, r, ai_id, 3.0f);
 }
@@ -73,7 +74,8 @@ void ChatBox::DaruvFace::draw(Canvas& c) {
 void ChatBox::_build_daruv_head(VBox* col) {
     HBox* head = col->add(std::make_unique<HBox>("Head"));
     head->set_gap(16);
-    _face = head->add(std::make_unique<DaruvFace>(voice_id.empty() ? std::string(AiPlayers::DEFAULT) : voice_id));
+    _face =
+        head->add(std::make_unique<DaruvFace>(voice_id.empty() ? std::string(AiPlayers::DEFAULT) : voice_id));
     _face->set_custom_minimum_size({80, 80});
     _face->set_glow(_waiting);
     VBox* names = head->add(std::make_unique<VBox>("Names"));
@@ -158,7 +160,8 @@ void ChatBox::_update_title() {
     if (_head_sub) {
         const AiPersona p = AiPlayers::get_by_id(voice_id);
         const std::string skill = p.empty() ? "실력 맞춤" : "실력 " + p.skill;
-        _head_sub->set_text(_vs_daruv() || !p.empty() ? "AI 선수 · 이번 판 상대 · " + skill : "AI 선수 · 실력 맞춤");
+        _head_sub->set_text(_vs_daruv() || !p.empty() ? "AI 선수 · 이번 판 상대 · " + skill
+                                                      : "AI 선수 · 실력 맞춤");
     }
     if (_face) _face->ai_id = voice_id.empty() ? std::string(AiPlayers::DEFAULT) : voice_id;
 }
@@ -249,7 +252,8 @@ void ChatBox::_refresh_operator_row() {
         if (_press()) _edit_persona();
     });
     if (persona().empty()) {
-        Label* note = _op_row->add(std::make_unique<Label>(AppFonts::keep_all(" (아직 비어 있어요)"), "Empty"));
+        Label* note =
+            _op_row->add(std::make_unique<Label>(AppFonts::keep_all(" (아직 비어 있어요)"), "Empty"));
         note->set_color(AppColors::MUTED);
         note->set_font_size(fs);
     }
@@ -281,13 +285,15 @@ void ChatBox::_edit_persona() {
     dlg->set_card_width(1000);
     dlg->card()->set_look(box_style(AppColors::SURFACE, AppColors::DARUV, 18, 2, 32));
     VBox* body = dlg->body();
-    Label* title = body->add(std::make_unique<Label>(AppFonts::keep_all("내 zu 페르소나 (이 기기에만 저장)"), "Title"));
+    Label* title =
+        body->add(std::make_unique<Label>(AppFonts::keep_all("내 zu 페르소나 (이 기기에만 저장)"), "Title"));
     title->set_font(AppFonts::title());
     title->set_font_size(34);
     title->set_color(AppColors::DARUV);
     TextEdit* field = body->add(std::make_unique<TextEdit>("Text"));
     field->set_custom_minimum_size({0, 360});
     field->set_font_size(26);
+    field->set_wrap(true);
     field->set_text(persona());
     Button* save = body->add(std::make_unique<Button>("저장", "Save"));
     save->set_custom_minimum_size({0, BUTTON_H});

@@ -10,7 +10,8 @@ constexpr const char* LS = "\xE2\x80\xA8";
 constexpr const char* PS = "\xE2\x80\xA9";
 
 void replace_all(std::string& s, const std::string& from, const std::string& to) {
-    for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
+    for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
+        s.replace(at, from.size(), to);
 }
 
 }  // namespace
@@ -29,8 +30,10 @@ std::string ChatText::outgoing(const std::string& text, int max_cp) {
 std::string ChatText::shown_name(const std::string& name) {
     std::string s = name;
     for (char& c : s) {
-        if (c == '[') c = '(';
-        else if (c == ']') c = ')';
+        if (c == '[')
+            c = '(';
+        else if (c == ']')
+            c = ')';
     }
     return s;
 }

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "shot/shot_input.h"
 #include "online/net/net_read.h"
 #include "physics/billiard_const.h"
+#include "shot/shot_input.h"
 
 #ifndef CAROM_SERVER_HOST
 #define CAROM_SERVER_HOST "localhost"

@@ -22,12 +22,12 @@
 #include "ai/shot_search.h"
 #include "engine/core/rng.h"
 #include "engine/core/worker.h"
-#include "shot/shot_input.h"
-#include "shot/stroke_type.h"
 #include "physics/billiard_sim.h"
 #include "physics/cloth_params.h"
 #include "physics/physics_params.h"
 #include "rules/rule_judge_3c.h"
+#include "shot/shot_input.h"
+#include "shot/stroke_type.h"
 
 namespace {
 

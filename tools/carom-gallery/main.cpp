@@ -9,8 +9,8 @@
 #include "engine/core/clock.h"
 #include "engine/image.h"
 #include "engine/platform.h"
-#include "ui/screen_shape.h"
 #include "tools/carom-gallery/gallery_scene.h"
+#include "ui/screen_shape.h"
 #include "ui/ui_theme.h"
 
 namespace {

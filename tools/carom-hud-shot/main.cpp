@@ -19,10 +19,10 @@
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
 #include "game/hud/hud.h"
-#include "ui/screen_shape.h"
-#include "shot/shot_input.h"
 #include "rules/match_state.h"
+#include "shot/shot_input.h"
 #include "ui/app_colors.h"
+#include "ui/screen_shape.h"
 
 namespace {
 

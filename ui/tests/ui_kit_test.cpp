@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "engine/font.h"
-#include "ui/screen_shape.h"
 #include "ui/app_colors.h"
 #include "ui/app_fonts.h"
 #include "ui/app_info.h"
 #include "ui/app_space.h"
 #include "ui/device.h"
+#include "ui/screen_shape.h"
 
 namespace {
 const std::string J = AppFonts::WJ_UTF8;

@@ -9,8 +9,8 @@
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
 #include "game/hud/hud.h"
-#include "shot/shot_input.h"
 #include "rules/match_state.h"
+#include "shot/shot_input.h"
 #include "ui/app_colors.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "engine/scene_tree.h"
 #include "engine/window.h"
 #include "game/hud/hud.h"
-#include "shot/shot_input.h"
 #include "rules/match_state.h"
+#include "shot/shot_input.h"
 
 // Stands for the table view and the game screen's own pointer handling below the HUD.
 class Below : public Node {

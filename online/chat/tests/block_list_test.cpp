@@ -33,8 +33,9 @@ TEST_F(BlockListFile, UnblockRemovesOnlyThatNicknameAndKeepsOrder) {
 }
 
 TEST_F(BlockListFile, OtherSectionsOfTheSharedFileSurvive) {
-    dir.write("online.cfg", "[online]\nurl=\"wss://example.test:47800\"\nlogin=\"me\"\n[owner]\noperator=true\n"
-                            "[daruv]\nhide_bubbles=true\n");
+    dir.write("online.cfg",
+              "[online]\nurl=\"wss://example.test:47800\"\nlogin=\"me\"\n[owner]\noperator=true\n"
+              "[daruv]\nhide_bubbles=true\n");
     ASSERT_TRUE(BlockList::add("Spammer"));
     ASSERT_TRUE(BlockList::remove("nobody"));
     ConfigFile f;

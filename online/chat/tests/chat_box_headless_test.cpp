@@ -39,13 +39,15 @@ TEST_F(ChatScene, ATypedTextGoesToChatOrToTheCompanionByStateTargetAndPrefix) {
         bool open;
         std::string target;  // "", "chat" or "daruv": the button pressed before
         std::string text;
-        std::string sent;    // type of the message sent, "" for none
+        std::string sent;  // type of the message sent, "" for none
         std::string sent_text;
+        bool guest = false;
     };
     const std::vector<Case> cases{
         {"lobby line", false, "lobby", true, true, "", "안녕하세요", "chat", "안녕하세요"},
         {"zu prefix", false, "lobby", true, true, "", "zu 안녕", "helper_ask", "zu 안녕"},
-        {"zu prefix with blanks", false, "lobby", true, true, "", "   zu 이거 어때?  ", "helper_ask", "zu 이거 어때?"},
+        {"zu prefix with blanks", false, "lobby", true, true, "", "   zu 이거 어때?  ", "helper_ask",
+         "zu 이거 어때?"},
         {"capital Zu is chat", false, "lobby", true, true, "", "Zu 안녕", "chat", "Zu 안녕"},
         {"room chat off", false, "room", false, true, "", "안녕", "helper_ask", "안녕"},
         {"no scope", false, "", true, true, "", "안녕", "helper_ask", "안녕"},
@@ -53,9 +55,13 @@ TEST_F(ChatScene, ATypedTextGoesToChatOrToTheCompanionByStateTargetAndPrefix) {
         {"target chat", false, "room", true, true, "chat", "안녕", "chat", "안녕"},
         {"compact default is zu", true, "match", true, true, "", "안녕", "helper_ask", "안녕"},
         {"compact after chat button", true, "match", true, true, "chat", "잘 쳤어요", "chat", "잘 쳤어요"},
-        {"compact chat with zu prefix", true, "match", true, true, "chat", "zu 힘은?", "helper_ask", "zu 힘은?"},
+        {"compact chat with zu prefix", true, "match", true, true, "chat", "zu 힘은?", "helper_ask",
+         "zu 힘은?"},
         {"closed socket", false, "lobby", true, false, "", "안녕", "", ""},
         {"blank text", false, "lobby", true, true, "", "   ", "", ""},
+        // A guest's field takes no text at all.
+        {"guest", false, "lobby", true, true, "", "안녕", "", "", true},
+        {"guest in a match", true, "match", true, true, "", "zu 안녕", "", "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -65,6 +71,7 @@ TEST_F(ChatScene, ATypedTextGoesToChatOrToTheCompanionByStateTargetAndPrefix) {
             b.my_login = "철수";
             b.scope = c.scope;
             b.chat_enabled = c.chat_on;
+            b.guest = c.guest;
         });
         if (!c.open) {
             net->close();
@@ -178,9 +185,11 @@ TEST_F(ChatScene, IncomingChatIsShownOnlyForItsScopeAndNeverFromABlockedSender) 
         bool shown;
     };
     const std::vector<Case> cases{
-        {"lobby", "lobby", "영희", true},   {"lobby", "room", "영희", false}, {"room", "room", "영희", true},
-        {"match", "room", "영희", true},    {"match", "lobby", "영희", false}, {"", "lobby", "영희", false},
-        {"lobby", "lobby", "spammer", false}, {"lobby", "lobby", "SPAMMER", false}, {"room", "room", "sPaMmEr", false},
+        {"lobby", "lobby", "영희", true},     {"lobby", "room", "영희", false},
+        {"room", "room", "영희", true},       {"match", "room", "영희", true},
+        {"match", "lobby", "영희", false},    {"", "lobby", "영희", false},
+        {"lobby", "lobby", "spammer", false}, {"lobby", "lobby", "SPAMMER", false},
+        {"room", "room", "sPaMmEr", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box_scope + " / " + c.msg_scope + " / " + c.from);
@@ -333,7 +342,8 @@ TEST_F(ChatScene, WaitingRowTakesTheAnswerAndFlashes) {
     ASSERT_TRUE(run_until([&] { return box->waiting(); }));
     EXPECT_EQ(kinds(), (std::vector<std::string>{"chat", "wait"}));
     EXPECT_EQ(box->rows()[0].who, "영희");
-    server->say({{"t", "helper_say"}, {"text", "몰래"}, {"voice", "큐맨"}, {"voice_id", "qman"}, {"whisper", true}});
+    server->say(
+        {{"t", "helper_say"}, {"text", "몰래"}, {"voice", "큐맨"}, {"voice_id", "qman"}, {"whisper", true}});
     ASSERT_TRUE(run_until([&] { return !box->waiting(); }));
     EXPECT_EQ(kinds(), (std::vector<std::string>{"chat", "daruv"}));
     EXPECT_EQ(box->rows()[1].who, "큐맨(AI) (귓속말)");
@@ -446,9 +456,9 @@ TEST_F(ChatScene, ThePersonaGoesAlongOnlyForAnOperatorWithItOnInOwnerMode) {
         bool sent;
     };
     const std::vector<Case> cases{
-        {true, true, "다정하게", "owner", true},  {false, true, "다정하게", "owner", false},
+        {true, true, "다정하게", "owner", true},   {false, true, "다정하게", "owner", false},
         {true, false, "다정하게", "owner", false}, {true, true, "다정하게", "normal", false},
-        {true, true, "", "owner", false},         {true, true, "다정하게", "weird", true},
+        {true, true, "", "owner", false},          {true, true, "다정하게", "weird", true},
     };
     connect();
     for (const Case& c : cases) {

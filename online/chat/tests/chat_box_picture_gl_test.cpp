@@ -16,7 +16,8 @@ float dist(Color a, Color b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) 
 bool has_colour(const Image& img, Rect2f r, Color c, float tol) {
     for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.h); ++y)
         for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.w); ++x)
-            if (x >= 0 && y >= 0 && x < img.width() && y < img.height() && dist(img.pixel(x, y), c) < tol) return true;
+            if (x >= 0 && y >= 0 && x < img.width() && y < img.height() && dist(img.pixel(x, y), c) < tol)
+                return true;
     return false;
 }
 
@@ -48,7 +49,8 @@ protected:
     Image shot(const char* name) {
         frame(2);
         Image img = platform->read_pixels();
-        if (const char* d = std::getenv("CAROM_TEST_PNG_DIR")) img.write_png(std::string(d) + "/" + name + ".png");
+        if (const char* d = std::getenv("CAROM_TEST_PNG_DIR"))
+            img.write_png(std::string(d) + "/" + name + ".png");
         return img;
     }
 };
@@ -66,13 +68,18 @@ TEST_F(ChatPicture, LobbyBoxWithAFewRows) {
     box->add_line("[GM]민수", "[공지] 방 제목에 목표 점수를 써 주세요");
     box->add_line("철수", "저요, 10점 방 하나 만들게요", "me");
     box->add_line("", "zu는 지금 쉬는 중이에요", "sys");
-    box->add_line("zu(AI)", "빨간 공을 1/2 두께로 맞혀 쿠션 세 번 도는 길이 좋아요. 당점 상단 오른쪽, 힘 45%.", "daruv");
+    box->add_line("zu(AI)",
+                  "빨간 공을 1/2 두께로 맞혀 쿠션 세 번 도는 길이 좋아요. 당점 상단 오른쪽, 힘 45%.",
+                  "daruv");
     box->add_line("영희", "zu 말이 맞아요 ㅎㅎ");
     Image img = shot("chat_lobby");
     const Rect2f r = box->global_rect();
     // The panel: its border line and surface; names in gold and green, zu's name in pink.
-    EXPECT_LT(dist(img.pixel(static_cast<int>(r.x + 1), static_cast<int>(r.center().y)), AppColors::LINE), 0.2f);
-    EXPECT_LT(dist(img.pixel(static_cast<int>(r.x + 40), static_cast<int>(r.y + r.h - 30)), AppColors::SURFACE_2), 0.25f)
+    EXPECT_LT(dist(img.pixel(static_cast<int>(r.x + 1), static_cast<int>(r.center().y)), AppColors::LINE),
+              0.2f);
+    EXPECT_LT(
+        dist(img.pixel(static_cast<int>(r.x + 40), static_cast<int>(r.y + r.h - 30)), AppColors::SURFACE_2),
+        0.25f)
         << "the input field";
     const Rect2f log = box->log_area()->global_rect();
     EXPECT_TRUE(has_colour(img, log, AppColors::GOLD, 0.15f)) << "a sender's name";
@@ -89,13 +96,15 @@ TEST_F(ChatPicture, CompactBoxWithAQuestionAndItsAnswer) {
         {410, 82, 1100, 700});
     if (!box) return;
     click(box->quick_button(0));
-    box->say_daruv("내가 보기엔 빨간 공을 1/2 두께로 맞혀 쿠션 3번 도는 길이 좋아요. 당점 상단 오른쪽, 힘 45%.");
+    box->say_daruv(
+        "내가 보기엔 빨간 공을 1/2 두께로 맞혀 쿠션 3번 도는 길이 좋아요. 당점 상단 오른쪽, 힘 45%.");
     frame(6);
     settle();
     click(box->quick_button(3));
     Image img = shot("chat_compact");
     const Rect2f r = box->global_rect();
-    EXPECT_LT(dist(img.pixel(static_cast<int>(r.x + 1), static_cast<int>(r.center().y)), AppColors::DARUV), 0.2f)
+    EXPECT_LT(dist(img.pixel(static_cast<int>(r.x + 1), static_cast<int>(r.center().y)), AppColors::DARUV),
+              0.2f)
         << "the compact box's pink border";
     const Rect2f log = box->log_area()->global_rect();
     EXPECT_TRUE(has_colour(img, log, AppColors::DARUV_BG, 0.05f)) << "zu's bubble";

@@ -122,7 +122,8 @@ private:
     }
 
     asio::io_context _ioc;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> _work{asio::make_work_guard(_ioc)};
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> _work{
+        asio::make_work_guard(_ioc)};
     tcp::acceptor _acc;
     std::shared_ptr<websocket::stream<tcp::socket>> _ws;
     std::atomic<int> _accepted{0};
@@ -139,12 +140,15 @@ inline LoopbackServer::Script game_server_script(const std::string& nick, const 
         std::vector<Json::Value> out;
         const std::string t = Json::str(m, "t", "");
         if (t == "chat") {
-            out.push_back({{"t", "chat"}, {"scope", Json::str(m, "scope", "")}, {"from", nick},
+            out.push_back({{"t", "chat"},
+                           {"scope", Json::str(m, "scope", "")},
+                           {"from", nick},
                            {"text", Json::str(m, "text", "")}});
         } else if (t == "helper_ask") {
-            const std::string q = Json::str(m, "kind", "") == "quick"
-                                      ? NetProtocol::HELPER_QUICK[static_cast<size_t>(Json::integer(m, "quick", 0, 0, 3))]
-                                      : Json::str(m, "text", "");
+            const std::string q =
+                Json::str(m, "kind", "") == "quick"
+                    ? NetProtocol::HELPER_QUICK[static_cast<size_t>(Json::integer(m, "quick", 0, 0, 3))]
+                    : Json::str(m, "text", "");
             out.push_back({{"t", "helper_thinking"}, {"asker", nick}, {"question", q}});
             out.push_back({{"t", "helper_say"}, {"text", answer}, {"voice", "zu"}, {"voice_id", "daruv"}});
         }

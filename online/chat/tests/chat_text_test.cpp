@@ -50,8 +50,8 @@ TEST(ChatText, OnlyATextBeginningWithTheCompanionsNameGoesToTheCompanion) {
         bool to_zu;
     };
     const std::vector<Case> cases{
-        {"zu 안녕", true}, {"  zu?", true}, {"zuzu", true}, {"zu", true},
-        {"Zu 안녕", false}, {"안녕 zu", false}, {"", false}, {"z u", false},
+        {"zu 안녕", true},  {"  zu?", true},    {"zuzu", true}, {"zu", true},
+        {"Zu 안녕", false}, {"안녕 zu", false}, {"", false},    {"z u", false},
     };
     for (const Case& c : cases) EXPECT_EQ(ChatText::to_companion(c.text), c.to_zu) << c.text;
 }

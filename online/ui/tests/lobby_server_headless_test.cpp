@@ -272,26 +272,36 @@ TEST_F(LobbyServerTest, AnAiPlayerInvitedFromThePeoplePanelTakesTheFreeSeat) {
     ASSERT_TRUE(until([&] { return find<Button>("Start") && !find<Button>("Start")->disabled(); }));
 }
 
-class PeopleServerTest : public ServerScreenTest {
-protected:
-    void tune(ServerOptions& o) override { o.people_rows = 2; }
-};
-
-TEST_F(PeopleServerTest, ThePanelCountsEveryoneAndNamesTheRestItWasNotSent) {
-    member("가가");
-    member("나나");
-    member("다다");
-    screen_member("라라");
+TEST_F(LobbyServerTest, ThePanelCountsEveryoneAndNamesTheRestTheServerLeftOut) {
+    // The server lists at most 100 people in one message: with 102 connected, two are left out.
+    const int guests = 101;
+    std::vector<Peer*> all;
+    for (int i = 0; i < guests; ++i) {
+        Peer& p = peers.emplace_back("");
+        p.c.connect_to(server_url());
+        all.push_back(&p);
+    }
+    auto every = [&](const std::function<bool(Peer&)>& f) {
+        for (Peer* p : all)
+            if (!f(*p)) return false;
+        return true;
+    };
+    ASSERT_TRUE(until([&] { return every([](Peer& p) { return p.c.is_open(); }); }));
+    for (Peer* p : all) p->send(NetMessages::guest());
+    ASSERT_TRUE(until([&] { return every([](Peer& p) { return !p.of("auth_ok").empty(); }); }));
+    screen_member("나야");
     PeoplePanel* panel = screen->people_panel;
-    ASSERT_TRUE(until([&] { return panel->heading()->text() == "사람 4명"; })) << panel->heading()->text();
-    const auto rows = panel->rows();
-    ASSERT_EQ(rows.size(), 2u + 4u) << "the own row and one other, then the four AI players";
-    EXPECT_EQ(Json::str(rows[0]->record(), "nick", ""), "라라");
-    EXPECT_TRUE(rows[0]->own());
+    ASSERT_TRUE(until([&] { return panel->heading()->text() == "사람 102명"; })) << panel->heading()->text();
+    size_t persons = 0;
+    for (auto* r : panel->rows())
+        if (!Json::boolean(r->record(), "ai", false)) ++persons;
+    EXPECT_EQ(persons, 100u);
+    EXPECT_TRUE(panel->rows()[0]->own()) << "the own row comes first";
     auto* more = panel->list()->find<Label>("More", false);
     ASSERT_NE(more, nullptr);
     EXPECT_EQ(more->text(), "그 밖에 2명");
     EXPECT_FALSE(panel->legend()->visible()) << "the AI players are listed";
+    EXPECT_EQ(find<Label>("OnlineCount")->text(), "102");
 }
 
 }  // namespace
