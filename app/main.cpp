@@ -99,7 +99,13 @@ int main(int argc, char** argv) {
     {
         SceneTree tree;
         tree.root()->add_child(std::make_unique<AudioPump>(audio.get()));
-        tree.set_current_scene(GameMain::make_scene(user));
+        // A scripted online run (automatic login or guest entry, or the pictures of the online pages)
+        // starts on the online screen; everything else on the game screen.
+        const bool online = user.has("online-auto") || user.has("online-guest") || user.has("online-shots");
+        if (online)
+            tree.set_current_scene(OnlineScreen::make_scene(user));
+        else
+            tree.set_current_scene(GameMain::make_scene(user));
         code = platform->run(tree);
     }
     MusicPlayer::free_player();

@@ -88,11 +88,26 @@ TEST_F(Tooltips, HiddenByAPressAMoveOrTheWidgetGoingAway) {
         bool comes_back_on_rest;  // shows again when the pointer stays where it is
     };
     const std::vector<Case> cases = {
-        {"press", [&] { tree.inject(InputEvent::mouse_button(center(a), MouseButton::LEFT, true));
-                        tree.inject(InputEvent::mouse_button(center(a), MouseButton::LEFT, false)); frame(); }, false},
+        {"press",
+         [&] {
+             tree.inject(InputEvent::mouse_button(center(a), MouseButton::LEFT, true));
+             tree.inject(InputEvent::mouse_button(center(a), MouseButton::LEFT, false));
+             frame();
+         },
+         false},
         {"key", [&] { key(Key::SPACE); }, false},
-        {"tooltip emptied", [&] { a->set_tooltip(""); frame(); }, false},
-        {"hidden", [&] { a->hide(); frame(); }, false},
+        {"tooltip emptied",
+         [&] {
+             a->set_tooltip("");
+             frame();
+         },
+         false},
+        {"hidden",
+         [&] {
+             a->hide();
+             frame();
+         },
+         false},
     };
     for (const auto& c : cases) {
         a->show();
@@ -123,7 +138,8 @@ TEST_F(Tooltips, HiddenByAPressAMoveOrTheWidgetGoingAway) {
 
 TEST_F(Tooltips, BoxStaysOnTheCanvasAndAboveEverything) {
     const std::string long_text =
-        "아주 긴 설명은 여러 줄로 나뉘어야 하고 화면 가장자리에서도 밖으로 나가지 않아야 해요 " "그리고 상자는 다른 모든 것 위에 그려져요";
+        "아주 긴 설명은 여러 줄로 나뉘어야 하고 화면 가장자리에서도 밖으로 나가지 않아야 해요 "
+        "그리고 상자는 다른 모든 것 위에 그려져요";
     auto* corner = add(std::make_unique<Button>("구석", "Corner"));
     corner->set_rect({1800, 780, 120, 84});
     corner->set_tooltip(long_text);
@@ -137,7 +153,8 @@ TEST_F(Tooltips, BoxStaysOnTheCanvasAndAboveEverything) {
     EXPECT_LE(r.x + r.w, 1920 - Tooltip::EDGE + 0.5f);
     EXPECT_LE(r.y + r.h, 864 - Tooltip::EDGE + 0.5f);
     EXPECT_GT(t->lines().size(), 1u);
-    for (const auto& l : t->lines()) EXPECT_LE(t->font()->measure(l, Tooltip::FONT_SIZE), Tooltip::MAX_W + 0.5f);
+    for (const auto& l : t->lines())
+        EXPECT_LE(t->font()->measure(l, Tooltip::FONT_SIZE), Tooltip::MAX_W + 0.5f);
     // A control added later is still drawn under the tooltip.
     auto* later = add(std::make_unique<Button>("나중", "Later"));
     later->set_rect({0, 0, 1920, 864});
@@ -193,11 +210,19 @@ TEST_F(Rich, RunsWrapAsOneTextAndKeepTheirColours) {
     };
     const std::vector<Case> cases = {
         {"name then message over several lines",
-         {{"큐대장인", gold}, {": ", muted}, {"오늘 저녁에 한 판 어때요 세 쿠션 연습하고 싶어요", std::nullopt}}, 300, 3},
+         {{"큐대장인", gold},
+          {": ", muted},
+          {"오늘 저녁에 한 판 어때요 세 쿠션 연습하고 싶어요", std::nullopt}},
+         300,
+         3},
         {"a run boundary inside a word stays on one line",
-         {{"zu", pink}, {"에게", std::nullopt}, {" 물어봐요", muted}}, 1200, 1},
+         {{"zu", pink}, {"에게", std::nullopt}, {" 물어봐요", muted}},
+         1200,
+         1},
         {"a word wider than the line is broken between characters",
-         {{"아주아주아주긴별명이에요오오오", gold}, {" 안녕", std::nullopt}}, 160, 2},
+         {{"아주아주아주긴별명이에요오오오", gold}, {" 안녕", std::nullopt}},
+         160,
+         2},
         {"explicit line feeds", {{"첫 줄\n", gold}, {"둘째 줄", std::nullopt}}, 1200, 2},
     };
     for (const auto& c : cases) {
@@ -207,7 +232,8 @@ TEST_F(Rich, RunsWrapAsOneTextAndKeepTheirColours) {
         const Font* f = l->font();
         ASSERT_TRUE(f);
         EXPECT_GE(l->line_count(), c.least_lines) << c.what;
-        for (const auto& line : l->lines()) EXPECT_LE(f->measure(line, 28), c.width + 0.5f) << c.what << ": " << line;
+        for (const auto& line : l->lines())
+            EXPECT_LE(f->measure(line, 28), c.width + 0.5f) << c.what << ": " << line;
         expect_runs_kept(*l);
         // Pieces of one line follow each other left to right.
         float last_x = -1;
@@ -218,7 +244,8 @@ TEST_F(Rich, RunsWrapAsOneTextAndKeepTheirColours) {
             }
             last_line = pc.line, last_x = pc.x;
         }
-        EXPECT_NEAR(l->minimum_size().y, std::ceil(f->line_height(28) * static_cast<float>(l->line_count())), 1.0f)
+        EXPECT_NEAR(l->minimum_size().y, std::ceil(f->line_height(28) * static_cast<float>(l->line_count())),
+                    1.0f)
             << c.what;
         l->queue_free();
         frame();
@@ -227,7 +254,8 @@ TEST_F(Rich, RunsWrapAsOneTextAndKeepTheirColours) {
 
 TEST_F(Rich, DrawsEachPieceInItsRunsColourAndTheThemeColourForUnsetRuns) {
     const Color gold{0.95f, 0.79f, 0.3f, 1};
-    auto* l = add(std::make_unique<RichLabel>(std::vector<TextRun>{{"별명", gold}, {": 안녕하세요", std::nullopt}}, "R"));
+    auto* l = add(std::make_unique<RichLabel>(
+        std::vector<TextRun>{{"별명", gold}, {": 안녕하세요", std::nullopt}}, "R"));
     l->set_font_size(28);
     l->set_rect({0, 0, 800, 60});
     frame();

@@ -92,7 +92,8 @@ void Tooltip::_place() {
     float w = 0;
     for (const auto& l : _lines) w = std::max(w, f->measure(l, FONT_SIZE));
     const float lh = f->line_height(FONT_SIZE);
-    Vec2f box{std::ceil(w + 2 * PAD), std::ceil(lh * static_cast<float>(std::max<size_t>(1, _lines.size())) + 2 * PAD)};
+    Vec2f box{std::ceil(w + 2 * PAD),
+              std::ceil(lh * static_cast<float>(std::max<size_t>(1, _lines.size())) + 2 * PAD)};
     const Vec2f canvas = t->canvas_size();
     const Vec2f m = t->mouse_position();
     Vec2f p{m.x + OFFSET.x, m.y + OFFSET.y};
@@ -113,8 +114,9 @@ void Tooltip::draw_widget(Canvas& canvas) {
     if (const BoxLook* look = th.popup.get()) {
         look->draw(canvas, {0, 0, size().x, size().y});
     } else {
-        canvas.draw_box({0, 0, size().x, size().y},
-                        BoxStyle::filled({0.09f, 0.11f, 0.15f, 0.96f}, 10).set_border(th.muted.with_alpha(0.6f), 2));
+        canvas.draw_box(
+            {0, 0, size().x, size().y},
+            BoxStyle::filled({0.09f, 0.11f, 0.15f, 0.96f}, 10).set_border(th.muted.with_alpha(0.6f), 2));
     }
     const FontMetrics fm = f->metrics(FONT_SIZE);
     const float base_in_line = (fm.line_height + fm.ascent - fm.descent) / 2;

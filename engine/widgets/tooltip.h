@@ -13,12 +13,12 @@ class SceneTree;
 
 class Tooltip : public Widget {
 public:
-    static constexpr double DELAY = 0.5;   // seconds of rest before the tooltip shows
-    static constexpr float MAX_W = 640;    // wrapping width of the text
+    static constexpr double DELAY = 0.5;  // seconds of rest before the tooltip shows
+    static constexpr float MAX_W = 640;   // wrapping width of the text
     static constexpr float FONT_SIZE = 24;
-    static constexpr float PAD = 12;       // inner margin of the box
-    static constexpr Vec2f OFFSET{16, 28}; // from the pointer to the box's top-left corner
-    static constexpr float EDGE = 8;       // least distance to the canvas edge
+    static constexpr float PAD = 12;        // inner margin of the box
+    static constexpr Vec2f OFFSET{16, 28};  // from the pointer to the box's top-left corner
+    static constexpr float EDGE = 8;        // least distance to the canvas edge
 
     Tooltip();
     // The tree's tooltip layer, made on first use (null tree: null).

@@ -17,7 +17,7 @@
 #include "game/hud/hud.h"
 #include "game/lesson_parts.h"
 #include "game/offline/ai_player.h"
-#include "game/online_match_driver.h"
+#include "game/online_driver.h"
 #include "game/panels/settings_panel.h"
 #include "online/net/online_client.h"
 #include "shot/shot_input.h"
@@ -83,7 +83,7 @@ DaruvPanel::~DaruvPanel() {
 
 void DaruvPanel::ready() {
     hide_bubbles = SettingsPanel::read_hide_bubbles();
-    OnlineMatchDriver* driver = game ? game->online : nullptr;
+    OnlineDriver* driver = game ? game->online : nullptr;
     client = driver ? driver->client : nullptr;
     _face = add(std::make_unique<FaceButton>(this));
     auto b = std::make_unique<ChatBox>();

@@ -25,7 +25,7 @@ public:
     void close() override {}
 };
 
-class SnapDriver : public OnlineMatchDriver {
+class SnapDriver : public OnlineDriver {
 public:
     NullClient net;
     SnapDriver() { client = &net; }

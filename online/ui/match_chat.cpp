@@ -45,14 +45,14 @@ constexpr const char* ITEMS[3] = {"m:block", "m:report", "m:close"};
 
 }  // namespace
 
-MatchChatOverlay::MatchChatOverlay() : Control("MatchChat") {
+MatchChat::MatchChat() : Control("MatchChat") {
     // Not a control for the pointer: the input hook does the hit checks.
     set_mouse_filter(MouseFilter::IGNORE);
 }
 
-MatchChatOverlay::~MatchChatOverlay() = default;
+MatchChat::~MatchChat() = default;
 
-void MatchChatOverlay::ready() {
+void MatchChat::ready() {
     if (tree()) set_rect({0, 0, tree()->canvas_size().x, tree()->canvas_size().y});
     // The text field: one line of at most 80 characters, no box of its own (the strip is drawn here).
     auto f = std::make_unique<LineEdit>("MatchChatField");
@@ -92,7 +92,7 @@ void MatchChatOverlay::ready() {
     _update_shown();
 }
 
-void MatchChatOverlay::exit_tree() {
+void MatchChat::exit_tree() {
     if (client && _listen) client->message.disconnect(_listen);
     _listen = 0;
     if (game && game->hud) game->hud->chat_mode = false;
@@ -101,7 +101,7 @@ void MatchChatOverlay::exit_tree() {
 // ---------------------------------------------------------------------------------------------
 // Lines and sending
 
-void MatchChatOverlay::add_line(const std::string& who, const std::string& text, bool me, bool sys) {
+void MatchChat::add_line(const std::string& who, const std::string& text, bool me, bool sys) {
     _lines.push_back({who, text, me, sys, Clock::main().msec()});
     while (static_cast<int>(_lines.size()) > KEEP) {
         _lines.erase(_lines.begin());
@@ -114,7 +114,7 @@ void MatchChatOverlay::add_line(const std::string& who, const std::string& text,
     queue_redraw();
 }
 
-bool MatchChatOverlay::send_text(const std::string& t) {
+bool MatchChat::send_text(const std::string& t) {
     std::string s = NetProtocol::strip(t);
     for (char& ch : s)
         if (ch == '\n' || ch == '\r') ch = ' ';
@@ -128,7 +128,7 @@ bool MatchChatOverlay::send_text(const std::string& t) {
     return client->send(NetMessages::match_chat(s));
 }
 
-float MatchChatOverlay::line_alpha(int i) const {
+float MatchChat::line_alpha(int i) const {
     if (i < 0 || i >= static_cast<int>(_lines.size())) return 0.0f;
     if (_menu_open && i == _sel) return 1.0f;
     const double a = static_cast<double>(Clock::main().msec() - _lines[static_cast<size_t>(i)].t) / 1000.0;
@@ -136,7 +136,7 @@ float MatchChatOverlay::line_alpha(int i) const {
     return static_cast<float>(std::clamp(1.0 - (a - SHOW_SEC) / FADE_SEC, 0.0, 1.0));
 }
 
-std::vector<int> MatchChatOverlay::shown_lines() const {
+std::vector<int> MatchChat::shown_lines() const {
     std::vector<int> out;
     for (int i = static_cast<int>(_lines.size()) - 1; i >= 0 && static_cast<int>(out.size()) < LINES; --i)
         if (line_alpha(i) > 0.0f) out.push_back(i);
@@ -144,7 +144,7 @@ std::vector<int> MatchChatOverlay::shown_lines() const {
     return out;
 }
 
-void MatchChatOverlay::block_selected() {
+void MatchChat::block_selected() {
     if (_sel < 0 || _sel >= static_cast<int>(_lines.size())) return;
     const std::string who = _lines[static_cast<size_t>(_sel)].who;
     if (!BlockList::add(who)) std::printf("[온라인] 차단 목록을 저장하지 못했어요\n");
@@ -155,12 +155,12 @@ void MatchChatOverlay::block_selected() {
     add_line("", buf, false, true);
 }
 
-void MatchChatOverlay::_close_menu() {
+void MatchChat::_close_menu() {
     _menu_open = false;
     _sel = -1;
 }
 
-void MatchChatOverlay::_on_message(const Json::Value& m) {
+void MatchChat::_on_message(const Json::Value& m) {
     const std::string t = Json::str(m, "t", "");
     if (t == "chat") {
         const auto c = NetMessages::Chat::from_json(m);
@@ -175,7 +175,7 @@ void MatchChatOverlay::_on_message(const Json::Value& m) {
 // ---------------------------------------------------------------------------------------------
 // Shown, layout and pointer
 
-void MatchChatOverlay::_update_shown() {
+void MatchChat::_update_shown() {
     bool hide = !game || !drv;
     if (game) {
         if (game->hud && game->hud->modal_open()) hide = true;
@@ -194,22 +194,22 @@ void MatchChatOverlay::_update_shown() {
     rects.visible = _shown;
 }
 
-bool MatchChatOverlay::_field_has_text() const { return _field && !blank(_field->text()); }
+bool MatchChat::_field_has_text() const { return _field && !blank(_field->text()); }
 
-std::string MatchChatOverlay::_name_of(const Line& l) const {
+std::string MatchChat::_name_of(const Line& l) const {
     if (l.sys) return "";
     if (l.me) return "나";
     return l.who;
 }
 
-float MatchChatOverlay::_name_w(const Line& l, float tw) const {
+float MatchChat::_name_w(const Line& l, float tw) const {
     auto f = AppFonts::body();
     const std::string n = _name_of(l);
     if (!f || n.empty()) return 0.0f;
     return std::min(f->measure(n + "  ", FS), 0.4f * tw);
 }
 
-void MatchChatOverlay::_layout() {
+void MatchChat::_layout() {
     _areas.clear();
     const Hud* hud = game ? game->hud : nullptr;
     _input_rect = hud ? hud->chat_input_rect : Rect2f{};
@@ -259,13 +259,13 @@ void MatchChatOverlay::_layout() {
     rects.menu_rect = _menu_rect;
 }
 
-Rect2f MatchChatOverlay::area(const std::string& id) const {
+Rect2f MatchChat::area(const std::string& id) const {
     for (const auto& [k, r] : _areas)
         if (k == id) return r;
     return {};
 }
 
-bool MatchChatOverlay::hits(Vec2f p) const {
+bool MatchChat::hits(Vec2f p) const {
     if (!_shown) return false;
     if (_menu_open && _menu_rect.has_point(p)) return true;
     if (_send_rect.w > 0 && _send_rect.has_point(p)) return true;
@@ -275,7 +275,7 @@ bool MatchChatOverlay::hits(Vec2f p) const {
     return false;
 }
 
-void MatchChatOverlay::input(InputEvent& ev) {
+void MatchChat::input(InputEvent& ev) {
     if (!_shown) return;
     if (ev.type == InputType::KEY && ev.pressed && ev.key == Key::ESCAPE && _field && _field->has_focus()) {
         _field->release_focus();
@@ -295,7 +295,7 @@ void MatchChatOverlay::input(InputEvent& ev) {
     if (mouse_press && _menu_open) _close_menu();
 }
 
-void MatchChatOverlay::press(Vec2f p) {
+void MatchChat::press(Vec2f p) {
     _layout();
     if (_send_rect.w > 0 && _send_rect.has_point(p)) {
         if (_field_has_text()) send_text(_field->text());
@@ -322,7 +322,7 @@ void MatchChatOverlay::press(Vec2f p) {
     queue_redraw();
 }
 
-void MatchChatOverlay::process(double) {
+void MatchChat::process(double) {
     if (tree()) set_rect({0, 0, tree()->canvas_size().x, tree()->canvas_size().y});
     _update_shown();
     if (!_shown) {
@@ -336,7 +336,7 @@ void MatchChatOverlay::process(double) {
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
-void MatchChatOverlay::_outlined(Canvas& c, Vec2f pos, const std::string& text, Color col, float alpha) {
+void MatchChat::_outlined(Canvas& c, Vec2f pos, const std::string& text, Color col, float alpha) {
     auto f = AppFonts::body();
     if (!f || text.empty()) return;
     const Color dark = AppColors::a(AppColors::BG, 0.85f * alpha);
@@ -347,14 +347,14 @@ void MatchChatOverlay::_outlined(Canvas& c, Vec2f pos, const std::string& text, 
     c.draw_text(*f, pos, text, FS, AppColors::a(col, col.a * alpha));
 }
 
-void MatchChatOverlay::draw(Canvas& c) {
+void MatchChat::draw(Canvas& c) {
     if (!_shown) return;
     _draw_strip(c);
     _draw_lines(c);
     if (_menu_open) _draw_menu(c);
 }
 
-void MatchChatOverlay::_draw_strip(Canvas& c) {
+void MatchChat::_draw_strip(Canvas& c) {
     if (_input_rect.w <= 0 || _input_rect.h <= 0) return;
     auto f = AppFonts::body();
     if (!f) return;
@@ -383,7 +383,7 @@ void MatchChatOverlay::_draw_strip(Canvas& c) {
                 on ? AppButtons::text_color("action") : AppColors::a(AppColors::MUTED, 0.6f));
 }
 
-void MatchChatOverlay::_draw_lines(Canvas& c) {
+void MatchChat::_draw_lines(Canvas& c) {
     auto f = AppFonts::body();
     if (!f) return;
     const Hud* hud = game ? game->hud : nullptr;
@@ -406,12 +406,13 @@ void MatchChatOverlay::_draw_lines(Canvas& c) {
         const std::string name = Hud::fit_text(*f, _name_of(l), FS, std::min(NAME_W_MAX, 0.4f * tw));
         _outlined(c, {x, base}, name, l.me ? AppColors::ME : AppColors::GOLD, a);
         x += f->measure(name + "  ", FS);
-        const float rest = r.x + OUTLINE + 4 + inner - x;
+        // The line was made as wide as its name and body: a little slack keeps rounding from cutting it.
+        const float rest = r.x + OUTLINE + 4 + inner - x + 2;
         _outlined(c, {x, base}, Hud::fit_text(*f, l.text, FS, std::max(1.0f, rest)), AppColors::FG, a);
     }
 }
 
-void MatchChatOverlay::_draw_menu(Canvas& c) {
+void MatchChat::_draw_menu(Canvas& c) {
     auto f = AppFonts::body();
     if (!f || _sel < 0 || _sel >= static_cast<int>(_lines.size())) return;
     const Line& l = _lines[static_cast<size_t>(_sel)];

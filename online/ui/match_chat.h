@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "engine/control.h"
-#include "game/online_match_driver.h"
+#include "game/online_driver.h"
 
 class GameMain;
 class LineEdit;
 class OnlineClient;
-class RealMatchDriver;
+class OnlineMatchDriver;
 
-class MatchChatOverlay : public Control {
+class MatchChat : public Control {
 public:
     static constexpr int LINES = 4;
     static constexpr double SHOW_SEC = 3.0;
@@ -40,18 +40,18 @@ public:
         int64_t t = 0;  // arrival, milliseconds of the program's clock
     };
 
-    MatchChatOverlay();
-    ~MatchChatOverlay() override;
+    MatchChat();
+    ~MatchChat() override;
 
     // Set by the driver before the overlay enters the tree.
     GameMain* game = nullptr;
-    RealMatchDriver* drv = nullptr;
+    OnlineMatchDriver* drv = nullptr;
     OnlineClient* client = nullptr;
     bool guest = false;
     std::string my_nick;
 
     // What the game screen reads every frame to keep its magnifier off the overlay.
-    MatchChat rects;
+    MatchChatRects rects;
 
     void ready() override;
     void exit_tree() override;

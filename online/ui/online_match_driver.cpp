@@ -36,14 +36,14 @@ void add_at_frame_end(Node* parent, std::unique_ptr<Node> child) {
 
 }  // namespace
 
-RealMatchDriver::RealMatchDriver() {
+OnlineMatchDriver::OnlineMatchDriver() {
     set_name("OnlineMatchDriver");
     break_pending = true;
 }
 
-RealMatchDriver::~RealMatchDriver() = default;
+OnlineMatchDriver::~OnlineMatchDriver() = default;
 
-void RealMatchDriver::setup(OnlineClient* c, const Json::Value& snapshot) {
+void OnlineMatchDriver::setup(OnlineClient* c, const Json::Value& snapshot) {
     client = c;
     snap = snapshot.is_object() ? snapshot : Json::Value::object();
     std::string why;
@@ -64,7 +64,7 @@ void RealMatchDriver::setup(OnlineClient* c, const Json::Value& snapshot) {
 // ---------------------------------------------------------------------------------------------
 // Attach and snapshots
 
-void RealMatchDriver::attach(GameMain* g) {
+void OnlineMatchDriver::attach(GameMain* g) {
     game = g;
     if (!game) return;
     // 1. Online play: no undo, no suggestions, no first screen, no offline opponent.
@@ -80,6 +80,8 @@ void RealMatchDriver::attach(GameMain* g) {
     const Json::Value& settings = Json::get(snap, "settings");
     game->set_assist(AssistOptions::from_room(settings.is_object() ? settings : Json::Value::object()));
     shot_time = s.settings.shot_time;
+    // The clock shows the whole turn from the start (a snapshot's own time left replaces it below).
+    turn_left = shot_time;
     game->time_limit_on = false;
     if (game->hud) game->hud->time_total = shot_time;
     // 3-4. The driver is the screen's child already (the screen adds it before calling attach); the
@@ -92,7 +94,7 @@ void RealMatchDriver::attach(GameMain* g) {
     if (why.empty()) _apply_snapshot(snap, s);
     // 6. The match chat, only against a person in a room that allows chat.
     if (!s.vs_ai && s.settings.chat) {
-        auto c = std::make_unique<MatchChatOverlay>();
+        auto c = std::make_unique<MatchChat>();
         c->game = game;
         c->drv = this;
         c->client = client;
@@ -104,7 +106,7 @@ void RealMatchDriver::attach(GameMain* g) {
     }
 }
 
-void RealMatchDriver::_apply_snapshot(const Json::Value& j, const NetMessages::MatchSnapshot& s) {
+void OnlineMatchDriver::_apply_snapshot(const Json::Value& j, const NetMessages::MatchSnapshot& s) {
     // 1. The snapshot, its sequence number and the break.
     snap = j;
     _id = s.id;
@@ -141,31 +143,25 @@ void RealMatchDriver::_apply_snapshot(const Json::Value& j, const NetMessages::M
     _awaiting = false;
 }
 
-void RealMatchDriver::_mark_own_name() {
+void OnlineMatchDriver::_mark_own_name() {
     if (!game) return;
     std::string& n = game->match_state.player_names[std::clamp(me, 0, 1)];
     if (!ends_with(n, OWN_MARK)) n += std::string(" ") + OWN_MARK;
 }
 
-void RealMatchDriver::_back_to_aim() {
-    if (!game) return;
-    game->res.reset();
-    game->state_t = 0.0;
-    game->state = GameMain::AIM;
-    game->state_changed.emit(GameMain::AIM);
-    if (game->hud) game->hud->enabled = true;
-    game->_preview_dirty = true;
+void OnlineMatchDriver::_back_to_aim() {
+    if (game) game->back_to_aim();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Queries
 
-bool RealMatchDriver::my_turn() const {
+bool OnlineMatchDriver::my_turn() const {
     if (!game || ended) return false;
     return game->match_state.current == me && !game->match_state.over;
 }
 
-std::string RealMatchDriver::opponent_name() const {
+std::string OnlineMatchDriver::opponent_name() const {
     const int other = 1 - std::clamp(me, 0, 1);
     const Json::Value& names = Json::get(Json::get(snap, "state"), "names");
     if (names.is_array() && names.size() == 2 && names[other].is_string()) return names[other].get<std::string>();
@@ -176,7 +172,7 @@ std::string RealMatchDriver::opponent_name() const {
     return n;
 }
 
-std::string RealMatchDriver::lock_reason() const {
+std::string OnlineMatchDriver::lock_reason() const {
     if (!client || !client->is_open()) return "서버와 연결이 끊겼어요 — 다시 붙는 중…";
     if (ended || (game && game->match_state.over)) return "경기가 끝났어요";
     if (_awaiting) return "서버 결과 기다리는 중…";
@@ -185,12 +181,12 @@ std::string RealMatchDriver::lock_reason() const {
     return "";
 }
 
-void RealMatchDriver::show_notice(const std::string& text, double secs) {
+void OnlineMatchDriver::show_notice(const std::string& text, double secs) {
     notice = text;
     notice_t = secs;
 }
 
-int RealMatchDriver::_winner() const {
+int OnlineMatchDriver::_winner() const {
     if (Json::str(end_msg, "t", "") == "match_end") {
         const auto e = NetMessages::MatchEnd::from_json(end_msg);
         if (e.winner >= -1) return e.winner;
@@ -198,12 +194,12 @@ int RealMatchDriver::_winner() const {
     return game ? game->match_state.winner() : -1;
 }
 
-std::string RealMatchDriver::_reason() const {
+std::string OnlineMatchDriver::_reason() const {
     const std::string r = Json::str(end_msg, "reason", "경기 끝");
     return r;
 }
 
-std::string RealMatchDriver::over_text() const {
+std::string OnlineMatchDriver::over_text() const {
     const int w = _winner();
     std::string out = w == -1 ? "비겼어요" : w == me ? "이겼어요!" : "졌어요";
     const std::string reason = _reason();
@@ -217,7 +213,7 @@ std::string RealMatchDriver::over_text() const {
     return out;
 }
 
-RealMatchDriver::ResultInfo RealMatchDriver::result_info() const {
+OnlineMatchDriver::ResultInfo OnlineMatchDriver::result_info() const {
     ResultInfo r;
     const int w = _winner();
     r.won = w == -1 ? -1 : w == me ? 1 : 0;
@@ -238,7 +234,7 @@ RealMatchDriver::ResultInfo RealMatchDriver::result_info() const {
 // ---------------------------------------------------------------------------------------------
 // The own shot and the results
 
-void RealMatchDriver::on_fire() {
+void OnlineMatchDriver::on_fire() {
     if (firing || !game) return;
     NetProtocol::Message in = NetProtocol::shot_input(game->input);
     std::optional<double> side;
@@ -252,13 +248,13 @@ void RealMatchDriver::on_fire() {
     show_notice("서버와 연결이 끊겼어요. 다시 붙으면 쳐 주세요", 3.0);
 }
 
-std::optional<ShotResult> RealMatchDriver::take_result() {
+std::optional<ShotResult> OnlineMatchDriver::take_result() {
     std::optional<ShotResult> r = std::move(_waiting);
     _waiting.reset();
     return r;
 }
 
-void RealMatchDriver::_take_as_waiting(const NetMessages::ShotResultMsg& r) {
+void OnlineMatchDriver::_take_as_waiting(const NetMessages::ShotResultMsg& r) {
     ShotResult res = r.result;
     if (res.frames.empty()) {
         // Nothing to animate: an instant shot that ends where the server says the balls lie.
@@ -277,7 +273,7 @@ void RealMatchDriver::_take_as_waiting(const NetMessages::ShotResultMsg& r) {
     _waiting_seq = r.seq;
 }
 
-void RealMatchDriver::sync_state() {
+void OnlineMatchDriver::sync_state() {
     if (!game) return;
     NetProtocol::match_apply_json(game->match_state, _waiting_state);
     _mark_own_name();
@@ -292,7 +288,7 @@ void RealMatchDriver::sync_state() {
     std::fflush(stdout);
 }
 
-void RealMatchDriver::_replay(const NetMessages::ShotResultMsg& r) {
+void OnlineMatchDriver::_replay(const NetMessages::ShotResultMsg& r) {
     if (!game) return;
     // 1. The table as it was before the shot.
     if (r.before.size() == 3) game->balls = r.before;
@@ -311,7 +307,7 @@ void RealMatchDriver::_replay(const NetMessages::ShotResultMsg& r) {
     firing = false;
 }
 
-void RealMatchDriver::_apply_timeout(const NetMessages::TurnTimeout& t) {
+void OnlineMatchDriver::_apply_timeout(const NetMessages::TurnTimeout& t) {
     if (!game) return;
     last_verdict = t.verdict;
     NetProtocol::match_apply_json(game->match_state, t.state);
@@ -325,7 +321,7 @@ void RealMatchDriver::_apply_timeout(const NetMessages::TurnTimeout& t) {
 // ---------------------------------------------------------------------------------------------
 // Resigning and leaving
 
-void RealMatchDriver::resign() {
+void OnlineMatchDriver::resign() {
     if (ended) return;
     if (_resign_t > 0.0) {
         if (client) client->send(NetMessages::resign());
@@ -338,9 +334,9 @@ void RealMatchDriver::resign() {
     show_notice("한 번 더 누르면 기권해요", RESIGN_CONFIRM_SEC);
 }
 
-void RealMatchDriver::leave() { leave_requested.emit(); }
+void OnlineMatchDriver::leave() { leave_requested.emit(); }
 
-void RealMatchDriver::leave_to_lobby() {
+void OnlineMatchDriver::leave_to_lobby() {
     to_lobby = true;
     leave_requested.emit();
 }
@@ -348,7 +344,7 @@ void RealMatchDriver::leave_to_lobby() {
 // ---------------------------------------------------------------------------------------------
 // Messages
 
-void RealMatchDriver::_on_message(const Json::Value& m) {
+void OnlineMatchDriver::_on_message(const Json::Value& m) {
     if (!game) return;
     const std::string t = Json::str(m, "t", "");
     if (t == "shot_result")
@@ -373,7 +369,7 @@ void RealMatchDriver::_on_message(const Json::Value& m) {
     }
 }
 
-void RealMatchDriver::_on_shot_result(const Json::Value& m) {
+void OnlineMatchDriver::_on_shot_result(const Json::Value& m) {
     std::string why;
     const auto r = NetMessages::ShotResultMsg::from_json(m, &why);
     if (!why.empty()) {
@@ -396,7 +392,7 @@ void RealMatchDriver::_on_shot_result(const Json::Value& m) {
     _queue.push_back(std::move(q));
 }
 
-void RealMatchDriver::_on_match_start(const Json::Value& m) {
+void OnlineMatchDriver::_on_match_start(const Json::Value& m) {
     std::string why;
     const auto s = NetMessages::MatchStart::from_json(m, &why);
     if (!why.empty()) {
@@ -409,7 +405,7 @@ void RealMatchDriver::_on_match_start(const Json::Value& m) {
     show_notice("다시 연결됐어요", 2.0);
 }
 
-void RealMatchDriver::_on_owner_undo(const Json::Value& m) {
+void OnlineMatchDriver::_on_owner_undo(const Json::Value& m) {
     std::string why;
     const Json::Value& j = Json::get(m, "match");
     const auto s = NetMessages::MatchSnapshot::from_json(j, &why);
@@ -423,13 +419,13 @@ void RealMatchDriver::_on_owner_undo(const Json::Value& m) {
     _back_to_aim();
 }
 
-void RealMatchDriver::_on_owner_view(const Json::Value& m) {
+void OnlineMatchDriver::_on_owner_view(const Json::Value& m) {
     const auto v = NetMessages::OwnerView::from_json(m);
     if (v.match < 0 || v.match != _id) return;
     game->remote_lines = GameMain::lines_from_json(v.lines);
 }
 
-void RealMatchDriver::_on_match_end(const Json::Value& m) {
+void OnlineMatchDriver::_on_match_end(const Json::Value& m) {
     std::string why;
     const auto e = NetMessages::MatchEnd::from_json(m, &why);
     if (!why.empty()) {
@@ -445,7 +441,7 @@ void RealMatchDriver::_on_match_end(const Json::Value& m) {
     if (!e.over) game->match_state.over = true;
 }
 
-void RealMatchDriver::_on_error(const Json::Value& m) {
+void OnlineMatchDriver::_on_error(const Json::Value& m) {
     if (Json::str(m, "for", "") != "shot") return;
     std::string why;
     const auto e = NetMessages::Error::from_json(m, &why);
@@ -456,7 +452,7 @@ void RealMatchDriver::_on_error(const Json::Value& m) {
     show_notice(e.msg.value_or("샷이 받아들여지지 않았어요"), 3.0);
 }
 
-void RealMatchDriver::_on_turn_timeout(const Json::Value& m) {
+void OnlineMatchDriver::_on_turn_timeout(const Json::Value& m) {
     std::string why;
     const auto t = NetMessages::TurnTimeout::from_json(m, &why);
     if (!why.empty()) {
@@ -475,7 +471,7 @@ void RealMatchDriver::_on_turn_timeout(const Json::Value& m) {
 // ---------------------------------------------------------------------------------------------
 // Per frame
 
-void RealMatchDriver::process(double dt) {
+void OnlineMatchDriver::process(double dt) {
     if (!game) return;
     // 1. Countdowns.
     notice_t = std::max(0.0, notice_t - dt);
@@ -491,23 +487,26 @@ void RealMatchDriver::process(double dt) {
         else
             _replay(q.result);
     } else if (ended && game->state == GameMain::AIM && _queue.empty()) {
-        game->state_t = 0.0;
-        game->state = GameMain::OVER;
-        game->state_changed.emit(GameMain::OVER);
-        if (game->hud) game->hud->show_message(over_text(), 600.0);
+        game->enter_over();
     }
     // 4. The shot clock.
     _shot_clock(dt);
     // 5. After the end the result window speaks, not the HUD's message line.
     if (ended && game->state == GameMain::OVER && game->hud) {
-        game->hud->message.clear();
-        game->hud->message_t = 0.0;
+        Hud* h = game->hud;
+        // The HUD shows its message on the band line: that goes too.
+        if (!h->message.empty() && h->band_text == h->message) {
+            h->band_text.clear();
+            h->band_t = 0.0;
+        }
+        h->message.clear();
+        h->message_t = 0.0;
     }
     // 6. The automatic player.
     _bot_step(dt);
 }
 
-void RealMatchDriver::_lock_log() {
+void OnlineMatchDriver::_lock_log() {
     char buf[192];
     std::snprintf(buf, sizeof buf, "차례=%s 결과기다림=%s 남은상대샷=%d 연결=%s 끝=%s 상태=%d",
                   my_turn() ? "나" : "상대", yes_no(_awaiting), queued(), yes_no(client && client->is_open()),
@@ -520,7 +519,7 @@ void RealMatchDriver::_lock_log() {
     std::fflush(stdout);
 }
 
-void RealMatchDriver::_shot_clock(double dt) {
+void OnlineMatchDriver::_shot_clock(double dt) {
     if (shot_time <= 0 || ended) {
         game->time_left = 0.0;
         if (game->hud) game->hud->time_total = 0.0;
@@ -538,7 +537,7 @@ void RealMatchDriver::_shot_clock(double dt) {
     game->time_left = turn_left;
 }
 
-void RealMatchDriver::_bot_step(double dt) {
+void OnlineMatchDriver::_bot_step(double dt) {
     if (!bot) return;
     if (!(my_turn() && !game->input_locked() && game->state == GameMain::AIM)) {
         _bot_t = 0.0;
@@ -555,7 +554,7 @@ void RealMatchDriver::_bot_step(double dt) {
     _bot_shot();
 }
 
-void RealMatchDriver::_bot_shot() {
+void OnlineMatchDriver::_bot_shot() {
     const std::vector<int> ids = game->object_ids();
     const BallState* cue = game->ball_by_id(game->cue_id());
     if (ids.size() < 2 || !cue) return;

@@ -17,15 +17,15 @@
 #include "engine/core/json.h"
 #include "engine/signal.h"
 #include "game/game_main.h"
-#include "game/online_match_driver.h"
+#include "game/online_driver.h"
 #include "online/net/net_messages.h"
 #include "online/net/online_client.h"
 #include "physics/shot_result.h"
 
 class OnlineMatchPanel;
-class MatchChatOverlay;
+class MatchChat;
 
-class RealMatchDriver : public OnlineMatchDriver {
+class OnlineMatchDriver : public OnlineDriver {
 public:
     static constexpr int64_t PRESS_GAP_MS = 400;
     static constexpr double RESIGN_CONFIRM_SEC = 3.0;
@@ -41,8 +41,8 @@ public:
         std::string reason;  // "" for an ordinary end
     };
 
-    RealMatchDriver();
-    ~RealMatchDriver() override;
+    OnlineMatchDriver();
+    ~OnlineMatchDriver() override;
 
     // Keeps the connection and the snapshot, takes the own seat and sequence number from it and starts
     // listening to the connection (messages before attach are ignored).
@@ -77,13 +77,13 @@ public:
     int queued() const { return static_cast<int>(_queue.size()); }
     double resign_countdown() const { return _resign_t; }
     OnlineMatchPanel* panel() const { return _panel; }
-    MatchChatOverlay* chat_overlay() const { return _chat; }
+    MatchChat* chat_overlay() const { return _chat; }
 
     // The player leaves the match screen; the online screen frees the game screen.
     Signal<> leave_requested;
 
-    // ---- fields (the base holds firing, break_pending, me, is_operator, ended, client, chat,
-    // last_verdict and snap) ----
+    // ---- fields (the base holds firing, break_pending, me, is_operator, ended, my_nick, guest, client,
+    // chat, last_verdict and snap) ----
     GameMain* game = nullptr;
     int seq = 0;
     Json::Value end_msg = Json::Value::object();
@@ -96,8 +96,6 @@ public:
     int results_seen = 0;
     bool bot = false;
     int resign_after = -1;
-    std::string my_nick;
-    bool guest = false;
 
 private:
     // A received message still to be played: a result or a turn time-out, in arrival order.
@@ -137,7 +135,7 @@ private:
     std::deque<Queued> _queue;
     bool _awaiting = false;
     OnlineMatchPanel* _panel = nullptr;
-    MatchChatOverlay* _chat = nullptr;
+    MatchChat* _chat = nullptr;
     double _resign_t = 0.0;
     double _bot_t = 0.0;
     std::string _clock_key;

@@ -136,7 +136,7 @@ void OnlineMatchPanel::input(InputEvent& ev) {
     }
     _held = ev.pos;
     const int64_t now = Clock::main().msec();
-    if (_pressed_once && now - _last_press < RealMatchDriver::PRESS_GAP_MS) return;
+    if (_pressed_once && now - _last_press < OnlineMatchDriver::PRESS_GAP_MS) return;
     _pressed_once = true;
     _last_press = now;
     if (_rects["room"].has_point(ev.pos))
@@ -169,7 +169,7 @@ void OnlineMatchPanel::_draw_result(Canvas& c) {
     auto title = AppFonts::title();
     auto num = AppFonts::number();
     if (!body || !title || !num) return;
-    const RealMatchDriver::ResultInfo info = drv->result_info();
+    const OnlineMatchDriver::ResultInfo info = drv->result_info();
     const Rect2f win = _rects["win"];
     const bool gold = info.won == 1;
     c.draw_box(win, BoxStyle::filled(AppColors::SURFACE, 24).set_border(gold ? AppColors::GOLD : AppColors::LINE, 3));

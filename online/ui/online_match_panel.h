@@ -10,7 +10,7 @@
 
 #include "engine/control.h"
 
-class RealMatchDriver;
+class OnlineMatchDriver;
 
 class OnlineMatchPanel : public Control {
 public:
@@ -21,7 +21,7 @@ public:
 
     OnlineMatchPanel();
 
-    RealMatchDriver* drv = nullptr;
+    OnlineMatchDriver* drv = nullptr;
 
     void process(double dt) override;
     void input(InputEvent& ev) override;

@@ -10,8 +10,8 @@
 #include "engine/scene_tree.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/line_edit.h"
-#include "game/screen_hooks.h"
 #include "game/game_main.h"
+#include "game/screen_hooks.h"
 #include "online/chat/chat_box.h"
 #include "online/net/online_client.h"
 #include "online/ui/online_store.h"
@@ -53,7 +53,9 @@ std::unique_ptr<OnlineScreen> OnlineScreen::make_scene(Args user_args) {
 }
 
 void OnlineScreen::register_scene(Args user_args) {
-    ScreenHooks::make_online_scene() = [user_args]() -> std::unique_ptr<Node> { return make_scene(user_args); };
+    ScreenHooks::make_online_scene() = [user_args]() -> std::unique_ptr<Node> {
+        return make_scene(user_args);
+    };
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -69,7 +71,9 @@ void OnlineScreen::_read_args() {
         // where every user of the machine could read it.
         if (_auto.size() >= 2) {
             if (!_auto[1].empty()) {
-                log_line("online-auto 에 비밀번호를 쓰지 마세요: 아이디::흐름 으로 쓰고 비밀번호는 CAROM_ONLINE_PW 로 주세요");
+                log_line(
+                    "online-auto 에 비밀번호를 쓰지 마세요: 아이디::흐름 으로 쓰고 비밀번호는 "
+                    "CAROM_ONLINE_PW 로 주세요");
                 _auto[1].clear();
             } else if (const char* pw = std::getenv("CAROM_ONLINE_PW")) {
                 _auto[1] = pw;
@@ -196,7 +200,8 @@ std::string OnlineScreen::normalize_url(const std::string& raw) {
     const size_t auth_start = sep + 3;
     const size_t slash = s.find('/', auth_start);
     const std::string scheme = s.substr(0, auth_start);
-    const std::string authority = s.substr(auth_start, slash == std::string::npos ? std::string::npos : slash - auth_start);
+    const std::string authority =
+        s.substr(auth_start, slash == std::string::npos ? std::string::npos : slash - auth_start);
     const std::string path = slash == std::string::npos ? "" : s.substr(slash);
     bool has_port;
     if (!authority.empty() && authority[0] == '[') has_port = authority.find("]:") != std::string::npos;

@@ -57,9 +57,9 @@ public:
     using Message = NetProtocol::Message;
 
     // ---- constants ----------------------------------------------------------------------------------
-    static constexpr float FS = 32;          // default font size
-    static constexpr float BTN_H = 96;       // height of buttons and text fields
-    static constexpr float TOP_H = 116;      // least height of the top bar
+    static constexpr float FS = 32;      // default font size
+    static constexpr float BTN_H = 96;   // height of buttons and text fields
+    static constexpr float TOP_H = 116;  // least height of the top bar
     static constexpr int64_t PRESS_GAP_MS = 400;
     static constexpr Color GOLD = AppColors::GOLD;
     static constexpr Color DIM = AppColors::MUTED;
@@ -95,15 +95,15 @@ public:
     OnlineClient* chat_client() const override;
 
     // ---- shared records -----------------------------------------------------------------------------
-    OnlineClient* client = nullptr;  // the one server connection, owned by the screen
-    Args args;                       // the command-line user arguments
-    std::string page = "login";      // login, register, lobby, room, create, room_pw, stats, delete, nick
-    bool busy = false;               // an entry request waits for the server; guarded presses are dropped
-    Value lobby = Value::object();   // the last "lobby" message
-    Value room = Value::object();    // the current room record
-    Value profile = Value::object(); // the own account profile
+    OnlineClient* client = nullptr;      // the one server connection, owned by the screen
+    Args args;                           // the command-line user arguments
+    std::string page = "login";          // login, register, lobby, room, create, room_pw, stats, delete, nick
+    bool busy = false;                   // an entry request waits for the server; guarded presses are dropped
+    Value lobby = Value::object();       // the last "lobby" message
+    Value room = Value::object();        // the current room record
+    Value profile = Value::object();     // the own account profile
     Value stats_view = Value::object();  // the record shown on the stats page
-    Value people = Value::object();  // the last "people" message
+    Value people = Value::object();      // the last "people" message
     std::string my_nick;
     bool guest = false;
     GameMain* game = nullptr;             // the game screen while a match is shown
@@ -138,8 +138,10 @@ public:
     std::shared_ptr<WidgetTheme> _make_theme() const;
     void _build_frame();
     // Builders: those with a parent add the control to it, or to the page column when it is null.
-    Label* _label(const std::string& text, float size = FS, Color col = AppColors::FG, Node* parent = nullptr);
-    Label* _line(const std::string& text, float size, Color col, Node* parent = nullptr, HAlign align = HAlign::LEFT);
+    Label* _label(const std::string& text, float size = FS, Color col = AppColors::FG,
+                  Node* parent = nullptr);
+    Label* _line(const std::string& text, float size, Color col, Node* parent = nullptr,
+                 HAlign align = HAlign::LEFT);
     LineEdit* _edit(const std::string& placeholder, const std::string& text = "", bool masked = false,
                     int longest = 0, Node* parent = nullptr);
     LineEdit* _field(Node* parent, const std::string& caption, const std::string& placeholder,
@@ -176,7 +178,7 @@ public:
     void _top_box_style(bool focused);
 
     // Frame controls.
-    VBox* _frame = nullptr;            // the column named "Frame"
+    VBox* _frame = nullptr;  // the column named "Frame"
     PanelContainer* _top_bar = nullptr;
     Label* _title = nullptr;
     Button* _back_btn = nullptr;
@@ -191,9 +193,9 @@ public:
     Button* _lobby_daruv = nullptr;
     BoxContainer* _body = nullptr;
     ScrollArea* _scroll = nullptr;
-    VBox* _root = nullptr;             // the page column
-    Label* _status = nullptr;          // the current page's status label, or null
-    int64_t _last_press = 0;           // milliseconds of the last press taken
+    VBox* _root = nullptr;     // the page column
+    Label* _status = nullptr;  // the current page's status label, or null
+    int64_t _last_press = 0;   // milliseconds of the last press taken
 
     // ---- account pages (online_screen_accounts.cpp) -------------------------------------------------
     void _show_login();
@@ -352,6 +354,7 @@ public:
     bool _auto_entered = false;
     bool _auto_done = false;
     bool _auto_started = false;
+    bool _auto_lobby_wait = false;  // the first lobby's picture is being waited for
     // Called once at the end of start-up: a scripted login or guest entry that cannot go on (a password
     // written in the argument, none in CAROM_ONLINE_PW, a refused entry, a lost server) ends the program
     // with exit status 1.

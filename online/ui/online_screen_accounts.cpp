@@ -53,10 +53,15 @@ void OnlineScreen::_show_login() {
     _login->set_name("login_id");
     _pw = _field(left, "비밀번호", "비밀번호", "", true);
     _pw->set_name("login_pw");
-    _pw->text_submitted.connect(this, [this](const std::string&) { _press([this] { _send_auth("login"); }); });
-    _action(_button("로그인", [this] { _send_auth("login"); }, left))->set_name("login");
+    _pw->text_submitted.connect(this,
+                                [this](const std::string&) { _press([this] { _send_auth("login"); }); });
+    _action(_button(
+                "로그인", [this] { _send_auth("login"); }, left))
+        ->set_name("login");
     _label("처음이세요?", 26, DIM, left)->set_align(HAlign::CENTER);
-    _button("회원가입", [this] { _show_register(); }, left)->set_name("register");
+    _button(
+        "회원가입", [this] { _show_register(); }, left)
+        ->set_name("register");
     _status_label(left);
 
     VBox* right = _card(row, 620);
@@ -65,8 +70,11 @@ void OnlineScreen::_show_login() {
     _url->set_name("server_url");
     _label("가입 없이 둘러보기", 26, DIM, right);
     _age_box(right);
-    _button("게스트로 들어가기", [this] { _guest_in(); }, right)->set_name("guest");
-    _label("게스트는 있는 방에 들어가 칠 수 있어요. 채팅은 읽기만 할 수 있고 기록은 남지 않아요.", 24, DIM, right);
+    _button(
+        "게스트로 들어가기", [this] { _guest_in(); }, right)
+        ->set_name("guest");
+    _label("게스트는 있는 방에 들어가 칠 수 있어요. 채팅은 읽기만 할 수 있고 기록은 남지 않아요.", 24, DIM,
+           right);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -90,8 +98,9 @@ void OnlineScreen::_show_register() {
     b->set_gap(AppSpace::GAP);
     b->set_h_expand(true);
 
-    _login = _field(a, fmt2("아이디 (한글·영문·숫자 %d~%d 글자)", NetProtocol::LOGIN_MIN, NetProtocol::LOGIN_MAX),
-                    "아이디", id);
+    _login =
+        _field(a, fmt2("아이디 (한글·영문·숫자 %d~%d 글자)", NetProtocol::LOGIN_MIN, NetProtocol::LOGIN_MAX),
+               "아이디", id);
     _login->set_name("reg_id");
     _pw = _field(a, fmt1("비밀번호 (%d 글자 이상)", NetProtocol::PW_MIN), "비밀번호", "", true);
     _pw->set_name("reg_pw");
@@ -99,8 +108,8 @@ void OnlineScreen::_show_register() {
     _pw2->set_name("reg_pw2");
 
     _nick_edit = _field(b,
-                        fmt2("별명 (%d~%d 글자 · 남에게는 별명만 보여요 · 실명은 쓰지 마세요)", NetProtocol::NICK_MIN,
-                             NetProtocol::NICK_MAX),
+                        fmt2("별명 (%d~%d 글자 · 남에게는 별명만 보여요 · 실명은 쓰지 마세요)",
+                             NetProtocol::NICK_MIN, NetProtocol::NICK_MAX),
                         "별명", "", false, NetProtocol::NICK_MAX);
     _nick_edit->set_name("reg_nick");
     _invite_edit = _field(b, "초대 코드 (받은 코드를 넣어 주세요)", "초대 코드");
@@ -120,9 +129,13 @@ void OnlineScreen::_show_register() {
         });
     });
 
-    _action(_button("가입하기", [this] { _send_auth("register"); }, card))->set_name("do_register");
-    _label("아이디·비밀번호·별명만 받아요. 이메일·전화번호는 받지 않아요. 3개월 동안 들어오지 않으면 자동으로 지워져요.", 26,
-           DIM, card)
+    _action(_button(
+                "가입하기", [this] { _send_auth("register"); }, card))
+        ->set_name("do_register");
+    _label(
+        "아이디·비밀번호·별명만 받아요. 이메일·전화번호는 받지 않아요. 3개월 동안 들어오지 않으면 자동으로 "
+        "지워져요.",
+        26, DIM, card)
         ->set_align(HAlign::CENTER);
     _status_label(card);
 }
@@ -212,9 +225,12 @@ void OnlineScreen::_show_nick(bool first_time) {
     else _set_top("별명 바꾸기", "◀ 돌아가기");
     chat->hide();
     VBox* card = _card(_center_row(), 1000);
-    if (first_time) _label("남에게는 로그인 아이디 대신 별명만 보여요. 별명을 하나 정해 주세요.", 28, AppColors::FG, card);
-    _edit_a = _field(card, fmt2("다른 사람에게 보이는 이름 (%d~%d 글자)", NetProtocol::NICK_MIN, NetProtocol::NICK_MAX),
-                     "별명", first_time ? "" : my_nick, false, NetProtocol::NICK_MAX);
+    if (first_time)
+        _label("남에게는 로그인 아이디 대신 별명만 보여요. 별명을 하나 정해 주세요.", 28, AppColors::FG,
+               card);
+    _edit_a = _field(
+        card, fmt2("다른 사람에게 보이는 이름 (%d~%d 글자)", NetProtocol::NICK_MIN, NetProtocol::NICK_MAX),
+        "별명", first_time ? "" : my_nick, false, NetProtocol::NICK_MAX);
     _edit_a->set_name("nick_edit");
     HBox* tips = _row(card);
     Label* tip_caption = _label("추천", FS, AppColors::FG, tips);
@@ -222,12 +238,18 @@ void OnlineScreen::_show_nick(bool first_time) {
     tip_caption->set_h_expand(false);
     for (const char* tip : NICK_TIPS) {
         const std::string t = tip;
-        _button(t, [this, t] {
-            if (_edit_a) _edit_a->set_text(t);
-        }, tips)->set_name(std::string("tip_") + t);
+        _button(
+            t,
+            [this, t] {
+                if (_edit_a) _edit_a->set_text(t);
+            },
+            tips)
+            ->set_name(std::string("tip_") + t);
     }
-    _label("한글·영문·숫자 · 아이디와 달라야 해요 · 실명은 쓰지 마세요 · 별명은 하루에 한 번 바꿀 수 있어요", 24, DIM, card);
-    _action(_button(first_time ? "이 별명으로 시작" : "이 별명으로 바꾸기", [this] { _send_nick(); }, card))
+    _label("한글·영문·숫자 · 아이디와 달라야 해요 · 실명은 쓰지 마세요 · 별명은 하루에 한 번 바꿀 수 있어요",
+           24, DIM, card);
+    _action(_button(
+                first_time ? "이 별명으로 시작" : "이 별명으로 바꾸기", [this] { _send_nick(); }, card))
         ->set_name("nick_ok");
     _status_label(card);
 }
@@ -264,9 +286,8 @@ void OnlineScreen::_show_delete() {
     _label("탈퇴하면 계정과 기록이 모두 지워지고 되돌릴 수 없어요.", 30, AppColors::WARN, card);
     _edit_a = _field(card, "계속하려면 비밀번호를 넣고 '탈퇴'를 눌러 주세요.", "비밀번호", "", true, 0);
     _edit_a->set_name("delete_pw");
-    Button* del = _button("탈퇴", [this] {
-        client->send(NetMessages::delete_account(_edit_a ? _edit_a->text() : ""));
-    }, card);
+    Button* del = _button(
+        "탈퇴", [this] { client->send(NetMessages::delete_account(_edit_a ? _edit_a->text() : "")); }, card);
     del->set_name("do_delete");
     _outline(del, AppColors::WARN, AppColors::WARN);
     _status_label(card);

@@ -138,7 +138,8 @@ void OnlineScreen::_on_message(const Value& m) {
         const Value& you = Json::get(m, "you");
         if (Json::get(you, "profile").is_object()) profile = Json::get(you, "profile");
         _note(profile);
-        if (!game && (page == "login" || page == "register" || page == "lobby" || page == "room" || _on_first_nick())) {
+        if (!game && (page == "login" || page == "register" || page == "lobby" || page == "room" ||
+                      _on_first_nick())) {
             _show_lobby();
             if (!_flash.empty()) {
                 _set_status(_flash, true);

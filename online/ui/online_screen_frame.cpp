@@ -13,7 +13,6 @@
 #include "engine/widgets/line_edit.h"
 #include "engine/widgets/scroll_area.h"
 #include "game/game_main.h"
-#include "ui/screen_shape.h"
 #include "online/chat/chat_box.h"
 #include "online/net/net_messages.h"
 #include "online/net/online_client.h"
@@ -23,6 +22,7 @@
 #include "ui/app_buttons.h"
 #include "ui/app_fonts.h"
 #include "ui/device.h"
+#include "ui/screen_shape.h"
 #include "ui/ui_theme.h"
 
 namespace {
@@ -96,8 +96,9 @@ void OnlineScreen::_build_frame() {
 
     // Top bar.
     auto bar = std::make_unique<PanelContainer>("TopBar");
-    bar->set_look(std::make_shared<BottomLineLook>(AppColors::SURFACE, AppColors::LINE, 2,
-                                                   std::array<float, 4>{AppSpace::EDGE, 10, AppSpace::EDGE, 10}));
+    bar->set_look(
+        std::make_shared<BottomLineLook>(AppColors::SURFACE, AppColors::LINE, 2,
+                                         std::array<float, 4>{AppSpace::EDGE, 10, AppSpace::EDGE, 10}));
     bar->set_custom_minimum_size({0, TOP_H});
     bar->set_mouse_filter(MouseFilter::PASS);
     _top_bar = _frame->add(std::move(bar));
@@ -118,7 +119,9 @@ void OnlineScreen::_build_frame() {
     _right_btn->set_custom_minimum_size({BTN_H, BTN_H});
     _right_btn->pressed.connect(this, [this] { _press([this] { _on_right(); }); });
     _right_icon = _right_btn->add_new<Icon>();
-    _right_btn->resized.connect(this, [this] { _right_icon->set_rect({0, 0, _right_btn->size().x, _right_btn->size().y}); });
+    _right_btn->resized.connect(this, [this] {
+        _right_icon->set_rect({0, 0, _right_btn->size().x, _right_btn->size().y});
+    });
     _right_btn->hide();
 
     _build_top_line();
@@ -153,9 +156,8 @@ void OnlineScreen::_build_frame() {
     box->guest = guest;
     box->is_operator = Json::boolean(profile, "operator", false);
     box->set_portrait(_body_portrait);
-    box->chat_said.connect(this, [this](const std::string& who, const std::string& text) {
-        _mark_room_chat_unread(who, text);
-    });
+    box->chat_said.connect(
+        this, [this](const std::string& who, const std::string& text) { _mark_room_chat_unread(who, text); });
     chat = _body->add(std::move(box));
 }
 
@@ -221,7 +223,8 @@ void OnlineScreen::_top_refresh() {
         return;
     }
     _lobby_input->set_read_only(false);
-    _lobby_input->set_placeholder(Device::keyboard_hints() ? "로비에 할 말 · Enter로 보내기" : "로비에 할 말");
+    _lobby_input->set_placeholder(Device::keyboard_hints() ? "로비에 할 말 · Enter로 보내기"
+                                                           : "로비에 할 말");
     const std::string text = _lobby_input->text();
     _top_count->set_text(std::to_string(NetProtocol::code_points(text)) + "/" + std::to_string(TOP_LINE_MAX));
     _top_count->show();
@@ -268,8 +271,8 @@ Label* OnlineScreen::_line(const std::string& text, float size, Color col, Node*
     return or_root(parent, _root)->add(std::move(l));
 }
 
-LineEdit* OnlineScreen::_edit(const std::string& placeholder, const std::string& text, bool masked, int longest,
-                              Node* parent) {
+LineEdit* OnlineScreen::_edit(const std::string& placeholder, const std::string& text, bool masked,
+                              int longest, Node* parent) {
     auto e = std::make_unique<LineEdit>();
     e->set_placeholder(placeholder);
     e->set_masked(masked);
@@ -287,7 +290,8 @@ LineEdit* OnlineScreen::_field(Node* parent, const std::string& caption, const s
     return _edit(placeholder, text, masked, longest, parent);
 }
 
-Button* OnlineScreen::_button(const std::string& text, std::function<void()> action, Node* parent, float least_w) {
+Button* OnlineScreen::_button(const std::string& text, std::function<void()> action, Node* parent,
+                              float least_w) {
     auto b = std::make_unique<Button>(text);
     b->set_custom_minimum_size({least_w, BTN_H});
     if (least_w <= 0) b->set_h_expand(true);
@@ -396,7 +400,8 @@ void OnlineScreen::_set_top(const std::string& title, const std::string& back, c
     if (right == "gear") {
         ChatBox::style_button(*_right_btn, _room_settings_open ? GOLD : AppColors::LINE, AppColors::FG);
     } else {
-        for (int s = 0; s < BUTTON_STATE_COUNT; ++s) _right_btn->set_look(static_cast<ButtonState>(s), nullptr);
+        for (int s = 0; s < BUTTON_STATE_COUNT; ++s)
+            _right_btn->set_look(static_cast<ButtonState>(s), nullptr);
         _right_btn->set_focus_look(nullptr);
     }
     _top_bar->show();

@@ -28,7 +28,6 @@ void log_line(const std::string& text) {
     std::fflush(stdout);
 }
 
-RealMatchDriver* real(OnlineMatchDriver* d) { return static_cast<RealMatchDriver*>(d); }
 
 }  // namespace
 
@@ -64,13 +63,13 @@ struct OnlineScreen::SnapState {
 // ---------------------------------------------------------------------------------------------
 // Hand-over
 
-int OnlineScreen::_shown_match_id() const { return driver ? real(driver)->match_id() : -1; }
+int OnlineScreen::_shown_match_id() const { return driver ? driver->match_id() : -1; }
 
-int OnlineScreen::_results_seen() const { return driver ? real(driver)->results_seen : 0; }
+int OnlineScreen::_results_seen() const { return driver ? driver->results_seen : 0; }
 
 void OnlineScreen::_start_game(const Value& snapshot) {
     // 1-2. The driver with its connection, snapshot and fields.
-    auto d = std::make_unique<RealMatchDriver>();
+    auto d = std::make_unique<OnlineMatchDriver>();
     d->setup(client, snapshot);
     d->bot = args.has("online-bot");
     d->is_operator = Json::boolean(profile, "operator", false);
@@ -116,7 +115,8 @@ void OnlineScreen::_leave_game() {
 
 void OnlineScreen::_leave_game_to_room() {
     // 1. Where the player asked to go.
-    const bool to_lobby = driver && real(driver)->to_lobby;
+    const bool to_lobby = driver && driver->to_lobby;
+    log_line(std::string("경기에서 나가기 · ") + (to_lobby ? "로비로" : "방으로"));
     // 2. The match goes; the window is fitted again for the pages.
     _leave_game();
     _fit();
@@ -155,7 +155,7 @@ void OnlineScreen::_script_begin() {
     if (!busy && !_entry_connecting) return _script_failed("자동 로그인을 보내지 못했어요 (아이디나 비밀번호를 확인해 주세요)");
     if (!client) return;
     client->disconnected.connect([this, life = std::weak_ptr<void>(life_token())] {
-        if (!life.expired()) _script_failed("서버와 연결이 끊겨 자동 실행을 끝내요");
+        if (!life.expired()) _script_failed("서버에 붙지 못했거나 연결이 끊겨 자동 실행을 끝내요");
     });
     client->message.connect([this, life = std::weak_ptr<void>(life_token())](const Value& m) {
         if (life.expired() || Json::str(m, "t", "") != "error") return;
@@ -182,13 +182,15 @@ void OnlineScreen::_after(double secs, std::function<void()> fn) {
 // Automatic lobby and room flows
 
 void OnlineScreen::_auto_lobby() {
-    if (_auto.size() < 3 || _auto_done) return;
+    if (_auto.size() < 3 || _auto_done || _auto_lobby_wait) return;
     if (!_auto_entered) {
         _auto_entered = true;
         if (!_shots_dir.empty()) {
-            // The first lobby's picture, then the step (unless the flow acted meanwhile).
+            // The first lobby's picture, then the step; later lobbies wait for it.
+            _auto_lobby_wait = true;
             _after(0.8, [this] {
                 _snap("online_lobby");
+                _auto_lobby_wait = false;
                 _auto_lobby_step();
             });
             return;
@@ -204,6 +206,7 @@ void OnlineScreen::_auto_lobby_step() {
     for (const auto& r : l.rooms) {
         if (r.count < 2 && !r.locked && !r.playing) {
             _auto_done = true;
+            log_line("자동 실행 · 방 #" + std::to_string(r.id) + " 에 들어가기");
             if (client) client->send(NetMessages::room_join(r.id));
             return;
         }
@@ -211,12 +214,16 @@ void OnlineScreen::_auto_lobby_step() {
     // No open room: a guest waits for the next lobby, a member opens one.
     if (guest) return;
     _auto_done = true;
+    log_line("자동 실행 · 방 만들기");
     if (client) client->send(NetMessages::room_create_titled("시험 방"));
 }
 
 void OnlineScreen::_auto_room() {
+    if (_auto.size() >= 3 && !_auto_started)
+        log_line("자동 실행 · 방에 " + std::to_string(Json::integer(room, "count", 0, 0, 2)) + "명");
     if (_auto.size() >= 3 && Json::boolean(room, "can_start", false) && !_auto_started) {
         _auto_started = true;
+        log_line("자동 실행 · 경기 시작");
         if (client) client->send(NetMessages::room_start());
     }
     if (!_shots_dir.empty() && !Json::boolean(room, "playing", false)) _snap_later("online_room", 0.6);
@@ -285,13 +292,16 @@ void OnlineScreen::_login_snap() {
 void OnlineScreen::_end_flow() {
     _after(3.0, [this] {
         _snap("online_end");
-        if (driver) driver->leave();
-        _after(1.5, [this] {
-            _snap("online_back_room");
-            if (args.has("online-bot"))
-                _after(0.1, [this] {
-                    if (tree()) tree()->quit(0);
-                });
+        // The picture is read once this frame has been drawn: leave in a later frame.
+        _after(0.1, [this] {
+            if (driver) driver->leave();
+            _after(1.5, [this] {
+                _snap("online_back_room");
+                if (args.has("online-bot"))
+                    _after(0.1, [this] {
+                        if (tree()) tree()->quit(0);
+                    });
+            });
         });
     });
 }
@@ -301,7 +311,7 @@ void OnlineScreen::_snap_and_quit() {
     _after(4.0, [this, name] {
         _snap(name);
         _after(0.1, [this] {
-            log_line("결과 " + std::to_string(_quit_after) + "개를 넘겨 끝내요");
+            log_line("결과 " + std::to_string(_results_seen()) + "개를 받아 끝내요 (기준 " + std::to_string(_quit_after) + "개)");
             if (tree()) tree()->quit(0);
         });
     });

@@ -105,7 +105,8 @@ void OnlineScreen::_show_stats() {
         if (!g.ai.empty()) {
             const std::string base = AiPlayers::base_name(ShownText::plain(g.ai));
             HBox* box = row->add_new<HBox>("recent_ai_" + std::to_string(i));
-            Label* name = _line(AiPlayers::shown(base), 28, AppColors::ai(AiPlayers::get_by_name(base).id), box);
+            Label* name =
+                _line(AiPlayers::shown(base), 28, AppColors::ai(AiPlayers::get_by_name(base).id), box);
             name->set_cut(false);
             name->set_h_expand(false);
         }
@@ -120,12 +121,15 @@ void OnlineScreen::_show_stats() {
         const std::string login =
             ShownText::plain(Json::has(stats_view, "login") ? rec.login : (client ? client->login : ""));
         const std::string own_nick = Json::has(stats_view, "nick") ? nick : ShownText::plain(my_nick);
-        _label("로그인 아이디 " + login + " (나만 보여요 · 남에게는 별명 '" + own_nick + "'만 보여요)", 24, DIM)
+        _label("로그인 아이디 " + login + " (나만 보여요 · 남에게는 별명 '" + own_nick + "'만 보여요)", 24,
+               DIM)
             ->set_name("login_line");
     }
-    _label("기록은 경기 결과 숫자만 저장해요. 상대는 내부 번호로만 이어지고, 아이디 글자는 남기지 않아요. 계정이 지워지면 "
-           "그 경기 기록도 지워져요. 3개월 동안 들어오지 않거나 탈퇴하면 계정이 지워져요.",
-           24, DIM)
+    _label(
+        "기록은 경기 결과 숫자만 저장해요. 상대는 내부 번호로만 이어지고, 아이디 글자는 남기지 않아요. "
+        "계정이 지워지면 "
+        "그 경기 기록도 지워져요. 3개월 동안 들어오지 않거나 탈퇴하면 계정이 지워져요.",
+        24, DIM)
         ->set_name("privacy");
     _status_label();
     if (!_mine) return;
@@ -139,20 +143,29 @@ void OnlineScreen::_show_stats() {
             HBox* row = _row();
             row->set_name("blocked_" + std::to_string(i));
             _line(ShownText::plain(who), 30, AppColors::FG, row);
-            _button("차단 풀기", [this, who] {
-                const bool ok = ChatBox::unblock(who);
-                _show_stats();
-                if (!ok) _set_status(UNBLOCK_FAILED, true);
-            }, row, 260)->set_name("unblock_" + std::to_string(i));
+            _button(
+                "차단 풀기",
+                [this, who] {
+                    const bool ok = ChatBox::unblock(who);
+                    _show_stats();
+                    if (!ok) _set_status(UNBLOCK_FAILED, true);
+                },
+                row, 260)
+                ->set_name("unblock_" + std::to_string(i));
         }
     }
 
     // Account actions.
     HBox* acts = _row();
     acts->set_name("account_row");
-    _button("별명 바꾸기 (하루 한 번)", [this] { _show_nick(false); }, acts)->set_name("nick_change");
-    _button("로그아웃", [this] { _logout(); }, acts)->set_name("logout");
-    Button* del = _button("탈퇴하기", [this] { _show_delete(); }, acts);
+    _button(
+        "별명 바꾸기 (하루 한 번)", [this] { _show_nick(false); }, acts)
+        ->set_name("nick_change");
+    _button(
+        "로그아웃", [this] { _logout(); }, acts)
+        ->set_name("logout");
+    Button* del = _button(
+        "탈퇴하기", [this] { _show_delete(); }, acts);
     del->set_name("delete");
     _outline(del, AppColors::a(AppColors::WARN, 0.8f), AppColors::WARN);
 }

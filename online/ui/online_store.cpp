@@ -1,9 +1,10 @@
 #include "online/ui/online_store.h"
 
-#include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "engine/core/paths.h"
 #include "online/net/net_protocol.h"

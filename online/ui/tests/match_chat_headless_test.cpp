@@ -8,6 +8,7 @@
 #include "online/chat/block_list.h"
 #include "online/ui/match_chat.h"
 #include "online/ui/tests/match_fixture.h"
+#include "ui/app_colors.h"
 
 using namespace match_test;
 
@@ -23,9 +24,9 @@ V chat_from(const std::string& who, const std::string& text, const std::string& 
 
 class MatchChatScene : public MatchScene {
 protected:
-    MatchChatOverlay* mc = nullptr;
+    MatchChat* mc = nullptr;
     void open(bool guest = false) {
-        start(snapshot(30, 0, 1, names_state("앨리스", "밥돌이"), rack(), chat_settings(true)), [&](RealMatchDriver& d) {
+        start(snapshot(30, 0, 1, names_state("앨리스", "밥돌이"), rack(), chat_settings(true)), [&](OnlineMatchDriver& d) {
             d.my_nick = "앨리스";
             d.guest = guest;
         });
@@ -84,7 +85,7 @@ TEST_F(MatchChatScene, LinesAreCappedTheNewestFourShowAndEachFadesAfterThreeSeco
     frame(20);
     EXPECT_EQ(mc->lines().size(), 6u);
     lines_from("밥돌이", 30, "더");
-    EXPECT_EQ(static_cast<int>(mc->lines().size()), MatchChatOverlay::KEEP);
+    EXPECT_EQ(static_cast<int>(mc->lines().size()), MatchChat::KEEP);
     EXPECT_EQ(mc->lines().back().text, "더29");
     // Fading: a line 3.25 s old is at half opacity; at 3.5 s it is gone.
     const int last = static_cast<int>(mc->lines().size()) - 1;
@@ -95,6 +96,29 @@ TEST_F(MatchChatScene, LinesAreCappedTheNewestFourShowAndEachFadesAfterThreeSeco
     frame();
     EXPECT_FLOAT_EQ(mc->line_alpha(last), 0.0f);
     EXPECT_TRUE(mc->shown_lines().empty());
+}
+
+TEST_F(MatchChatScene, LinesAreDrawnWholeWithTheSendersNameOrTheOwnMark) {
+    open();
+    server->say(chat_from("밥돌이", "잘 부탁해요!"));
+    server->say(chat_from("앨리스", "저도요, 좋은 경기 해요"));
+    ASSERT_TRUE(run_until([&] { return mc->lines().size() == 2; }, 600));
+    frame();
+    const RecordingCanvas& rc = platform->recording();
+    for (const char* t : {"밥돌이", "잘 부탁해요!", "나", "저도요, 좋은 경기 해요"}) {
+        const DrawCommand* d = rc.find_text(t);
+        ASSERT_TRUE(d) << t;
+    }
+    EXPECT_EQ(rc.find_text("잘 부탁해…"), nullptr);
+    // Over the dark outline: the sender's name in gold, the own mark in the own-name colour.
+    const auto drawn_in = [&](const std::string& text, Color col) {
+        for (const DrawCommand* d : rc.of(DrawOp::TEXT))
+            if (d->text == text && d->color.r == col.r && d->color.g == col.g && d->color.b == col.b) return true;
+        return false;
+    };
+    EXPECT_TRUE(drawn_in("밥돌이", AppColors::GOLD));
+    EXPECT_TRUE(drawn_in("나", AppColors::ME));
+    EXPECT_TRUE(drawn_in("잘 부탁해요!", AppColors::FG));
 }
 
 TEST_F(MatchChatScene, APressOnALineNeverReachesTheTableAndAFadedLineLetsItThrough) {

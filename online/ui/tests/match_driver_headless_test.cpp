@@ -298,6 +298,7 @@ TEST_F(MatchScene, MatchEndWaitsForTheQueueThenOverTextAndResultInfo) {
         frame();
         EXPECT_EQ(drv->over_text(), c.over_text);
         EXPECT_EQ(game->hud->message, "");  // the result window speaks instead
+        EXPECT_EQ(game->hud->band_line_text(), "");
         const auto info = drv->result_info();
         EXPECT_EQ(info.won, c.won);
         EXPECT_EQ(info.me, 2);
@@ -354,7 +355,7 @@ TEST_F(MatchScene, TheAutomaticPlayerAimsAtTheObjectBallsInTurnAndResignsWhenTol
         SCOPED_TRACE(c.results);
         TearDown();
         SetUp();
-        start(snapshot(14, 0, c.results, names_state(), rack()), [&](RealMatchDriver& d) { d.bot = true; });
+        start(snapshot(14, 0, c.results, names_state(), rack()), [&](OnlineMatchDriver& d) { d.bot = true; });
         drv->results_seen = c.results;
         const Vec2 cue = game->ball_by_id(0)->pos;
         const Vec2 tgt = game->ball_by_id(c.target)->pos;
@@ -368,7 +369,7 @@ TEST_F(MatchScene, TheAutomaticPlayerAimsAtTheObjectBallsInTurnAndResignsWhenTol
     }
     TearDown();
     SetUp();
-    start(snapshot(14, 0, 2, names_state(), rack()), [&](RealMatchDriver& d) {
+    start(snapshot(14, 0, 2, names_state(), rack()), [&](OnlineMatchDriver& d) {
         d.bot = true;
         d.resign_after = 2;
         d.results_seen = 2;
@@ -455,4 +456,27 @@ TEST_F(MatchScene, ResultWindowButtonsLeaveOncePerPressGapAndOtherPressesReachTh
     frame(30);
     press_at(menu.center());
     EXPECT_TRUE(game->hud->menu_open);
+}
+
+TEST_F(MatchScene, AnOwnersUndoPutsTheServersMatchBackAndReturnsToAiming) {
+    start(snapshot(23, 0, 0, names_state(), rack()));
+    // A shot of the player, played; the operator's undo then takes it back on the server.
+    game->input.set_power(0.35);
+    click_fire();
+    ASSERT_TRUE(wait_sent("shot"));
+    const Refereed r = referee(23, 0, 0, server->received("shot")[0], game->balls, names_state(), true);
+    say(r.msg, [&] { return game->state == GameMain::ROLL; });
+    say(V{{"t", "owner_view"}, {"match", 23}, {"lines", V::array({V{{"pts", V::array({V::array({0, 0}), V::array({1, 0})})}}})}});
+    ASSERT_FALSE(game->remote_lines.empty());
+    // An undo without a match id is another match's.
+    say(V{{"t", "owner_undo"}, {"match", with(snapshot(23, 0, 0, names_state(), rack()), "id", V())}});
+    EXPECT_EQ(game->state, GameMain::ROLL);
+    say(V{{"t", "owner_undo"}, {"match", snapshot(23, 0, 0, names_state(), rack())}});
+    EXPECT_EQ(game->state, GameMain::AIM);
+    EXPECT_FALSE(game->res.has_value());
+    EXPECT_TRUE(game->hud->enabled);
+    EXPECT_TRUE(game->remote_lines.empty());
+    EXPECT_EQ(drv->seq, 0);
+    EXPECT_TRUE(drv->break_pending);
+    EXPECT_EQ(game->match_state.player_names[0], "앨리스 (나)");
 }

@@ -232,8 +232,9 @@ protected:
     std::unique_ptr<HeadlessPlatform> platform;
     std::unique_ptr<SceneTree> tree;
     GameMain* game = nullptr;
-    RealMatchDriver* drv = nullptr;
+    OnlineMatchDriver* drv = nullptr;
     std::vector<int> states;  // every state change of the game screen
+    bool gl = false;          // draw through the offscreen OpenGL canvas (pictures)
 
     void SetUp() override {
         dir = std::make_unique<match_test::TempUserDir>();
@@ -271,17 +272,17 @@ protected:
     }
 
     // Builds the game screen with a driver on this snapshot and runs until it aims.
-    void start(const V& snap, const std::function<void(RealMatchDriver&)>& fields = {},
+    void start(const V& snap, const std::function<void(OnlineMatchDriver&)>& fields = {},
                const std::vector<std::string>& args = {"--practice=0", "--speed=8"}) {
         platform = std::make_unique<HeadlessPlatform>();
         PlatformOptions opt;
-        opt.gl = false;
+        opt.gl = gl;
         opt.fixed_step = true;
         opt.window_size = {1920, 864};
-        ASSERT_TRUE(platform->init(opt));
+        if (!platform->init(opt)) GTEST_SKIP() << "no offscreen GL context";
         tree = std::make_unique<SceneTree>();
         platform->attach(*tree);
-        auto d = std::make_unique<RealMatchDriver>();
+        auto d = std::make_unique<OnlineMatchDriver>();
         d->setup(client.get(), snap);
         if (fields) fields(*d);
         drv = d.get();

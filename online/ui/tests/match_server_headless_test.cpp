@@ -54,11 +54,11 @@ struct Agreement {
 TEST_F(ServerMatch, TwoAutomaticPlayersPlayToTheEndAgreeingWithTheServerAfterEveryResult) {
     ASSERT_NO_FATAL_FAILURE(start_server());
     ASSERT_NO_FATAL_FAILURE(match_between());
-    alice.start_game([](RealMatchDriver& d) {
+    alice.start_game([](OnlineMatchDriver& d) {
         d.bot = true;
         d.resign_after = 7;
     }, FAST);
-    bob.start_game([](RealMatchDriver& d) { d.bot = true; }, FAST);
+    bob.start_game([](OnlineMatchDriver& d) { d.bot = true; }, FAST);
     Agreement a, b;
     ASSERT_TRUE(run_until([&] { return alice.game->state == GameMain::AIM && bob.game->state == GameMain::AIM; }));
     a.watch(alice);
@@ -88,7 +88,7 @@ TEST_F(ServerMatch, AMatchAgainstAnAiPlayerHasNoMatchChatAndTheAiTakesItsTurns) 
     ASSERT_NO_FATAL_FAILURE(enter(alice, "alice"));
     alice.client->send(NetMessages::room_create_titled(""));
     ASSERT_TRUE(run_until([&] { return !alice.of("match_start").empty(); }));
-    alice.start_game([](RealMatchDriver& d) {
+    alice.start_game([](OnlineMatchDriver& d) {
         d.bot = true;
         d.resign_after = 4;
     }, FAST);
@@ -126,8 +126,7 @@ TEST_F(ServerMatch, AShotWithAWrongSequenceNumberIsRefusedAndTheCueReleased) {
 }
 
 TEST_F(ServerMatch, ATimeOutPassesTheTurnWithItsNotice) {
-    options.shot_clock_sec = 1.0;
-    options.turn_margin_sec = 0.0;
+    options.insert(options.end(), {"--shot-clock", "1"});
     ASSERT_NO_FATAL_FAILURE(start_server());
     ASSERT_NO_FATAL_FAILURE(match_between());
     alice.start_game({}, FAST);
@@ -147,7 +146,7 @@ TEST_F(ServerMatch, ATimeOutPassesTheTurnWithItsNotice) {
 }
 
 TEST_F(ServerMatch, TheOpponentLeavingEndsTheMatchAfterTheGracePeriod) {
-    options.grace_sec = 1.0;
+    options.insert(options.end(), {"--grace", "1"});
     ASSERT_NO_FATAL_FAILURE(start_server());
     ASSERT_NO_FATAL_FAILURE(match_between());
     alice.start_game({}, FAST);
@@ -162,11 +161,11 @@ TEST_F(ServerMatch, TheOpponentLeavingEndsTheMatchAfterTheGracePeriod) {
 }
 
 TEST_F(ServerMatch, AReconnectionInTheMiddleOfAMatchResumesItWithItsTimeLeft) {
-    options.shot_clock_sec = 30.0;
+    options.insert(options.end(), {"--shot-clock", "30"});
     ASSERT_NO_FATAL_FAILURE(start_server());
     ASSERT_NO_FATAL_FAILURE(match_between());
-    alice.start_game([](RealMatchDriver& d) { d.bot = true; }, FAST);
-    bob.start_game([](RealMatchDriver& d) { d.bot = true; }, FAST);
+    alice.start_game([](OnlineMatchDriver& d) { d.bot = true; }, FAST);
+    bob.start_game([](OnlineMatchDriver& d) { d.bot = true; }, FAST);
     ASSERT_TRUE(run_until([&] { return alice.drv->results_seen >= 2 && alice.game->state == GameMain::AIM &&
                                        bob.game->state == GameMain::AIM; }));
     // Alice's socket is replaced: the server hears a close, the new socket resumes the login.

@@ -1,9 +1,8 @@
 // The online screen against the game server on loopback: start-up with a stored login, a guest or an
 // automatic login; the login and registration pages with their checks in order; the nickname pages,
 // logout and deletion; what is stored where.
-#include "online/ui/tests/online_screen_fixture.h"
-
 #include "engine/widgets/containers.h"
+#include "online/ui/tests/online_screen_fixture.h"
 
 namespace {
 
@@ -63,7 +62,8 @@ TEST_F(Accounts, RefusedTokenEmptiesTheStoredLogin) {
     EXPECT_FALSE(scr->client->auto_reconnect);
     EXPECT_EQ(OnlineStore::read_token(), "");
     EXPECT_FALSE(file_exists(OnlineStore::TOKEN_FILE));
-    EXPECT_EQ(OnlineStore::load().get_string("online", "login", "?"), "") << "the id field starts empty next time";
+    EXPECT_EQ(OnlineStore::load().get_string("online", "login", "?"), "")
+        << "the id field starts empty next time";
 }
 
 TEST_F(Accounts, GuestEntryStoresNothingAndLeavesAStoredLoginAlone) {
@@ -131,6 +131,39 @@ TEST_F(Accounts, AStoredLoginWhoseServerIsDownLetsThePlayerGoBack) {
     EXPECT_EQ(tree->current_scene()->name(), "GameMain");
 }
 
+TEST_F(Accounts, ThePictureRunRegistersWithAShortPasswordOnlyWhenNothingElseIsToDo) {
+    start_server();
+    const std::string tok = make_account("mina01", "secret12", "미나");
+    struct Case {
+        const char* what;
+        bool stored_login;
+        bool picture_run;  // the registration picture run takes place and ends the program
+    };
+    const std::vector<Case> cases = {
+        {"nothing stored", false, true},
+        {"a stored login is resumed instead", true, false},
+    };
+    for (const auto& c : cases) {
+        OnlineStore::write_token(c.stored_login ? tok : "");
+        start({"--online-shots=" + data_dir + "/shots"});
+        // 1 s, then the page; 0.5 s later the picture and the end: 1.6 s of frames and a little more.
+        for (int i = 0; i < 120 && !tree->quit_requested(); ++i) frame();
+        EXPECT_EQ(tree->quit_requested(), c.picture_run) << c.what;
+        if (c.picture_run) {
+            EXPECT_EQ(tree->exit_code(), 0) << c.what;
+            EXPECT_EQ(scr->page, "register") << c.what;
+            EXPECT_EQ(scr->_login->text(), "시험아이디") << c.what;
+            EXPECT_EQ(status(), "비밀번호는 6~64 글자로 해 주세요") << c.what;
+            EXPECT_TRUE(status_is_error()) << c.what;
+            EXPECT_TRUE(scr->client->url.empty()) << c.what << ": nothing goes to the server";
+        } else {
+            ASSERT_TRUE(run_until([&] { return scr->page == "lobby"; })) << c.what;
+            EXPECT_EQ(scr->my_nick, "미나");
+        }
+        stop();
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Checks in order: the first failing one is shown, nothing is sent and no connection is opened.
 
@@ -162,7 +195,8 @@ TEST_F(Accounts, EntryChecksRunInOrderAndSendNothing) {
          "eVE01", true, "별명은 아이디와 달라야 해요 (아이디는 남에게 보이지 않게)"},
         {"register: age box", "register", "eve01", "secret12", "secret12", "이브", false,
          "만 14세 이상만 가입할 수 있어요 (확인 칸을 눌러 주세요)"},
-        {"guest: age box", "guest", "", "", "", "", false, "만 14세 이상만 들어올 수 있어요 (확인 칸을 눌러 주세요)"},
+        {"guest: age box", "guest", "", "", "", "", false,
+         "만 14세 이상만 들어올 수 있어요 (확인 칸을 눌러 주세요)"},
     };
     start({}, false);
     type(scr->_url, url());

@@ -1,11 +1,10 @@
 // The online screen's handling of the server's messages: which page a message may replace, the kick
 // notice waiting for the lobby, errors by their target, every profile handed to the AI match records,
 // the disconnection texts outside and inside a match, and the block list against the game server.
-#include "online/ui/tests/online_screen_fixture.h"
-
-#include "game/offline/ai_records.h"
 #include "game/game_main.h"
+#include "game/offline/ai_records.h"
 #include "online/ui/people_panel.h"
+#include "online/ui/tests/online_screen_fixture.h"
 
 namespace {
 
@@ -57,8 +56,8 @@ TEST_F(Dispatch, WhichMessageMayReplaceWhichPage) {
         std::map<std::string, std::string> after;
     };
     const std::map<std::string, std::string> ends = {
-        {"bad_token", "login"}, {"kicked", "login"}, {"account_deleted", "login"}, {"stats", "stats"}, {"room", "room"},
-        {"need_nick", "nick first"}};
+        {"bad_token", "login"}, {"kicked", "login"}, {"account_deleted", "login"},
+        {"stats", "stats"},     {"room", "room"},    {"need_nick", "nick first"}};
     auto row = [&](const std::string& page, const std::string& lobby, const std::string& nick_ok) {
         Row r{page, ends};
         r.after["lobby"] = lobby;
@@ -66,9 +65,9 @@ TEST_F(Dispatch, WhichMessageMayReplaceWhichPage) {
         return r;
     };
     const std::vector<Row> table = {
-        row("login", "lobby", ""),  row("register", "lobby", ""), row("lobby", "lobby", ""),
-        row("room", "lobby", ""),   row("nick first", "lobby", ""), row("nick change", "", "stats"),
-        row("create", "", ""),      row("room_pw", "", ""),       row("stats", "", ""),
+        row("login", "lobby", ""), row("register", "lobby", ""),   row("lobby", "lobby", ""),
+        row("room", "lobby", ""),  row("nick first", "lobby", ""), row("nick change", "", "stats"),
+        row("create", "", ""),     row("room_pw", "", ""),         row("stats", "", ""),
         row("delete", "", ""),
     };
     for (const auto& r : table) {
@@ -138,20 +137,20 @@ TEST_F(Dispatch, ErrorsGoWhereTheyBelong) {
     struct Case {
         const char* what;
         V msg;
-        std::string status;      // status line afterwards
+        std::string status;  // status line afterwards
         bool status_error;
         std::string chat_error;  // the chat box's error line
     };
     const std::vector<Case> cases = {
-        {"a page's error shows the server's text", V{{"t", "error"}, {"for", "room_join"}, {"msg", "방이 꽉 찼어요"}},
-         "방이 꽉 찼어요", true, ""},
+        {"a page's error shows the server's text",
+         V{{"t", "error"}, {"for", "room_join"}, {"msg", "방이 꽉 찼어요"}}, "방이 꽉 찼어요", true, ""},
         {"without a text", V{{"t", "error"}, {"for", "room_join"}}, "잘못됐어요", true, ""},
-        {"a shot's error is the match driver's", V{{"t", "error"}, {"for", "shot"}, {"msg", "차례가 아니에요"}},
-         "이전 글", false, ""},
-        {"chat errors show in the chat box", V{{"t", "error"}, {"for", "chat"}, {"msg", "너무 빨라요"}}, "이전 글",
-         false, "너무 빨라요"},
-        {"so do the companion's", V{{"t", "error"}, {"for", "helper_ask"}, {"msg", "zu가 쉬어요"}}, "이전 글", false,
-         "zu가 쉬어요"},
+        {"a shot's error is the match driver's",
+         V{{"t", "error"}, {"for", "shot"}, {"msg", "차례가 아니에요"}}, "이전 글", false, ""},
+        {"chat errors show in the chat box", V{{"t", "error"}, {"for", "chat"}, {"msg", "너무 빨라요"}},
+         "이전 글", false, "너무 빨라요"},
+        {"so do the companion's", V{{"t", "error"}, {"for", "helper_ask"}, {"msg", "zu가 쉬어요"}}, "이전 글",
+         false, "zu가 쉬어요"},
         {"an invitation sent", V{{"t", "invite_ok"}, {"nick", "보라"}}, "보라 님을 불렀어요", false, ""},
     };
     for (const auto& c : cases) {
@@ -263,6 +262,22 @@ TEST_F(Dispatch, PressGuardAndBusyState) {
     EXPECT_EQ(scr->page, "login") << "Escape goes back a page";
 }
 
+TEST_F(Dispatch, InvitationsFromABlockedNicknameAreIgnoredInAnyCase) {
+    show("lobby");
+    ASSERT_TRUE(ChatBox::add_block("BobKim"));
+    struct Case {
+        std::string from;
+        bool opens;
+    };
+    const std::vector<Case> cases = {{"BobKim", false}, {"bobkim", false}, {"BOBKIM", false}, {"보라", true}};
+    for (const auto& c : cases) {
+        say(V{{"t", "invite"}, {"from", c.from}, {"room", 3}, {"room_title", "같이 쳐요"}});
+        EXPECT_EQ(scr->_overlay != nullptr, c.opens) << c.from;
+        if (scr->_overlay) scr->_close_overlay();
+        frame();
+    }
+}
+
 TEST_F(Dispatch, PeopleAreKeptForEveryNewPanel) {
     say(V{{"t", "people"}, {"people", V::array({V{{"nick", "가"}}, V{{"nick", "나"}}})}, {"total", 5}});
     EXPECT_EQ(scr->people_panel->total(), 5);
@@ -334,7 +349,8 @@ TEST_F(Connected, BlockedPlayersChatIsDroppedButTheirQuestionsToTheCompanionAreN
         return room_id >= 0;
     }));
     bob.client.send(NetMessages::room_join(room_id));
-    ASSERT_TRUE(bob.pump([&] { return Json::integer(Json::get(bob.last("room"), "room"), "count", 0) == 2; }));
+    ASSERT_TRUE(
+        bob.pump([&] { return Json::integer(Json::get(bob.last("room"), "room"), "count", 0) == 2; }));
     auto rows_from = [&](const std::string& who) {
         int n = 0;
         for (const auto& r : scr->chat->rows()) n += r.who == who;

@@ -4,6 +4,7 @@
 // temporary database. Presses are injected pointer events; a `Peer` is a second connection that plays
 // another player (or prepares an account) through the server's own messages.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -12,7 +13,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -255,7 +255,9 @@ protected:
     std::string make_account(const std::string& login, const std::string& pw, const std::string& nick) {
         online_test::Peer p;
         std::string tok = p.register_account(url(), login, pw, nick);
-        if (tok.empty()) ADD_FAILURE() << "the server refused the account " << login << ": " << Json::dump(p.last("error"));
+        if (tok.empty())
+            ADD_FAILURE() << "the server refused the account " << login << ": "
+                          << Json::dump(p.last("error"));
         p.client.close();
         p.pump([&] { return !p.client.is_open(); }, 2000);
         return tok;

@@ -32,10 +32,13 @@ protected:
     Image shot(const std::string& name) {
         frame(3);
         Image img = platform->read_pixels();
-        if (const char* d = std::getenv("CAROM_TEST_PNG_DIR")) img.write_png(std::string(d) + "/" + name + ".png");
+        if (const char* d = std::getenv("CAROM_TEST_PNG_DIR"))
+            img.write_png(std::string(d) + "/" + name + ".png");
         return img;
     }
-    static float dist(Color a, Color b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+    static float dist(Color a, Color b) {
+        return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+    }
 
     // Every shown text of the page has its glyphs and fits; the children of every box are apart; every
     // control lies inside the canvas horizontally and inside the page column's height.
@@ -57,12 +60,12 @@ protected:
                     for (const auto& line : l->lines())
                         EXPECT_LE(f->measure(line, l->font_size()), l->size().x + 1.0f)
                             << page << ": \"" << line << "\" overflows " << l->path();
-                else
-                    EXPECT_EQ(l->lines().front(), l->text()) << page << ": cut " << l->path();
+                else EXPECT_EQ(l->lines().front(), l->text()) << page << ": cut " << l->path();
             }
             if (auto* b = dynamic_cast<Button*>(n); b && !b->text().empty()) {
                 EXPECT_TRUE(b->font()->missing(b->text()).empty()) << page << ": " << b->text();
-                EXPECT_LE(b->minimum_size().x, b->size().x + 1.0f) << page << ": button text too wide: " << b->text();
+                EXPECT_LE(b->minimum_size().x, b->size().x + 1.0f)
+                    << page << ": button text too wide: " << b->text();
             }
             if (auto* box = dynamic_cast<Container*>(n); box && !dynamic_cast<ScrollArea*>(n)) {
                 const auto kids = box->layout_children();
@@ -72,7 +75,8 @@ protected:
                         const Rect2f a = kids[i]->global_rect(), b = kids[j]->global_rect();
                         const bool apart = a.x + a.w <= b.x + 0.5f || b.x + b.w <= a.x + 0.5f ||
                                            a.y + a.h <= b.y + 0.5f || b.y + b.h <= a.y + 0.5f;
-                        EXPECT_TRUE(apart) << page << ": " << kids[i]->path() << " overlaps " << kids[j]->path();
+                        EXPECT_TRUE(apart)
+                            << page << ": " << kids[i]->path() << " overlaps " << kids[j]->path();
                     }
             }
             for (Node* k : n->children()) walk(k);
@@ -112,7 +116,8 @@ TEST_F(Picture, RegistrationPage) {
 }
 
 TEST_F(Picture, StatsPageWithItsTooltip) {
-    write_file("ai_records.cfg", "[daruv]\ngames=7\nhuman_wins=4\nai_wins=3\nhuman_points=30\nhuman_innings=40\n");
+    write_file("ai_records.cfg",
+               "[daruv]\ngames=7\nhuman_wins=4\nai_wins=3\nhuman_points=30\nhuman_innings=40\n");
     ASSERT_TRUE(ChatBox::add_block("KimJi"));
     ASSERT_TRUE(ChatBox::add_block("보라돌이"));
     scr->client->login = "player01";
@@ -145,7 +150,8 @@ TEST_F(Picture, StatsPageWithItsTooltip) {
     EXPECT_GE(r.x, 0);
     EXPECT_LE(r.x + r.w, 1920);
     EXPECT_LE(r.y + r.h, 864);
-    EXPECT_LT(dist(img.pixel(static_cast<int>(r.x + 4), static_cast<int>(r.center().y)), AppColors::SURFACE), 0.1f)
+    EXPECT_LT(dist(img.pixel(static_cast<int>(r.x + 4), static_cast<int>(r.center().y)), AppColors::SURFACE),
+              0.1f)
         << "the tooltip's box is drawn";
     // The lower part of the page, scrolled into view.
     scr->_scroll->set_scroll(scr->_scroll->max_scroll());

@@ -1,12 +1,11 @@
 // The online scene among the program's screens: the first screen's online card changes to it, its
 // back button returns to a fresh game screen, and a game screen freed inside it leaves the back action
 // with the online screen (Escape still goes back a page instead of ending the program).
-#include "online/ui/tests/online_screen_fixture.h"
-
+#include "game/game_main.h"
 #include "game/offline/ai_panel.h"
 #include "game/offline/ai_player.h"
-#include "game/game_main.h"
 #include "game/screen_hooks.h"
+#include "online/ui/tests/online_screen_fixture.h"
 
 namespace {
 
@@ -34,8 +33,9 @@ protected:
 TEST_F(Screens, TheOnlineCardOpensTheOnlineSceneAndItsBackButtonReturns) {
     OnlineScreen::register_scene(Args::from({"--online-server=ws://127.0.0.1:1"}));
     start_game_scene();
-    ASSERT_TRUE(run_until([&] { return first_screen() && first_screen()->is_inside_tree() &&
-                                       game()->state == GameMain::AIM; }, 600));
+    ASSERT_TRUE(run_until(
+        [&] { return first_screen() && first_screen()->is_inside_tree() && game()->state == GameMain::AIM; },
+        600));
     frame(12);
     const Rect2f card = first_screen()->_rects.at("online");
     tree->inject(InputEvent::mouse_button(card.center(), MouseButton::LEFT, true));

@@ -1,10 +1,9 @@
 // The stats page built from a record: the tiles, the recent games with the persona colours, the parts
 // shown only on the player's own record, and the block list rows that unblock and rebuild the page.
-#include "online/ui/tests/online_screen_fixture.h"
-
 #include "ai/ai_players.h"
 #include "engine/widgets/containers.h"
 #include "game/offline/ai_records.h"
+#include "online/ui/tests/online_screen_fixture.h"
 
 namespace {
 
@@ -45,8 +44,8 @@ TEST_F(Stats, TilesShowTheRecordWithDrawsOnlyWhenThereAreSome) {
         std::string games, wl, avg, high;
     };
     const std::vector<Case> cases = {
-        {V{{"games", 12}, {"wins", 7}, {"losses", 5}, {"draws", 0}, {"average", 0.8126}, {"high_run", 6}}, "12",
-         "7 · 5", "0.813", "6"},
+        {V{{"games", 12}, {"wins", 7}, {"losses", 5}, {"draws", 0}, {"average", 0.8126}, {"high_run", 6}},
+         "12", "7 · 5", "0.813", "6"},
         {V{{"games", 10}, {"wins", 4}, {"losses", 4}, {"draws", 2}, {"average", 1.0}, {"high_run", 9}}, "10",
          "4 · 4 · 2무", "1.000", "9"},
         {V::object(), "0", "0 · 0", "0.000", "0"},
@@ -65,10 +64,12 @@ TEST_F(Stats, TheCompanionTileReadsThisDevicesRecordsEachTime) {
     show(V::object(), true);
     EXPECT_EQ(tile_value("tile_daruv"), "0 · 0");
     EXPECT_EQ(find<Widget>("tile_daruv")->tooltip(), "zu와 전적: 기록 없음 (이 기기에서 친 판)");
-    write_file(AiRecords::FILE_NAME, "[daruv]\ngames=5\nhuman_wins=3\nai_wins=2\nhuman_points=20\nhuman_innings=25\n");
+    write_file(AiRecords::FILE_NAME,
+               "[daruv]\ngames=5\nhuman_wins=3\nai_wins=2\nhuman_points=20\nhuman_innings=25\n");
     show(V::object(), true);
     EXPECT_EQ(tile_value("tile_daruv"), "3 · 2");
-    EXPECT_EQ(find<Widget>("tile_daruv")->tooltip(), "zu와 전적: " + AiRecords().summary() + " (이 기기에서 친 판)");
+    EXPECT_EQ(find<Widget>("tile_daruv")->tooltip(),
+              "zu와 전적: " + AiRecords().summary() + " (이 기기에서 친 판)");
     auto* cap = find("tile_daruv")->find<Label>("Caption");
     EXPECT_TRUE(same(cap->color(), AppColors::DARUV));
 }
@@ -92,7 +93,8 @@ TEST_F(Stats, RecentGamesInOrderWithPersonaColours) {
     const std::vector<Row> rows = {
         {"1", "애버리지 0.500", AiPlayers::shown(qman), "승", AppColors::ai("qman"), AppColors::GOLD},
         {"2", "애버리지 1.250", "", "패", {}, AppColors::MUTED},
-        {"3", "애버리지 0.000", AiPlayers::shown("모르는사람"), "무", AppColors::ai("daruv"), AppColors::MUTED},
+        {"3", "애버리지 0.000", AiPlayers::shown("모르는사람"), "무", AppColors::ai("daruv"),
+         AppColors::MUTED},
     };
     for (size_t i = 0; i < rows.size(); ++i) {
         Control* row = find("recent_" + std::to_string(i));

@@ -1,19 +1,20 @@
 // The online screen's files and its server address: the token file (private, removed when emptied, a
 // legacy token moved out of online.cfg without losing the other sections), the typed address made
 // connectable, and where the next connection's address comes from.
+#include "online/ui/online_store.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "engine/core/config_file.h"
 #include "engine/core/paths.h"
 #include "online/net/net_protocol.h"
 #include "online/ui/online_screen.h"
-#include "online/ui/online_store.h"
 
 namespace {
 
@@ -61,12 +62,13 @@ TEST_F(UserDir, TokenFileIsPrivateAndAnEmptyTokenRemovesIt) {
 TEST_F(UserDir, LegacyTokenMovesOutOfOnlineCfg) {
     struct Case {
         const char* what;
-        std::string cfg;        // online.cfg before
+        std::string cfg;         // online.cfg before
         std::string token_file;  // "" : none
         std::string want_token;
     };
     const std::vector<Case> cases = {
-        {"a legacy token alone", "[online]\nurl=\"wss://a:1\"\ntoken=\"OLD\"\n[block]\nlogins=\"bob\"\n", "", "OLD"},
+        {"a legacy token alone", "[online]\nurl=\"wss://a:1\"\ntoken=\"OLD\"\n[block]\nlogins=\"bob\"\n", "",
+         "OLD"},
         {"the token file wins over a stale legacy key", "[online]\ntoken=\"OLD\"\n", "NEW", "NEW"},
         {"no legacy key: nothing changes", "[online]\nlogin=\"zu01\"\n[daruv]\nhide_bubbles=true\n", "", ""},
         {"a blank legacy key is only removed", "[online]\ntoken=\"  \"\n", "", ""},
@@ -130,7 +132,8 @@ TEST(ServerAddress, TypedAddressesBecomeConnectable) {
         {"WS://host", "wss://WS://host"},
         {"ws://", "ws://" + port},
     };
-    for (const auto& c : cases) EXPECT_EQ(OnlineScreen::normalize_url(c.typed), c.want) << "'" << c.typed << "'";
+    for (const auto& c : cases)
+        EXPECT_EQ(OnlineScreen::normalize_url(c.typed), c.want) << "'" << c.typed << "'";
 }
 
 TEST_F(UserDir, NextAddressComesFromTheArgumentTheKeptTextOrTheFile) {
@@ -144,7 +147,10 @@ TEST_F(UserDir, NextAddressComesFromTheArgumentTheKeptTextOrTheFile) {
     const std::vector<Case> cases = {
         {"the stored address", {}, "", "wss://saved.example:47800"},
         {"the address typed before wins over the file", {}, "typed.example:1", "wss://typed.example:1"},
-        {"the argument is used exactly as given", {"--online-server=ws://127.0.0.1:5"}, "typed.example", "ws://127.0.0.1:5"},
+        {"the argument is used exactly as given",
+         {"--online-server=ws://127.0.0.1:5"},
+         "typed.example",
+         "ws://127.0.0.1:5"},
         {"even when it is not connectable", {"--online-server=odd"}, "", "odd"},
     };
     for (const auto& c : cases) {

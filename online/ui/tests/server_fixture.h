@@ -23,7 +23,7 @@
 #include "online/ui/online_match_driver.h"
 #include "online/ui/tests/match_fixture.h"
 #include "physics/physics_params.h"
-#include "server/server.h"
+#include "online/ui/tests/server_process.h"
 
 struct Player {
     using V = Json::Value;
@@ -33,7 +33,7 @@ struct Player {
     std::unique_ptr<HeadlessPlatform> platform;
     std::unique_ptr<SceneTree> tree;
     GameMain* game = nullptr;
-    RealMatchDriver* drv = nullptr;
+    OnlineMatchDriver* drv = nullptr;
 
     Player() {
         client->message.connect([this](const V& m) { got.push_back(m); });
@@ -49,7 +49,7 @@ struct Player {
         return v.empty() ? V() : v.back();
     }
     // The game screen with a driver on the snapshot of this player's last match_start.
-    void start_game(const std::function<void(RealMatchDriver&)>& fields, const std::vector<std::string>& args) {
+    void start_game(const std::function<void(OnlineMatchDriver&)>& fields, const std::vector<std::string>& args) {
         platform = std::make_unique<HeadlessPlatform>();
         PlatformOptions opt;
         opt.gl = false;
@@ -58,7 +58,7 @@ struct Player {
         ASSERT_TRUE(platform->init(opt));
         tree = std::make_unique<SceneTree>();
         platform->attach(*tree);
-        auto d = std::make_unique<RealMatchDriver>();
+        auto d = std::make_unique<OnlineMatchDriver>();
         d->setup(client.get(), Json::get(last("match_start"), "match"));
         d->my_nick = nick;
         if (fields) fields(*d);
@@ -84,9 +84,10 @@ class ServerMatch : public ::testing::Test {
 protected:
     using V = Json::Value;
     std::unique_ptr<match_test::TempUserDir> dir;
-    std::unique_ptr<Server> server;
+    std::unique_ptr<ServerProcess> server;
     Player alice, bob;
-    ServerOptions options;
+    // Options of the server program for the next start_server ("--shot-clock", "1", ...).
+    std::vector<std::string> options{"--ai-think-ms", "300"};
 
     void SetUp() override {
         dir = std::make_unique<match_test::TempUserDir>();
@@ -96,14 +97,7 @@ protected:
         Clock::main().reset();
         alice.nick = "앨리스";
         bob.nick = "밥돌이";
-        options.host = "127.0.0.1";
-        options.port = 0;
-        options.plain = true;
-        options.db_path = dir->path + "/server.db";
-        options.hash_cost = Secrets::cheap();
-        options.quiet = true;
-        options.ai_think_ms = 300;
-        options.grace_sec = 30.0;
+        if (!ServerProcess::available()) GTEST_SKIP() << "built without the game server program";
     }
     void TearDown() override {
         alice.stop();
@@ -111,15 +105,13 @@ protected:
         MusicPlayer::free_player();
         alice.client.reset();
         bob.client.reset();
-        if (server) server->stop();
         server.reset();
         PhysicsParams::override_e_cushion.store(-1.0);
         dir.reset();
     }
     void start_server() {
-        server = std::make_unique<Server>(options);
-        std::string err;
-        ASSERT_TRUE(server->start(&err)) << err;
+        server = std::make_unique<ServerProcess>(dir->path, options);
+        ASSERT_TRUE(server->started()) << "the game server program did not start";
     }
     // Frames of both players (with a short real pause each) until pred holds.
     bool run_until(const std::function<bool()>& pred, int max = 6000) {
