@@ -2,97 +2,13 @@
 // The real online screen against the game server program, started for each test on 127.0.0.1 (plain
 // WebSocket, a fresh database, the cheap password hash), with other players as bare connections that the
 // test drives itself. Without the program in the build the tests are skipped.
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <filesystem>
 #include <fstream>
 #include <list>
 
 #include "online/net/net_messages.h"
 #include "online/ui/tests/online_ui_fixture.h"
-
-extern char** environ;
-
-namespace online_ui_test {
-
-// A port that was free a moment ago on 127.0.0.1.
-inline int free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return -1;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = -1;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
-}
-
-// The game server program with its output in a log file beside its database; ended with SIGTERM.
-class ServerProcess {
-public:
-    ServerProcess(const std::string& dir, const std::vector<std::string>& extra) : log_path(dir + "/server.log") {
-#ifdef CAROM_SERVER_BIN
-        port = free_port();
-        if (port <= 0) return;
-        std::vector<std::string> args{CAROM_SERVER_BIN, "--listen", "127.0.0.1:" + std::to_string(port), "--plain",
-                                      "--db", dir + "/server.db", "--hash-cost", "cheap", "--workers", "2",
-                                      "--entry-limit", "100000"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&fa, 1, 2);
-        if (posix_spawn(&pid, CAROM_SERVER_BIN, &fa, nullptr, argv.data(), environ) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&fa);
-#else
-        (void)extra;
-#endif
-    }
-    ~ServerProcess() {
-        if (pid <= 0) return;
-        ::kill(pid, SIGTERM);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-    }
-    std::string url() const { return "ws://127.0.0.1:" + std::to_string(port); }
-    std::string log() const {
-        std::ifstream in(log_path);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    // Up once a connection opens (two seconds at most).
-    bool wait_up() const {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (pid > 0 && std::chrono::steady_clock::now() < end) {
-            OnlineClient probe;
-            probe.connect_to(url());
-            for (int k = 0; k < 100 && !probe.is_open(); ++k) {
-                probe.update(0.001);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            if (probe.is_open()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-
-    pid_t pid = -1;
-    int port = -1;
-    std::string log_path;
-};
-
-}  // namespace online_ui_test
+#include "online/ui/tests/server_process.h"
 
 // Another player: one connection, every message it got kept in order.
 class Peer {
@@ -120,20 +36,19 @@ public:
 
 class ServerScreenTest : public OnlineScreenTest {
 protected:
-    std::unique_ptr<online_ui_test::ServerProcess> game_server;
+    std::unique_ptr<ServerProcess> game_server;
     std::list<Peer> peers;
     int _logins = 0;
 
-    // Extra arguments of the server program.
-    virtual std::vector<std::string> server_args() const { return {}; }
     void start_server() override {
-#ifndef CAROM_SERVER_BIN
-        GTEST_SKIP() << "built without the game server program";
-#endif
+        if (!ServerProcess::available()) GTEST_SKIP() << "built without the game server program";
         const std::string db = dir->path + "/server";
         std::filesystem::create_directories(db);
-        game_server = std::make_unique<online_ui_test::ServerProcess>(db, server_args());
-        ASSERT_TRUE(game_server->wait_up()) << "the game server did not start: " << game_server->log();
+        // Many entries from this one address in a test.
+        game_server = std::make_unique<ServerProcess>(db, std::vector<std::string>{"--entry-limit", "100000"});
+        std::ifstream log(db + "/server.log");
+        ASSERT_TRUE(game_server->started()) << "the game server did not start: "
+                                            << std::string(std::istreambuf_iterator<char>(log), {});
     }
     std::string server_url() const override { return game_server ? game_server->url() : "ws://127.0.0.1:1"; }
     void stop_server() override {
