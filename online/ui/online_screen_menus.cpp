@@ -184,25 +184,33 @@ void OnlineScreen::_show_person_menu(const Value& row, Rect2f rect) {
     if (state != "lobby" && !title.empty()) where += (where.empty() ? "" : " · ") + title;
     if (!where.empty()) _label(where, 28, DIM, col)->set_name("Where");
     if (invite) {
-        Button* inv = _action(_button("✉ 내 방으로 부르기", [this, nick] {
-            _close_overlay();
-            client->send(NetMessages::invite(nick));
-        }, col));
+        Button* inv = _action(_button(
+            "✉ 내 방으로 부르기",
+            [this, nick] {
+                _close_overlay();
+                client->send(NetMessages::invite(nick));
+            },
+            col));
         inv->set_name("Invite");
     }
     const bool blocked = ChatBox::is_blocked(nick);
-    Button* block = _button(blocked ? "차단한 사람이에요" : "🚫 차단하기 (내 기기만)", [this, nick, shown] {
-        _close_overlay();
-        if (ChatBox::add_block(nick)) {
-            _set_status(shown + " 님을 차단했어요 (내 화면에서만 · '내 기록'에서 풀 수 있어요)");
-        } else {
-            _set_status("차단 목록을 저장하지 못했어요", true);
-        }
-    }, col);
+    Button* block = _button(
+        blocked ? "차단한 사람이에요" : "🚫 차단하기 (내 기기만)",
+        [this, nick, shown] {
+            _close_overlay();
+            if (ChatBox::add_block(nick)) {
+                _set_status(shown + " 님을 차단했어요 (내 화면에서만 · '내 기록'에서 풀 수 있어요)");
+            } else {
+                _set_status("차단 목록을 저장하지 못했어요", true);
+            }
+        },
+        col);
     block->set_name("Block");
     _outline(block, AppColors::WARN, AppColors::WARN);
     block->set_disabled(blocked);
-    _button("닫기", [this] { _close_overlay(); }, col)->set_name("Close");
+    _button(
+        "닫기", [this] { _close_overlay(); }, col)
+        ->set_name("Close");
 }
 
 void OnlineScreen::_show_ai_menu(const Value& row, Rect2f rect) {
@@ -226,17 +234,23 @@ void OnlineScreen::_show_ai_menu(const Value& row, Rect2f rect) {
     Label* n = _line(AiPlayers::shown(name), 40, AppColors::ai(id), head);
     n->set_name("Name");
     AppFonts::as_title(*n);
-    _label("AI 선수 · 실력 " + skill + " · " + (state == "lobby" ? "로비에 있어요" : "경기 중이에요"), 28, DIM, col)
+    _label("AI 선수 · 실력 " + skill + " · " + (state == "lobby" ? "로비에 있어요" : "경기 중이에요"), 28,
+           DIM, col)
         ->set_name("Where");
     if (invite) {
-        Button* inv = _action(_button("✉ 내 방으로 부르기", [this, id] {
-            _close_overlay();
-            client->send(NetMessages::invite_ai(id));
-        }, col));
+        Button* inv = _action(_button(
+            "✉ 내 방으로 부르기",
+            [this, id] {
+                _close_overlay();
+                client->send(NetMessages::invite_ai(id));
+            },
+            col));
         inv->set_name("Invite");
         inv->set_disabled(!may);
     }
-    _button("닫기", [this] { _close_overlay(); }, col)->set_name("Close");
+    _button(
+        "닫기", [this] { _close_overlay(); }, col)
+        ->set_name("Close");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -287,12 +301,16 @@ void OnlineScreen::_on_invite(const Value& m) {
         _line(info, 26, DIM, room_card)->set_name("RoomInfo");
     }
     HBox* buttons = _row(col);
-    Button* close = _button("닫기", [this] { _close_overlay(); }, buttons);
+    Button* close = _button(
+        "닫기", [this] { _close_overlay(); }, buttons);
     close->set_name("Close");
-    Button* join = _action(_button("들어가기", [this, id] {
-        _close_overlay();
-        client->send(NetMessages::room_join(id));
-    }, buttons));
+    Button* join = _action(_button(
+        "들어가기",
+        [this, id] {
+            _close_overlay();
+            client->send(NetMessages::room_join(id));
+        },
+        buttons));
     join->set_name("Join");
     close->set_custom_minimum_size({300, BTN_H});
     join->set_custom_minimum_size({300, BTN_H});
@@ -321,10 +339,13 @@ void OnlineScreen::_open_mode_choice() {
         one->set_h_expand(true);
         one->set_mouse_filter(MouseFilter::PASS);
         const std::string mode = c.mode;
-        Button* btn = _button(c.button, [this, mode] {
-            _close_overlay();
-            if (mode != ChatBox::daruv_mode() && chat) chat->set_daruv_mode(mode);
-        }, one);
+        Button* btn = _button(
+            c.button,
+            [this, mode] {
+                _close_overlay();
+                if (mode != ChatBox::daruv_mode() && chat) chat->set_daruv_mode(mode);
+            },
+            one);
         btn->set_name("Choose");
         _outline(btn, mode == now ? GOLD : AppColors::LINE);
         _line(c.line, 24, DIM, one, HAlign::CENTER);

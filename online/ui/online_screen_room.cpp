@@ -77,10 +77,13 @@ void OnlineScreen::_show_room_pw() {
     LineEdit* pw = _edit("비밀번호", "", true, NetMessages::ROOM_PW_MAX, card);
     pw->set_name("RoomPassword");
     // The button lives and dies with the field, on this page.
-    Button* join = _action(_button("들어가기", [this, pw] {
-        // The password goes out exactly as typed: neither trimmed nor checked, possibly empty.
-        client->send(NetMessages::room_join(_join_room, pw->text()));
-    }, card));
+    Button* join = _action(_button(
+        "들어가기",
+        [this, pw] {
+            // The password goes out exactly as typed: neither trimmed nor checked, possibly empty.
+            client->send(NetMessages::room_join(_join_room, pw->text()));
+        },
+        card));
     join->set_name("JoinLocked");
     _status_label(card);
 }
@@ -97,14 +100,16 @@ void OnlineScreen::_show_create() {
     VBox* card = _card(center, 1100);
     card->parent()->set_name("CreateCard");
 
-    LineEdit* title = _field(card, "방 이름 (20자까지)", my_nick + "님의 방", "", false, NetMessages::ROOM_TITLE_MAX);
+    LineEdit* title =
+        _field(card, "방 이름 (20자까지)", my_nick + "님의 방", "", false, NetMessages::ROOM_TITLE_MAX);
     title->set_name("RoomTitle");
     HBox* tips = _row(card);
     tips->set_name("Tips");
     word(tips, "추천", 26, DIM);
     for (const char* tip : ROOM_NAME_TIPS) {
         const std::string t = tip;
-        Button* b = _button(t, [title, t] { title->set_text(t); }, tips, 0);
+        Button* b = _button(
+            t, [title, t] { title->set_text(t); }, tips, 0);
         b->set_font_size(26);
     }
 
@@ -134,10 +139,13 @@ void OnlineScreen::_show_create() {
             *value = list[static_cast<size_t>(j)];
             shown->set_text(text(*value));
         };
-        Button* left = _button("◀", [step] { step(-1); }, row, BTN_H);
+        Button* left = _button(
+            "◀", [step] { step(-1); }, row, BTN_H);
         left->set_name("Prev");
         row->move_child(left, 0);
-        _button("▶", [step] { step(+1); }, row, BTN_H)->set_name("Next");
+        _button(
+            "▶", [step] { step(+1); }, row, BTN_H)
+            ->set_name("Next");
     };
     stepper("목표 점수", as_list(TARGETS), &_create_target, [](int v) { return std::to_string(v); });
     stepper("샷 시간", as_list(SHOT_TIMES), &_create_shot,
@@ -178,11 +186,14 @@ void OnlineScreen::_show_create() {
         });
     }
     _spacer(switches);
-    Button* make = _action(_button("만들기", [this, title, pw] {
-        // Both texts as typed; an empty title leaves the name to the server.
-        client->send(NetMessages::room_create(title->text(), pw->text(), _create_target, _create_shot,
-                                              _create_opts[0], _create_opts[1], _create_opts[2]));
-    }, switches, 240));
+    Button* make = _action(_button(
+        "만들기",
+        [this, title, pw] {
+            // Both texts as typed; an empty title leaves the name to the server.
+            client->send(NetMessages::room_create(title->text(), pw->text(), _create_target, _create_shot,
+                                                  _create_opts[0], _create_opts[1], _create_opts[2]));
+        },
+        switches, 240));
     make->set_name("Create");
     _status_label(card);
 }
@@ -223,7 +234,8 @@ void OnlineScreen::_room_seats() {
             AppFonts::as_title(*vs);
         }
         std::string nick;
-        if (seats.is_array() && static_cast<int>(seats.size()) > i) nick = Json::as_str(seats[static_cast<size_t>(i)], "");
+        if (seats.is_array() && static_cast<int>(seats.size()) > i)
+            nick = Json::as_str(seats[static_cast<size_t>(i)], "");
         const bool empty = nick.empty();
         const bool own = !empty && nick == my_nick;
         VBox* card = _card(row, 520, own ? GOLD : AppColors::LINE, AppSpace::GROUP);
@@ -252,7 +264,8 @@ void OnlineScreen::_room_seats() {
             _line(sub, 26, DIM, card, HAlign::CENTER)->set_name("Sub");
         }
         if (host && !empty && !own) {
-            Button* kick = _button("내보내기", [this, nick] { client->send(NetMessages::room_kick(nick)); }, card);
+            Button* kick = _button(
+                "내보내기", [this, nick] { client->send(NetMessages::room_kick(nick)); }, card);
             kick->set_name("Kick");
             _outline(kick, AppColors::WARN, AppColors::WARN);
         }
@@ -270,7 +283,8 @@ void OnlineScreen::_room_settings_grid() {
     grid->set_gaps(AppSpace::GAP, AppSpace::GAP);
     grid->set_h_expand(true);
     auto add = [&](const std::string& name, const std::string& text, Value change, int assist) {
-        Button* b = _button(text, [this, change] { _room_set(change); }, grid);
+        Button* b = _button(
+            text, [this, change] { _room_set(change); }, grid);
         b->set_name(name);
         b->set_disabled(!host);
         if (assist >= 0) {
@@ -280,7 +294,8 @@ void OnlineScreen::_room_settings_grid() {
     };
     add("target", fmt("목표 점수 %d점", v.target), {{"target", _next_of(as_list(TARGETS), v.target)}}, -1);
     add("cloth", "천 " + _cloth_name(v.cloth), {{"cloth", _next_of(cloth_list(), v.cloth)}}, -1);
-    add("shot_time", _shot_time_text(v.shot_time), {{"shot_time", _next_of(as_list(SHOT_TIMES), v.shot_time)}}, -1);
+    add("shot_time", _shot_time_text(v.shot_time),
+        {{"shot_time", _next_of(as_list(SHOT_TIMES), v.shot_time)}}, -1);
     add("chat", "채팅 " + AssistOptions::on_off(v.chat), {{"chat", !v.chat}}, -1);
     for (size_t i = 0; i < ASSIST_KEYS.size(); ++i) {
         const char* key = ASSIST_KEYS[i][0];
@@ -320,15 +335,19 @@ void OnlineScreen::_room_bottom() {
     icons->set_tooltip(_assist_short(settings));
     summary->add(std::move(icons));
 
-    _chat_btn = _button("", [this] {
-        _room_chat_open = !_room_chat_open;
-        _show_room();
-    }, row, 220);
+    _chat_btn = _button(
+        "",
+        [this] {
+            _room_chat_open = !_room_chat_open;
+            _show_room();
+        },
+        row, 220);
     _chat_btn->set_name("ChatToggle");
     _chat_btn_life = _chat_btn->life_token();
     _refresh_chat_btn();
     if (host && !playing) {
-        Button* start = _action(_button("시작", [this] { client->send(NetMessages::room_start()); }, row, 220));
+        Button* start = _action(_button(
+            "시작", [this] { client->send(NetMessages::room_start()); }, row, 220));
         start->set_name("Start");
         start->set_disabled(!can_start);
     }

@@ -2,12 +2,11 @@
 // this process on 127.0.0.1, with other players on connections of their own: what the lobby shows of
 // the server's rooms, joining open and locked rooms, the host's settings and kick, invitations and
 // inviting an AI player, and the people panel's counts.
-#include "online/ui/tests/online_server_fixture.h"
-
 #include "online/chat/chat_box.h"
 #include "online/ui/online_overlay.h"
 #include "online/ui/online_widgets.h"
 #include "online/ui/people_panel.h"
+#include "online/ui/tests/online_server_fixture.h"
 
 namespace {
 
@@ -137,7 +136,7 @@ TEST_F(LobbyServerTest, ALockedRoomRefusesAWrongPasswordAndTakesTheRightOne) {
 TEST_F(LobbyServerTest, TheCreatedRoomsSettingsStepThroughTheServerAndWrap) {
     screen_member("나야");
     press("＋ 방 만들기");
-    press("▶", find("Values")->child(0));  // 15
+    press("▶", find("Values")->child(0));                              // 15
     for (int i = 0; i < 3; ++i) press("▶", find("Values")->child(0));  // 20, 25, 30
     press("만들기");
     ASSERT_TRUE(until([&] { return screen->page == "room"; }));

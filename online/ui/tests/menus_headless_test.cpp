@@ -1,14 +1,13 @@
 // The overlays of the real online screen against a scripted server on this machine: the person and AI
 // menus opened from the people panel with their invitation rules and the block action, the overlay's
 // placement and closing, the invitation box, and the operator's login-mode choice.
-#include "online/ui/tests/online_ui_fixture.h"
-
 #include <cctype>
 #include <fstream>
 
 #include "online/chat/chat_box.h"
 #include "online/ui/online_overlay.h"
 #include "online/ui/people_panel.h"
+#include "online/ui/tests/online_ui_fixture.h"
 #include "ui/gem_style.h"
 
 namespace {
@@ -16,18 +15,28 @@ namespace {
 using V = Json::Value;
 
 V person(const std::string& nick, const std::string& state = "lobby", bool guest = false, bool me = false) {
-    return {{"nick", nick}, {"state", state}, {"guest", guest}, {"me", me}, {"room_title", state == "lobby" ? "" : "방1"}};
+    return {{"nick", nick},
+            {"state", state},
+            {"guest", guest},
+            {"me", me},
+            {"room_title", state == "lobby" ? "" : "방1"}};
 }
 
-V ai_row(const std::string& id, const std::string& nick, bool can_invite = true, const std::string& state = "lobby") {
+V ai_row(const std::string& id, const std::string& nick, bool can_invite = true,
+         const std::string& state = "lobby") {
     return {{"id", id}, {"nick", nick}, {"state", state}, {"games", 0}, {"can_invite", can_invite}};
 }
 
 V room_msg(int count, bool playing) {
     V seats = count >= 2 ? V::array({"나야", "상대"}) : V::array({"나야", ""});
     return {{"t", "room"},
-            {"room", {{"title", "내 방"}, {"you_host", true}, {"host", "나야"}, {"count", count}, {"playing", playing},
-                      {"seats", seats}}}};
+            {"room",
+             {{"title", "내 방"},
+              {"you_host", true},
+              {"host", "나야"},
+              {"count", count},
+              {"playing", playing},
+              {"seats", seats}}}};
 }
 
 class MenuTest : public OnlineScreenTest {
@@ -35,7 +44,9 @@ protected:
     void SetUp() override {
         OnlineScreenTest::SetUp();
         enter();
-        lobby_msg(V::array({{{"id", 7}, {"title", "목록의 방"}, {"count", 1},
+        lobby_msg(V::array({{{"id", 7},
+                             {"title", "목록의 방"},
+                             {"count", 1},
                              {"settings", {{"target", 15}, {"cloth", "slow"}, {"shot_time", 40}}}}}));
     }
     // Shows a people list and presses the row of this nickname (or AI id).
@@ -83,7 +94,8 @@ TEST_F(MenuTest, ThePersonMenuOffersTheInvitationOnlyIntoAnOpenRoomOfTheOwnPage)
     for (const auto& c : cases) {
         if (c.room.is_null()) lobby_msg(V::array());
         else say(c.room);
-        press_row(V::array({person("나야", "lobby", false, true), c.row}), V::array(), Json::str(c.row, "nick", ""));
+        press_row(V::array({person("나야", "lobby", false, true), c.row}), V::array(),
+                  Json::str(c.row, "nick", ""));
         ASSERT_EQ(overlay_name(), "PersonMenu") << c.name;
         EXPECT_EQ(button("✉ 내 방으로 부르기", overlay()) != nullptr, c.invite) << c.name;
         EXPECT_NE(button("닫기", overlay()), nullptr) << c.name;
@@ -156,19 +168,26 @@ TEST_F(MenuTest, TheAiMenuDescribesThePlayerAndOffersItsInvitation) {
         std::string title, line;
     };
     const std::vector<Case> cases = {
-        {"from the lobby", nullptr, ai_row("qman", "큐맨"), false, true, true, "큐맨(AI)", "AI 선수 · 실력 어려움 · 로비에 있어요"},
+        {"from the lobby", nullptr, ai_row("qman", "큐맨"), false, true, true, "큐맨(AI)",
+         "AI 선수 · 실력 어려움 · 로비에 있어요"},
         {"a room with one person", room_msg(1, false), ai_row("chalk", "초크"), false, true, true, "초크(AI)",
          "AI 선수 · 실력 조금 어려움 · 로비에 있어요"},
         {"a full room", room_msg(2, false), ai_row("qman", "큐맨"), false, false, false, "큐맨(AI)",
          "AI 선수 · 실력 어려움 · 로비에 있어요"},
         {"a room that plays", room_msg(1, true), ai_row("qman", "큐맨"), false, false, false, "큐맨(AI)",
          "AI 선수 · 실력 어려움 · 로비에 있어요"},
-        {"a player that cannot be invited now", nullptr, ai_row("dia", "다이아", false, "match"), false, true, false,
-         "다이아(AI)", "AI 선수 · 실력 쉬움 · 경기 중이에요"},
-        {"a persona the roster does not know", nullptr,
-         {{"id", "newbie"}, {"nick", "새내기"}, {"state", "lobby"}, {"skill", "보통"}}, false, true, true, "새내기(AI)",
+        {"a player that cannot be invited now", nullptr, ai_row("dia", "다이아", false, "match"), false, true,
+         false, "다이아(AI)", "AI 선수 · 실력 쉬움 · 경기 중이에요"},
+        {"a persona the roster does not know",
+         nullptr,
+         {{"id", "newbie"}, {"nick", "새내기"}, {"state", "lobby"}, {"skill", "보통"}},
+         false,
+         true,
+         true,
+         "새내기(AI)",
          "AI 선수 · 실력 보통 · 로비에 있어요"},
-        {"a guest", nullptr, ai_row("qman", "큐맨"), true, false, false, "큐맨(AI)", "AI 선수 · 실력 어려움 · 로비에 있어요"},
+        {"a guest", nullptr, ai_row("qman", "큐맨"), true, false, false, "큐맨(AI)",
+         "AI 선수 · 실력 어려움 · 로비에 있어요"},
     };
     for (const auto& c : cases) {
         screen->guest = c.guest;
@@ -208,8 +227,8 @@ TEST_F(MenuTest, AMenuStandsBesideItsRowInsideTheScreen) {
         const char* name;
         Rect2f row;
         bool ai;
-        float x;      // expected left edge; < 0: right of the row
-        float y;      // expected top; < 0: centred on the row
+        float x;  // expected left edge; < 0: right of the row
+        float y;  // expected top; < 0: centred on the row
     };
     const std::vector<Case> cases = {
         {"left of a row on the right", {1450, 300, 400, 80}, false, 1450 - 480 - 16, -1},
@@ -266,8 +285,7 @@ TEST_F(MenuTest, PageRebuildsLeaveAnOverlayOpen) {
     lobby_msg(V::array());
     EXPECT_EQ(overlay_name(), "PersonMenu");
     say({{"t", "people"}, {"people", V::array({person("남", "match")})}});
-    EXPECT_EQ(otext("Where"), "로비에 있어요")
-        << "a menu shows the row as it was pressed";
+    EXPECT_EQ(otext("Where"), "로비에 있어요") << "a menu shows the row as it was pressed";
 }
 
 // ---- invitations
@@ -326,7 +344,10 @@ TEST_F(MenuTest, InvitationsFromBlockedNamesAndToGuestsAreDropped) {
 // ---- login-mode choice
 
 TEST_F(MenuTest, AnOperatorIsAskedOnceHowToEnter) {
-    V op = {{"t", "auth_ok"}, {"token", "TK"}, {"login", "op01"}, {"nick", "운영자"},
+    V op = {{"t", "auth_ok"},
+            {"token", "TK"},
+            {"login", "op01"},
+            {"nick", "운영자"},
             {"profile", {{"operator", true}, {"nick", "운영자"}}}};
     say(op);
     frame(3);

@@ -45,10 +45,11 @@ protected:
         const std::string db = dir->path + "/server";
         std::filesystem::create_directories(db);
         // Many entries from this one address in a test.
-        game_server = std::make_unique<ServerProcess>(db, std::vector<std::string>{"--entry-limit", "100000"});
+        game_server =
+            std::make_unique<ServerProcess>(db, std::vector<std::string>{"--entry-limit", "100000"});
         std::ifstream log(db + "/server.log");
-        ASSERT_TRUE(game_server->started()) << "the game server did not start: "
-                                            << std::string(std::istreambuf_iterator<char>(log), {});
+        ASSERT_TRUE(game_server->started())
+            << "the game server did not start: " << std::string(std::istreambuf_iterator<char>(log), {});
     }
     std::string server_url() const override { return game_server ? game_server->url() : "ws://127.0.0.1:1"; }
     void stop_server() override {
@@ -64,7 +65,8 @@ protected:
         Peer& p = peers.emplace_back(nick);
         p.c.connect_to(server_url());
         EXPECT_TRUE(until([&] { return p.c.is_open(); })) << "no connection for " << nick;
-        p.send(NetMessages::register_account("peer" + std::to_string(++_logins), "password1", "normal", nick));
+        p.send(
+            NetMessages::register_account("peer" + std::to_string(++_logins), "password1", "normal", nick));
         EXPECT_TRUE(until([&] { return !p.of("lobby").empty(); })) << nick << " never reached the lobby";
         return p;
     }
@@ -81,8 +83,10 @@ protected:
     void screen_member(const std::string& nick) {
         screen->client->connect_to(server_url());
         ASSERT_TRUE(until([&] { return screen->client->is_open(); }));
-        screen->client->send(NetMessages::register_account("mine" + std::to_string(++_logins), "password1", "normal", nick));
-        ASSERT_TRUE(until([&] { return screen->page == "lobby" && !screen->lobby.empty(); })) << "page " << screen->page;
+        screen->client->send(
+            NetMessages::register_account("mine" + std::to_string(++_logins), "password1", "normal", nick));
+        ASSERT_TRUE(until([&] { return screen->page == "lobby" && !screen->lobby.empty(); }))
+            << "page " << screen->page;
     }
     // The peer asks for a room and waits until it is in it.
     void peer_room(Peer& p, const NetProtocol::Message& create) {

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -15,10 +18,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
 
 #include "audio/music_player.h"
 #include "engine/canvas.h"
@@ -135,7 +134,8 @@ private:
     }
 
     asio::io_context _ioc;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> _work{asio::make_work_guard(_ioc)};
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> _work{
+        asio::make_work_guard(_ioc)};
     tcp::acceptor _acc;
     std::shared_ptr<websocket::stream<tcp::socket>> _ws;
     std::atomic<int> _accepted{0};
@@ -241,8 +241,12 @@ protected:
         screen->client->connect_to(server_url());
         ASSERT_TRUE(until([&] { return screen->client->is_open(); })) << "no connection";
         if (!profile.contains("nick")) profile["nick"] = nick;
-        say({{"t", "auth_ok"}, {"token", as_guest ? "" : "TK"}, {"login", as_guest ? "" : "me01"},
-             {"guest", as_guest}, {"nick", nick}, {"profile", profile}});
+        say({{"t", "auth_ok"},
+             {"token", as_guest ? "" : "TK"},
+             {"login", as_guest ? "" : "me01"},
+             {"guest", as_guest},
+             {"nick", nick},
+             {"profile", profile}});
     }
     void lobby_msg(const V& rooms, int online = 3, int ai = 0) {
         say({{"t", "lobby"}, {"rooms", rooms}, {"online", online}, {"ai", ai}});
@@ -276,7 +280,8 @@ protected:
     Button* button(const std::string& text, const Node* under = nullptr) const {
         std::function<Button*(const Node*)> walk = [&](const Node* n) -> Button* {
             if (!n->visible()) return nullptr;
-            if (auto* b = dynamic_cast<const Button*>(n); b && b->text() == text) return const_cast<Button*>(b);
+            if (auto* b = dynamic_cast<const Button*>(n); b && b->text() == text)
+                return const_cast<Button*>(b);
             for (const Node* c : n->children())
                 if (Button* f = walk(c)) return f;
             return nullptr;
