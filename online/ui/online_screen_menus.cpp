@@ -157,7 +157,9 @@ void OnlineScreen::_on_person_pressed(const Value& row, Rect2f rect) {
 
 bool OnlineScreen::can_invite(const Value& row) const {
     if (guest || page != "room" || !room.is_object() || room.empty()) return false;
-    if (Json::boolean(room, "playing", false) || Json::integer(room, "count", 0) >= 2) return false;
+    // The room as the record reader gives it (a damaged count reads as a full room).
+    const NetMessages::RoomRecord r = NetMessages::RoomRecord::from_json(room);
+    if (r.playing || r.count >= 2) return false;
     return Json::str(row, "state", "lobby") == "lobby" && !Json::boolean(row, "guest", false) &&
            !Json::boolean(row, "me", false);
 }
@@ -165,7 +167,10 @@ bool OnlineScreen::can_invite(const Value& row) const {
 bool OnlineScreen::can_invite_ai(const Value& row) const {
     (void)row;
     if (guest) return false;
-    if (page == "room") return Json::integer(room, "count", 0) <= 1 && !Json::boolean(room, "playing", false);
+    if (page == "room") {
+        const NetMessages::RoomRecord r = NetMessages::RoomRecord::from_json(room);
+        return r.count <= 1 && !r.playing;
+    }
     return page == "lobby";
 }
 
