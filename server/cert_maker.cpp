@@ -1,10 +1,10 @@
 #include "server/cert_maker.h"
 
-#include <ctime>
-
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
+
+#include <ctime>
 
 #include "engine/core/paths.h"
 
@@ -29,13 +29,14 @@ bool CertMaker::make(const std::string& name, std::string& cert_pem, std::string
         X509_gmtime_adj(X509_getm_notAfter(x), 60L * 60 * 24 * 3650);
         X509_set_pubkey(x, key);
         X509_NAME* n = X509_get_subject_name(x);
-        ok = X509_NAME_add_entry_by_txt(n, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(name.c_str()), -1,
-                                        -1, 0) == 1;
+        ok = X509_NAME_add_entry_by_txt(n, "CN", MBSTRING_UTF8,
+                                        reinterpret_cast<const unsigned char*>(name.c_str()), -1, -1, 0) == 1;
         X509_set_issuer_name(x, n);
         X509V3_CTX ctx;
         X509V3_set_ctx_nodb(&ctx);
         X509V3_set_ctx(&ctx, x, x, nullptr, nullptr, 0);
-        X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, ("DNS:" + name).c_str());
+        X509_EXTENSION* ext =
+            X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, ("DNS:" + name).c_str());
         ok = ok && ext && X509_add_ext(x, ext, -1) == 1;
         if (ext) X509_EXTENSION_free(ext);
         ok = ok && X509_sign(x, key, EVP_sha256()) > 0;

@@ -15,7 +15,9 @@ namespace {
 using NSM = NetServerMessages;
 
 int64_t now_sec() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 std::string fold(const std::string& s) {
@@ -34,10 +36,11 @@ bool is_hex_token(const std::string& t) {
 
 // The client's message types; anything else is answered as unknown.
 const std::set<std::string>& client_types() {
-    static const std::set<std::string> t{"resume", "ping", "login", "register", "guest", "logout", "set_nick",
-                                         "delete_account", "stats", "lobby", "room_create", "room_join", "room_leave",
-                                         "room_start", "room_kick", "room_set", "invite", "invite_ai", "chat",
-                                         "helper_ask", "helper_mode", "shot", "resign", "owner_tool"};
+    static const std::set<std::string> t{
+        "resume",     "ping",           "login",       "register", "guest",       "logout",
+        "set_nick",   "delete_account", "stats",       "lobby",    "room_create", "room_join",
+        "room_leave", "room_start",     "room_kick",   "room_set", "invite",      "invite_ai",
+        "chat",       "helper_ask",     "helper_mode", "shot",     "resign",      "owner_tool"};
     return t;
 }
 
@@ -95,9 +98,9 @@ Hub::Hub(asio::io_context& ioc, const ServerOptions& options)
       _o(options),
       _strand(asio::make_strand(ioc)),
       _hash_pool(static_cast<size_t>(std::max(1, options.hash_threads))),
-      _work_pool(static_cast<size_t>(options.workers > 0
-                                         ? options.workers
-                                         : std::max(2, static_cast<int>(std::thread::hardware_concurrency()) - 1))),
+      _work_pool(static_cast<size_t>(
+          options.workers > 0 ? options.workers
+                              : std::max(2, static_cast<int>(std::thread::hardware_concurrency()) - 1))),
       _login_fails(options.login_fail_max, options.login_fail_sec),
       _addr_tries(options.addr_attempts_max, options.addr_sec) {}
 
@@ -141,7 +144,8 @@ void Hub::stop() {
         done.set_value();
     });
     // The strand runs as long as the network threads do; when they are gone already, nothing is waiting.
-    if (f.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {}
+    if (f.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    }
     _work_pool.join();
     _hash_pool.join();
     _db.stop();
@@ -229,7 +233,8 @@ void Hub::_send_to(const Player& p, const Message& m) {
     if (p.conn) _send(p.conn, m);
 }
 
-void Hub::_error(uint64_t conn, const std::string& code, const std::string& for_type, const std::string& msg) {
+void Hub::_error(uint64_t conn, const std::string& code, const std::string& for_type,
+                 const std::string& msg) {
     _send(conn, NSM::error(code, for_type, msg));
 }
 
@@ -291,7 +296,8 @@ bool Hub::_entry_allowed(uint64_t id, Conn& c, const std::string& type) {
 std::string Hub::_reserved_nick(const std::string& nick) {
     const std::string f = fold(nick);
     for (const AiPersona& a : AiPlayers::LIST())
-        if (fold(a.name) == f || fold(AiPlayers::shown(a.name)) == f || fold(a.id) == f) return "그 별명은 쓸 수 없어요";
+        if (fold(a.name) == f || fold(AiPlayers::shown(a.name)) == f || fold(a.id) == f)
+            return "그 별명은 쓸 수 없어요";
     return "";
 }
 
@@ -309,7 +315,8 @@ void Hub::_login(uint64_t id, Conn& c, const Value& m) {
         _error(id, "rate_limited", "login", "비밀번호를 여러 번 틀렸어요. 잠시 뒤에 다시 해 주세요");
         return;
     }
-    if (!NetProtocol::check_login(login).empty() || pw.empty() || NetProtocol::code_points(pw) > NetProtocol::PW_MAX) {
+    if (!NetProtocol::check_login(login).empty() || pw.empty() ||
+        NetProtocol::code_points(pw) > NetProtocol::PW_MAX) {
         _login_fails.note(key, now);
         _error(id, "bad_login", "login", "아이디나 비밀번호가 맞지 않아요");
         return;
@@ -336,7 +343,8 @@ void Hub::_login(uint64_t id, Conn& c, const Value& m) {
                 e.account = acc;
                 e.token = Secrets::new_token();
                 const int64_t now = now_sec();
-                const bool stored = s.add_token(Secrets::digest(e.token), acc.id, now + int64_t(_o.token_days) * 86400);
+                const bool stored =
+                    s.add_token(Secrets::digest(e.token), acc.id, now + int64_t(_o.token_days) * 86400);
                 s.touch(acc.id, now);
                 e.profile = s.profile(acc);
                 _on_hub([this, id, e = std::move(e), stored, key]() mutable {
@@ -370,7 +378,9 @@ void Hub::_register(uint64_t id, Conn& c, const Value& m) {
     const std::string login = NetProtocol::strip(Json::str(m, "login"));
     const std::string pw = Json::str(m, "pw");
     const std::string nick = NetProtocol::strip(Json::str(m, "nick"));
-    const auto refuse = [&](const std::string& code, const std::string& msg) { _error(id, code, "register", msg); };
+    const auto refuse = [&](const std::string& code, const std::string& msg) {
+        _error(id, code, "register", msg);
+    };
     if (std::string e = NetProtocol::check_login(login); !e.empty()) return refuse("bad_login_id", e);
     if (std::string e = NetProtocol::check_password(pw); !e.empty()) return refuse("bad_password", e);
     if (!nick.empty()) {
@@ -385,7 +395,8 @@ void Hub::_register(uint64_t id, Conn& c, const Value& m) {
     const std::string code = NetProtocol::strip(Json::str(m, "code"));
     bool is_operator = false;
     if (!code.empty()) {
-        if (_o.operator_code.empty() || !Secrets::same(Secrets::digest(code), Secrets::digest(_o.operator_code)))
+        if (_o.operator_code.empty() ||
+            !Secrets::same(Secrets::digest(code), Secrets::digest(_o.operator_code)))
             return refuse("bad_code", "가입 코드가 맞지 않아요");
         is_operator = true;
     }
@@ -404,7 +415,9 @@ void Hub::_register(uint64_t id, Conn& c, const Value& m) {
                 std::string err;
                 const int64_t acc = s.create_account(login, nick, hash, is_operator, now, &err);
                 std::optional<Store::Account> a = acc ? s.find_id(acc) : std::nullopt;
-                if (!a) code = err.empty() ? "login_taken" : "server", msg = err.empty() ? "이미 있는 아이디나 별명이에요" : MSG_SERVER;
+                if (!a)
+                    code = err.empty() ? "login_taken" : "server",
+                    msg = err.empty() ? "이미 있는 아이디나 별명이에요" : MSG_SERVER;
                 else {
                     e.account = *a;
                     e.token = Secrets::new_token();
@@ -420,7 +433,8 @@ void Hub::_register(uint64_t id, Conn& c, const Value& m) {
                     _error(id, code, "register", msg);
                     return;
                 }
-                _log("[서버] 새 계정 " + std::to_string(e.account.id) + (e.account.is_operator ? " (운영자)" : ""));
+                _log("[서버] 새 계정 " + std::to_string(e.account.id) +
+                     (e.account.is_operator ? " (운영자)" : ""));
                 _entered(id, std::move(e));
             });
         });
@@ -442,7 +456,8 @@ void Hub::_resume(uint64_t id, Conn& c, const Value& m) {
     c.helper_mode = Json::str(m, "helper_mode", "normal");
     _db.post([this, id, token](Store& s) {
         const int64_t now = now_sec();
-        std::optional<int64_t> acc = s.use_token(Secrets::digest(token), now, now + int64_t(_o.token_days) * 86400);
+        std::optional<int64_t> acc =
+            s.use_token(Secrets::digest(token), now, now + int64_t(_o.token_days) * 86400);
         std::optional<Store::Account> a = acc ? s.find_id(*acc) : std::nullopt;
         Entry e;
         if (a) {
@@ -466,7 +481,8 @@ void Hub::_resume(uint64_t id, Conn& c, const Value& m) {
 
 std::string Hub::_guest_nick() {
     for (;;) {
-        const std::string nick = std::string(NetProtocol::GUEST_PREFIX) + std::to_string(1000 + Secrets::uniform(9000));
+        const std::string nick =
+            std::string(NetProtocol::GUEST_PREFIX) + std::to_string(1000 + Secrets::uniform(9000));
         bool used = false;
         for (const auto& [k, p] : _players)
             if (p->nick == nick) used = true;
@@ -557,7 +573,8 @@ void Hub::_attach(uint64_t id, Player& p, const std::string& token) {
         if (seat >= 0 && mt->away[static_cast<size_t>(seat)]) {
             mt->away[static_cast<size_t>(seat)] = false;
             const Seat& other = mt->seats[static_cast<size_t>(1 - seat)];
-            if (Player* o = other.player ? _player(other.player) : nullptr) _send_to(*o, NSM::opponent_back());
+            if (Player* o = other.player ? _player(other.player) : nullptr)
+                _send_to(*o, NSM::opponent_back());
         }
         if (seat >= 0) _send_match_start(*mt, seat, true);
         if (p.room) _send_room(p);
@@ -600,7 +617,8 @@ void Hub::_logout(uint64_t id, Conn& c, const Value& m) {
     if (p && !p->guest && Json::get(m, "token").is_string()) {
         const std::string token = Json::str(m, "token");
         const int64_t acc = p->account_id;
-        if (is_hex_token(token)) _db.post([token, acc](Store& s) { s.drop_token(Secrets::digest(token), acc); });
+        if (is_hex_token(token))
+            _db.post([token, acc](Store& s) { s.drop_token(Secrets::digest(token), acc); });
     }
     _send(id, NSM::logged_out());
     _detach(id, c);
@@ -617,12 +635,15 @@ void Hub::_set_nick(uint64_t id, Conn& c, const Value& m) {
         return;
     }
     const std::string nick = NetProtocol::strip(Json::str(m, "nick"));
-    const auto refuse = [&](const std::string& code, const std::string& msg) { _error(id, code, "set_nick", msg); };
+    const auto refuse = [&](const std::string& code, const std::string& msg) {
+        _error(id, code, "set_nick", msg);
+    };
     if (std::string e = NetProtocol::check_nick(nick); !e.empty()) return refuse("bad_nick", e);
     if (fold(nick) == fold(p->login)) return refuse("bad_nick", "별명은 아이디와 달라야 해요");
     if (std::string e = _reserved_nick(nick); !e.empty()) return refuse("bad_nick", e);
     const int64_t now = now_sec();
-    if (!p->need_nick && p->nick_changed > 0 && static_cast<double>(now - p->nick_changed) < _o.nick_change_sec)
+    if (!p->need_nick && p->nick_changed > 0 &&
+        static_cast<double>(now - p->nick_changed) < _o.nick_change_sec)
         return refuse("nick_wait", "별명은 하루에 한 번 바꿀 수 있어요");
     if (nick == p->nick) return refuse("bad_nick", "지금 쓰는 별명이에요");
     const uint64_t key = p->key;
@@ -729,20 +750,6 @@ void Hub::_stats(uint64_t id, Conn& c) {
             }
             p->profile = prof;
             _send(id, NSM::stats(NSM::profile(prof, false), true));
-        });
-    });
-}
-
-void Hub::_refresh_profile(uint64_t key) {
-    Player* p = _player(key);
-    if (!p || p->guest || !p->account_id) return;
-    const int64_t acc = p->account_id;
-    _db.post([this, key, acc](Store& s) {
-        std::optional<Store::Account> a = s.find_id(acc);
-        if (!a) return;
-        NSM::Profile prof = s.profile(*a);
-        _on_hub([this, key, prof] {
-            if (Player* p = _player(key)) p->profile = prof;
         });
     });
 }

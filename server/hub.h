@@ -5,6 +5,10 @@
 // database work to the database thread, shot simulation and AI thinking to the worker threads; each
 // posts its answer back onto the hub strand, where it is checked against the state as it is by then.
 #include <array>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -19,11 +23,6 @@
 #include <thread>
 #include <unordered_map>
 #include <vector>
-
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
-#include <boost/asio/thread_pool.hpp>
 
 #include "online/net/net_protocol.h"
 #include "online/net/net_server_messages.h"
@@ -92,31 +91,31 @@ private:
         std::shared_ptr<Session> session;
         std::string address;
         Player* player = nullptr;
-        bool busy = false;          // an entry request is being answered
-        std::string helper_mode;    // asked for in the entry request
-        std::string token_hash;     // of the token this connection logged in with
+        bool busy = false;        // an entry request is being answered
+        std::string helper_mode;  // asked for in the entry request
+        std::string token_hash;   // of the token this connection logged in with
     };
 
     struct Player {
-        uint64_t key = 0;            // the account id, or a guest's own number above GUEST_BASE
-        int64_t account_id = 0;      // 0 for a guest
+        uint64_t key = 0;        // the account id, or a guest's own number above GUEST_BASE
+        int64_t account_id = 0;  // 0 for a guest
         bool guest = false;
         bool is_operator = false;
         std::string login, nick;
         bool need_nick = false;
         int64_t nick_changed = 0;
         std::string helper_mode = "normal";
-        uint64_t conn = 0;           // 0 while away
-        int room = 0;                // 0: none
-        int match = 0;               // 0: none
+        uint64_t conn = 0;  // 0 while away
+        int room = 0;       // 0: none
+        int match = 0;      // 0: none
         NetServerMessages::Profile profile;
         std::unique_ptr<boost::asio::steady_timer> grace;
         std::optional<std::string> missed_end;  // the end of a match that ended while this player was away
     };
 
     struct Seat {
-        uint64_t player = 0;   // a person, or
-        std::string ai_id;     // an AI player
+        uint64_t player = 0;  // a person, or
+        std::string ai_id;    // an AI player
         bool empty() const { return player == 0 && ai_id.empty(); }
     };
 
@@ -145,22 +144,22 @@ private:
         std::array<std::string, 2> names;
         NetServerMessages::Settings settings;
         int cloth = 1;
-        double shot_sec = 0.0;       // the clock in seconds, 0 for none
-        int shot_time = 0;           // the clock as the players are told it
+        double shot_sec = 0.0;  // the clock in seconds, 0 for none
+        int shot_time = 0;      // the clock as the players are told it
         MatchState state;
         std::vector<BallState> balls;
         int seq = 0;
         bool break_pending = true;
-        bool pending = false;        // a shot is being simulated
-        uint64_t gen = 0;            // moves on at every change that outdates work in flight
+        bool pending = false;             // a shot is being simulated
+        uint64_t gen = 0;                 // moves on at every change that outdates work in flight
         int late_seq = -1, late_by = -1;  // the turn that last ran out
-        Clock::time_point deadline;  // when the turn's clock runs out
+        Clock::time_point deadline;       // when the turn's clock runs out
         std::unique_ptr<boost::asio::steady_timer> clock, ai_timer;
         std::vector<Undo> history;
         std::shared_ptr<AiBrain> brain;
         bool ai_thinking = false;
-        double ai_target = 0.0;      // the default persona's target average for this match
-        bool has_last = false;       // the last shot, for the companion
+        double ai_target = 0.0;  // the default persona's target average for this match
+        bool has_last = false;   // the last shot, for the companion
         ShotVerdict last_verdict;
         int last_by = -1;
         bool ended = false;
@@ -201,7 +200,6 @@ private:
     void _delete_account(uint64_t id, Conn& c, const Value& m);
     void _stats(uint64_t id, Conn& c);
     void _player_gone(Player& p, const std::string& why);  // leaves room and match, forgets the player
-    void _refresh_profile(uint64_t key);
     static std::string _reserved_nick(const std::string& nick);
     std::string _guest_nick();
 
@@ -278,8 +276,8 @@ private:
     int _next_room = 1;
     int64_t _next_match = 1;
     uint64_t _next_guest = 0;
-    RateLimit _login_fails;   // per login id
-    RateLimit _addr_tries;    // per address
+    RateLimit _login_fails;  // per login id
+    RateLimit _addr_tries;   // per address
     bool _lobby_pending = false, _people_pending = false;
     Clock::time_point _lobby_sent, _people_sent;
     std::unique_ptr<boost::asio::steady_timer> _lobby_timer, _people_timer;

@@ -6,9 +6,9 @@
 #include "ai/ai_brain.h"
 #include "ai/ai_players.h"
 #include "ai/daruv_lines.h"
-#include "shot/shot_input.h"
 #include "server/hub.h"
 #include "server/referee.h"
+#include "shot/shot_input.h"
 
 namespace asio = boost::asio;
 
@@ -33,7 +33,8 @@ int question_of(const std::string& text) {
     return -1;
 }
 
-const char* CHAT_REPLY = "그 이야기는 아직 어려워요. 배치·당점·힘·방금 샷을 물어봐 주시면 바로 답해 드릴게요.";
+const char* CHAT_REPLY =
+    "그 이야기는 아직 어려워요. 배치·당점·힘·방금 샷을 물어봐 주시면 바로 답해 드릴게요.";
 
 }  // namespace
 
@@ -69,9 +70,12 @@ void Hub::_helper_mode(uint64_t id, Player& p, const Value& m) {
 }
 
 void Hub::_helper_ask(uint64_t id, Player& p, const Value& m) {
-    const auto refuse = [&](const std::string& code, const std::string& msg) { _error(id, code, "helper_ask", msg); };
+    const auto refuse = [&](const std::string& code, const std::string& msg) {
+        _error(id, code, "helper_ask", msg);
+    };
     const std::string kind = Json::str(m, "kind");
-    if (Json::has(m, "persona") && !Json::get(m, "persona").is_string()) return refuse("bad_field", "요청 값이 잘못됐어요");
+    if (Json::has(m, "persona") && !Json::get(m, "persona").is_string())
+        return refuse("bad_field", "요청 값이 잘못됐어요");
     int q = -1;
     std::string question;
     bool linear = false;
@@ -88,7 +92,8 @@ void Hub::_helper_ask(uint64_t id, Player& p, const Value& m) {
         if (!Json::get(m, "text").is_string()) return refuse("bad_field", "요청 값이 잘못됐어요");
         question = NetProtocol::strip(Json::str(m, "text"));
         if (question.empty()) return refuse("empty", "물어볼 말을 넣어 주세요");
-        if (NetProtocol::code_points(question) > NetProtocol::HELPER_TEXT_MAX) return refuse("too_long", "말이 너무 길어요");
+        if (NetProtocol::code_points(question) > NetProtocol::HELPER_TEXT_MAX)
+            return refuse("too_long", "말이 너무 길어요");
         q = question_of(question);
     } else {
         return refuse("bad_field", "요청 값이 잘못됐어요");
@@ -121,7 +126,8 @@ void Hub::_helper_ask(uint64_t id, Player& p, const Value& m) {
             }
     const std::string voice = AiPlayers::name_of(voice_id);
     const bool whisper = owner_asks;
-    const auto thinking = std::make_shared<const std::string>(NetProtocol::encode(NSM::helper_thinking(p.nick, question)));
+    const auto thinking =
+        std::make_shared<const std::string>(NetProtocol::encode(NSM::helper_thinking(p.nick, question)));
     for (uint64_t k : audience)
         if (Player* a = _player(k); a && a->conn) _send_text(a->conn, thinking);
 
@@ -132,12 +138,14 @@ void Hub::_helper_ask(uint64_t id, Player& p, const Value& m) {
     }
     const int pick = ++_helper_pick;
     const auto say = [this, audience, voice, voice_id, whisper](const std::string& text) {
-        const auto t = std::make_shared<const std::string>(NetProtocol::encode(NSM::helper_say(text, voice, voice_id, whisper)));
+        const auto t = std::make_shared<const std::string>(
+            NetProtocol::encode(NSM::helper_say(text, voice, voice_id, whisper)));
         for (uint64_t k : audience)
             if (Player* a = _player(k); a && a->conn) _send_text(a->conn, t);
     };
     if (q < 0) return say(CHAT_REPLY);
-    if (q == DaruvLines::LAST_SHOT || !mt) return say(DaruvLines::quick_answer(q, Json::Value::object(), last, pick));
+    if (q == DaruvLines::LAST_SHOT || !mt)
+        return say(DaruvLines::quick_answer(q, Json::Value::object(), last, pick));
 
     // A search on the table as it stands, for the seat to shoot.
     const int seat = std::clamp(mt->state.current, 0, 1);
@@ -147,17 +155,19 @@ void Hub::_helper_ask(uint64_t id, Player& p, const Value& m) {
     auto params = Referee::params(mt->cloth);
     ++_helper_busy;
     const int think_ms = _o.helper_think_ms;
-    asio::post(_work_pool, [this, q, last, pick, say, balls = std::move(balls), cue, brk, params, linear, think_ms] {
-        AiBrain brain(AiBrain::INTERMEDIATE, 777);
-        brain.break_shot = brk;
-        brain.think_ms_cap = think_ms;
-        const ShotPlan plan = brain.think(balls, cue, params);
-        const Json::Value rec = DaruvLines::rec_info(plan.first_id, plan.aim_deg, balls, cue, plan.side, plan.vert,
-                                                     plan_bar(plan.power, linear), plan.cushions, plan.scored);
-        const std::string answer = DaruvLines::quick_answer(q, rec, last, pick);
-        _on_hub([this, say, answer] {
-            --_helper_busy;
-            if (!_stopped) say(answer);
-        });
-    });
+    asio::post(_work_pool,
+               [this, q, last, pick, say, balls = std::move(balls), cue, brk, params, linear, think_ms] {
+                   AiBrain brain(AiBrain::INTERMEDIATE, 777);
+                   brain.break_shot = brk;
+                   brain.think_ms_cap = think_ms;
+                   const ShotPlan plan = brain.think(balls, cue, params);
+                   const Json::Value rec =
+                       DaruvLines::rec_info(plan.first_id, plan.aim_deg, balls, cue, plan.side, plan.vert,
+                                            plan_bar(plan.power, linear), plan.cushions, plan.scored);
+                   const std::string answer = DaruvLines::quick_answer(q, rec, last, pick);
+                   _on_hub([this, say, answer] {
+                       --_helper_busy;
+                       if (!_stopped) say(answer);
+                   });
+               });
 }

@@ -6,12 +6,12 @@
 #include "ai/ai_brain.h"
 #include "ai/ai_players.h"
 #include "ai/daruv_skill.h"
-#include "shot/cloth_levels.h"
-#include "shot/shot_input.h"
-#include "shot/stroke_type.h"
 #include "server/hub.h"
 #include "server/referee.h"
 #include "server/secrets.h"
+#include "shot/cloth_levels.h"
+#include "shot/shot_input.h"
+#include "shot/stroke_type.h"
 
 namespace asio = boost::asio;
 
@@ -20,7 +20,8 @@ namespace {
 using NSM = NetServerMessages;
 
 std::chrono::steady_clock::duration secs(double s) {
-    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(std::max(0.0, s)));
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(std::max(0.0, s)));
 }
 
 // The power bar of a speed on the square curve (the AI plays with the default curve).
@@ -69,7 +70,8 @@ Hub::Message Hub::_snapshot(const Match& mt, int seat) const {
 
 void Hub::_send_match_start(Match& mt, int seat, bool resume) {
     const Seat& s = mt.seats[static_cast<size_t>(seat)];
-    if (Player* p = s.player ? _player(s.player) : nullptr) _send_to(*p, NSM::match_start(_snapshot(mt, seat), resume));
+    if (Player* p = s.player ? _player(s.player) : nullptr)
+        _send_to(*p, NSM::match_start(_snapshot(mt, seat), resume));
 }
 
 void Hub::_start_match(Room& r) {
@@ -84,7 +86,8 @@ void Hub::_start_match(Room& r) {
     mt->settings = r.settings;
     mt->cloth = ClothLevels::level_for_name(r.settings.cloth);
     mt->shot_time = r.settings.shot_time;
-    mt->shot_sec = r.settings.shot_time > 0 ? (_o.shot_clock_sec > 0.0 ? _o.shot_clock_sec : r.settings.shot_time) : 0.0;
+    mt->shot_sec =
+        r.settings.shot_time > 0 ? (_o.shot_clock_sec > 0.0 ? _o.shot_clock_sec : r.settings.shot_time) : 0.0;
     mt->state = MatchState::create(r.settings.target, mt->names, {0, 1});
     mt->balls = Referee::rack(0, 1.0);
     mt->clock = std::make_unique<asio::steady_timer>(_strand);
@@ -93,7 +96,8 @@ void Hub::_start_match(Room& r) {
         const Seat& s = mt->seats[i];
         if (!s.ai_id.empty()) {
             const AiPersona persona = AiPlayers::get_by_id(s.ai_id);
-            mt->brain = std::make_shared<AiBrain>(AiBrain::PRO, static_cast<int64_t>(Secrets::uniform(1u << 30)));
+            mt->brain =
+                std::make_shared<AiBrain>(AiBrain::PRO, static_cast<int64_t>(Secrets::uniform(1u << 30)));
             double target = persona.avg;
             if (target < 0.0) {
                 // The default persona plays as well as the person in front of it.
@@ -145,7 +149,8 @@ void Hub::_shot(uint64_t id, Player& p, const Value& m) {
     const int seat = _seat_of(*mt, p);
     const Referee::ShotAsk ask = Referee::read_shot(m);
     if (ask.seq < 0) return _shot_error(id, *mt, ask.error);
-    if (ask.seq == mt->late_seq && seat == mt->late_by) return _shot_error(id, *mt, "샷 시간이 지나 차례가 넘어갔어요");
+    if (ask.seq == mt->late_seq && seat == mt->late_by)
+        return _shot_error(id, *mt, "샷 시간이 지나 차례가 넘어갔어요");
     if (mt->pending) return _shot_error(id, *mt, "앞 샷을 처리하는 중이에요");
     if (mt->state.over) return _shot_error(id, *mt, "경기가 끝났어요");
     if (mt->state.current != seat) return _shot_error(id, *mt, "지금은 상대 차례예요");
@@ -165,33 +170,35 @@ void Hub::_play(Match& mt, int seat, const NSM::Input& in, std::optional<double>
     const uint64_t gen = ++mt.gen;
     const int id = mt.id, seq = mt.seq, cloth = mt.cloth, shot_time = mt.shot_time;
     const MatchState state = mt.state;
-    asio::post(_work_pool, [this, id, seq, seat, gen, cloth, shot_time, brk, in, before = std::move(before), state] {
-        Referee::Outcome o = Referee::play(before, state, brk, cloth, in);
-        auto text = std::make_shared<const std::string>(NetProtocol::encode(
-            NSM::shot_result(id, seq, seat, shot_time, in, o.before, o.result, o.after, o.verdict, o.state)));
-        const double duration = o.result.duration;
-        _on_hub([this, id, gen, text, after = std::move(o.after), verdict = std::move(o.verdict), st = o.state, duration,
-                 seat]() mutable {
-            Match* mt = _match(id);
-            if (!mt || mt->gen != gen) return;
-            mt->pending = false;
-            mt->balls = std::move(after);
-            mt->state = st;
-            ++mt->seq;
-            mt->break_pending = false;
-            mt->has_last = true;
-            mt->last_verdict = verdict;
-            mt->last_by = seat;
-            ++mt->gen;
-            for (const Seat& s : mt->seats)
-                if (Player* p = s.player ? _player(s.player) : nullptr; p && p->conn) _send_text(p->conn, text);
-            if (mt->state.over) {
-                _end_match(*mt, mt->state.winner(), "경기 끝", "경기 끝", true);
-                return;
-            }
-            _after_turn(*mt, duration + _o.turn_margin_sec);
-        });
-    });
+    asio::post(_work_pool,
+               [this, id, seq, seat, gen, cloth, shot_time, brk, in, before = std::move(before), state] {
+                   Referee::Outcome o = Referee::play(before, state, brk, cloth, in);
+                   auto text = std::make_shared<const std::string>(NetProtocol::encode(NSM::shot_result(
+                       id, seq, seat, shot_time, in, o.before, o.result, o.after, o.verdict, o.state)));
+                   const double duration = o.result.duration;
+                   _on_hub([this, id, gen, text, after = std::move(o.after), verdict = std::move(o.verdict),
+                            st = o.state, duration, seat]() mutable {
+                       Match* mt = _match(id);
+                       if (!mt || mt->gen != gen) return;
+                       mt->pending = false;
+                       mt->balls = std::move(after);
+                       mt->state = st;
+                       ++mt->seq;
+                       mt->break_pending = false;
+                       mt->has_last = true;
+                       mt->last_verdict = verdict;
+                       mt->last_by = seat;
+                       ++mt->gen;
+                       for (const Seat& s : mt->seats)
+                           if (Player* p = s.player ? _player(s.player) : nullptr; p && p->conn)
+                               _send_text(p->conn, text);
+                       if (mt->state.over) {
+                           _end_match(*mt, mt->state.winner(), "경기 끝", "경기 끝", true);
+                           return;
+                       }
+                       _after_turn(*mt, duration + _o.turn_margin_sec);
+                   });
+               });
 }
 
 void Hub::_after_turn(Match& mt, double show_sec) {
@@ -270,8 +277,8 @@ void Hub::_ai_think(int match, uint64_t gen) {
             NSM::Input in;
             in.aim_deg = shot.aim_deg;
             in.stroke = StrokeType::clamp_kind(shot.stroke);
-            in.speed = std::clamp(ShotInput::speed_for_power(shot.power) * StrokeType::speed_mul(in.stroke), 0.05,
-                                  NetProtocol::SPEED_MAX);
+            in.speed = std::clamp(ShotInput::speed_for_power(shot.power) * StrokeType::speed_mul(in.stroke),
+                                  0.05, NetProtocol::SPEED_MAX);
             in.side = std::clamp(shot.side, -NetProtocol::TIP_MAX, NetProtocol::TIP_MAX);
             in.vert = std::clamp(shot.vert, -NetProtocol::TIP_MAX, NetProtocol::TIP_MAX);
             in.elev = std::clamp(shot.elevation_deg, 0.0, NetProtocol::ELEV_MAX);
@@ -294,9 +301,12 @@ void Hub::_resign(uint64_t id, Player& p) {
     _end_match(*mt, 1 - seat, "상대가 기권했어요", "기권", true);
 }
 
-void Hub::_forfeit(Match& mt, int seat, const std::string& why) { _end_match(mt, 1 - seat, why, "기권", true); }
+void Hub::_forfeit(Match& mt, int seat, const std::string& why) {
+    _end_match(mt, 1 - seat, why, "기권", true);
+}
 
-void Hub::_end_match(Match& mt, int winner, const std::string& reason_win, const std::string& reason_lose, bool record) {
+void Hub::_end_match(Match& mt, int winner, const std::string& reason_win, const std::string& reason_lose,
+                     bool record) {
     if (mt.ended) return;
     mt.ended = true;
     ++mt.gen;
@@ -342,12 +352,14 @@ void Hub::_end_match(Match& mt, int winner, const std::string& reason_win, const
         _matches.erase(id);
         matches_running.store(static_cast<int>(_matches.size()));
     });
-    const auto tell = [this, id, state, winner, reasons, keys](const std::array<std::optional<NSM::Profile>, 2>& prof) {
+    const auto tell = [this, id, state, winner, reasons,
+                       keys](const std::array<std::optional<NSM::Profile>, 2>& prof) {
         for (size_t k = 0; k < 2; ++k) {
             Player* p = keys[k] ? _player(keys[k]) : nullptr;
             if (!p) continue;
             if (prof[k]) p->profile = *prof[k];
-            const std::optional<Message> pm = prof[k] ? std::optional<Message>(NSM::profile(*prof[k])) : std::nullopt;
+            const std::optional<Message> pm =
+                prof[k] ? std::optional<Message>(NSM::profile(*prof[k])) : std::nullopt;
             const Message m = NSM::match_end(id, state, winner, reasons[k], pm);
             if (p->conn) _send_to(*p, m);
             else p->missed_end = NetProtocol::encode(m);
@@ -403,7 +415,9 @@ void Hub::_grace_over(uint64_t key) {
 // The operator's tools
 
 void Hub::_owner_tool(uint64_t id, Player& p, const Value& m) {
-    const auto refuse = [&](const std::string& code, const std::string& msg) { _error(id, code, "owner_tool", msg); };
+    const auto refuse = [&](const std::string& code, const std::string& msg) {
+        _error(id, code, "owner_tool", msg);
+    };
     if (!p.is_operator) return refuse("not_operator", "운영자만 쓸 수 있어요");
     Match* mt = p.match ? _match(p.match) : nullptr;
     if (!mt) return refuse("no_match", "경기 중이 아니에요");
@@ -423,7 +437,9 @@ void Hub::_owner_tool(uint64_t id, Player& p, const Value& m) {
         mt->late_seq = mt->late_by = -1;
         mt->has_last = false;
         for (int i = 0; i < 2; ++i)
-            if (Player* q = mt->seats[static_cast<size_t>(i)].player ? _player(mt->seats[static_cast<size_t>(i)].player) : nullptr)
+            if (Player* q = mt->seats[static_cast<size_t>(i)].player
+                                ? _player(mt->seats[static_cast<size_t>(i)].player)
+                                : nullptr)
                 _send_to(*q, NSM::owner_undo(_snapshot(*mt, i)));
         _after_turn(*mt, 0.5);
         return;
@@ -442,7 +458,8 @@ void Hub::_owner_tool(uint64_t id, Player& p, const Value& m) {
         for (const auto& e : list) {
             if (!e.is_array() || e.size() != 2 || !e[0].is_number() || !e[1].is_number()) return false;
             const double x = e[0].get<double>(), y = e[1].get<double>();
-            if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 10.0 || std::fabs(y) > 10.0) return false;
+            if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 10.0 || std::fabs(y) > 10.0)
+                return false;
             to.emplace_back(x, y);
         }
         return true;
@@ -450,7 +467,8 @@ void Hub::_owner_tool(uint64_t id, Player& p, const Value& m) {
     for (const auto& l : lines) {
         NSM::ExplainLine e;
         const std::string k = Json::str(l, "kind", "cue");
-        if (!l.is_object() || (k != "cue" && k != "obj" && k != "plan")) return refuse("bad_field", "요청 값이 잘못됐어요");
+        if (!l.is_object() || (k != "cue" && k != "obj" && k != "plan"))
+            return refuse("bad_field", "요청 값이 잘못됐어요");
         e.kind = k;
         if (!points(Json::get(l, "pts"), 400, e.pts) || !points(Json::get(l, "nums"), 50, e.nums))
             return refuse("bad_field", "요청 값이 잘못됐어요");

@@ -31,7 +31,9 @@ bool apply_setting(NSM::Settings& s, const std::string& key, const Json::Value& 
         if (!v.is_number() || !std::isfinite(v.get<double>())) return false;
         t = static_cast<long long>(v.get<double>());
         if (static_cast<double>(t) != v.get<double>()) return false;
-        if (!in_list(NetMessages::TARGETS, static_cast<int>(t)) && (t < min_target || t >= NetMessages::TARGETS[0])) return false;
+        if (!in_list(NetMessages::TARGETS, static_cast<int>(t)) &&
+            (t < min_target || t >= NetMessages::TARGETS[0]))
+            return false;
         s.target = static_cast<int>(t);
         return true;
     }
@@ -53,9 +55,9 @@ bool apply_setting(NSM::Settings& s, const std::string& key, const Json::Value& 
             }
         return false;
     }
-    bool* flag = key == "chat" ? &s.chat
-                 : key == "aim_line" ? &s.aim_line
-                 : key == "ghost_ball" ? &s.ghost_ball
+    bool* flag = key == "chat"          ? &s.chat
+                 : key == "aim_line"    ? &s.aim_line
+                 : key == "ghost_ball"  ? &s.ghost_ball
                  : key == "assist_line" ? &s.assist_line
                                         : nullptr;
     if (!flag || !v.is_boolean()) return false;
@@ -79,7 +81,9 @@ int Hub::_people_in(const Room& r) const {
     return n;
 }
 
-bool Hub::_can_start(const Room& r) const { return !r.seats[0].empty() && !r.seats[1].empty() && r.match == 0; }
+bool Hub::_can_start(const Room& r) const {
+    return !r.seats[0].empty() && !r.seats[1].empty() && r.match == 0;
+}
 
 std::string Hub::_seat_name(const Seat& s) const {
     if (!s.ai_id.empty()) return AiPlayers::shown_of(s.ai_id);
@@ -99,7 +103,19 @@ std::string Hub::_state_of(const Player& p) const {
 
 Hub::Message Hub::_lobby_for(const Player& p) {
     std::vector<NSM::LobbyRoom> rows;
-    for (const auto& [id, r] : _rooms) {
+    // Rooms one can join come first; the list stops at lobby_rooms rows.
+    std::vector<const Room*> order;
+    for (const auto& [id, r] : _rooms) order.push_back(r.get());
+    std::stable_partition(order.begin(), order.end(), [this](const Room* r) {
+        bool ai = false;
+        for (const Seat& s : r->seats) ai = ai || !s.ai_id.empty();
+        return _people_in(*r) < 2 && (r->match == 0 || ai);
+    });
+    if (order.size() > static_cast<size_t>(std::max(0, _o.lobby_rooms)))
+        order.resize(static_cast<size_t>(_o.lobby_rooms));
+    for (const Room* rp : order) {
+        const Room* r = rp;
+        const int id = r->id;
         NSM::LobbyRoom row;
         row.id = id;
         row.title = r->title;
@@ -151,9 +167,10 @@ void Hub::_room_changed(Room& r) {
 void Hub::_lobby_dirty() {
     if (_lobby_pending || _stopped || !_lobby_timer) return;
     _lobby_pending = true;
-    const auto wait = std::max(Clock::duration::zero(),
-                               std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(_o.lobby_every_sec)) -
-                                   (Clock::now() - _lobby_sent));
+    const auto wait = std::max(
+        Clock::duration::zero(),
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(_o.lobby_every_sec)) -
+            (Clock::now() - _lobby_sent));
     _lobby_timer->expires_after(wait);
     _lobby_timer->async_wait([this](const boost::system::error_code& ec) {
         if (ec) return;
@@ -164,9 +181,10 @@ void Hub::_lobby_dirty() {
 void Hub::_people_dirty() {
     if (_people_pending || _stopped || !_people_timer) return;
     _people_pending = true;
-    const auto wait = std::max(Clock::duration::zero(),
-                               std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(_o.people_every_sec)) -
-                                   (Clock::now() - _people_sent));
+    const auto wait = std::max(
+        Clock::duration::zero(),
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(_o.people_every_sec)) -
+            (Clock::now() - _people_sent));
     _people_timer->expires_after(wait);
     _people_timer->async_wait([this](const boost::system::error_code& ec) {
         if (ec) return;
@@ -184,11 +202,13 @@ void Hub::_flush_lobby() {
     if (!any) return;
     Message shared = _lobby_for(Player{});
     const std::string rooms = NetProtocol::encode(shared["rooms"]);
-    const std::string head = "{\"t\":\"lobby\",\"rooms\":" + rooms + ",\"online\":" + std::to_string(shared["online"].get<int>()) +
+    const std::string head = "{\"t\":\"lobby\",\"rooms\":" + rooms +
+                             ",\"online\":" + std::to_string(shared["online"].get<int>()) +
                              ",\"ai\":" + std::to_string(shared["ai"].get<int>()) + ",\"you\":{\"profile\":";
     for (const auto& [k, p] : _players) {
         if (!p->conn || p->room || p->match || p->need_nick) continue;
-        _send_text(p->conn, std::make_shared<const std::string>(head + NetProtocol::encode(NSM::profile(p->profile)) + "}}"));
+        _send_text(p->conn, std::make_shared<const std::string>(
+                                head + NetProtocol::encode(NSM::profile(p->profile)) + "}}"));
     }
 }
 
@@ -222,7 +242,8 @@ void Hub::_flush_people() {
         row.can_invite = _ai_matches < _o.ai_matches_max;
         ai.push_back(NSM::ai_row(row));
     }
-    const std::string tail = "],\"ai\":" + NetProtocol::encode(ai) + ",\"total\":" + std::to_string(list.size()) + "}";
+    const std::string tail =
+        "],\"ai\":" + NetProtocol::encode(ai) + ",\"total\":" + std::to_string(list.size()) + "}";
     const size_t cap = static_cast<size_t>(std::max(1, _o.people_rows));
     for (size_t i = 0; i < list.size(); ++i) {
         // The receiver's own row first, then the others up to the row cap.
@@ -259,7 +280,8 @@ void Hub::_dispatch_room(uint64_t id, Player& p, const std::string& t, const Val
     else if (t == "chat") _chat(id, p, m);
 }
 
-Hub::Room& Hub::_new_room(Player& host, const std::string& title, const std::string& pw, const NSM::Settings& s) {
+Hub::Room& Hub::_new_room(Player& host, const std::string& title, const std::string& pw,
+                          const NSM::Settings& s) {
     if (host.room) _room_leave(host, false);
     auto r = std::make_unique<Room>();
     r->id = _next_room++;
@@ -276,25 +298,33 @@ Hub::Room& Hub::_new_room(Player& host, const std::string& title, const std::str
 }
 
 void Hub::_room_create(uint64_t id, Player& p, const Value& m) {
-    const auto refuse = [&](const std::string& code, const std::string& msg) { _error(id, code, "room_create", msg); };
+    const auto refuse = [&](const std::string& code, const std::string& msg) {
+        _error(id, code, "room_create", msg);
+    };
     if (p.guest) return refuse("guest", "게스트는 방을 만들 수 없어요");
     if (p.match) return refuse("playing", "경기 중에는 방을 만들 수 없어요");
-    if ((Json::has(m, "title") && !Json::get(m, "title").is_string()) || (Json::has(m, "pw") && !Json::get(m, "pw").is_string()) ||
+    if ((Json::has(m, "title") && !Json::get(m, "title").is_string()) ||
+        (Json::has(m, "pw") && !Json::get(m, "pw").is_string()) ||
         (Json::has(m, "settings") && !Json::get(m, "settings").is_object()))
         return refuse("bad_field", MSG_FIELD);
-    const std::string title = NetProtocol::strip(NetProtocol::cut(Json::str(m, "title"), NetMessages::ROOM_TITLE_MAX));
+    const std::string title =
+        NetProtocol::strip(NetProtocol::cut(Json::str(m, "title"), NetMessages::ROOM_TITLE_MAX));
     const std::string pw = Json::str(m, "pw");
-    if (NetProtocol::code_points(pw) > NetMessages::ROOM_PW_MAX) return refuse("bad_field", "방 비밀번호는 20자까지예요");
+    if (NetProtocol::code_points(pw) > NetMessages::ROOM_PW_MAX)
+        return refuse("bad_field", "방 비밀번호는 20자까지예요");
     NSM::Settings s;
     const Json::Value& sj = Json::get(m, "settings");
     if (sj.is_object())
         for (auto it = sj.begin(); it != sj.end(); ++it)
-            if (!apply_setting(s, it.key(), *it, _o.min_target)) return refuse("bad_settings", "방 설정이 잘못됐어요");
+            if (!apply_setting(s, it.key(), *it, _o.min_target))
+                return refuse("bad_settings", "방 설정이 잘못됐어요");
     for (const char* k : {"aim_line", "ghost_ball", "assist_line"})
-        if (Json::has(m, k) && !apply_setting(s, k, Json::get(m, k), _o.min_target)) return refuse("bad_settings", "방 설정이 잘못됐어요");
+        if (Json::has(m, k) && !apply_setting(s, k, Json::get(m, k), _o.min_target))
+            return refuse("bad_settings", "방 설정이 잘못됐어요");
     // A title alone and empty: a room against the companion, playing at once.
     const bool companion = title.empty() && !Json::has(m, "settings") && !Json::has(m, "pw");
-    if (companion && _ai_matches >= _o.ai_matches_max) return refuse("ai_busy", "AI 선수가 모두 경기 중이에요. 잠시 뒤에 해 주세요");
+    if (companion && _ai_matches >= _o.ai_matches_max)
+        return refuse("ai_busy", "AI 선수가 모두 경기 중이에요. 잠시 뒤에 해 주세요");
     Room& r = _new_room(p, title, pw, s);
     if (companion) {
         r.seats[1].ai_id = AiPlayers::DEFAULT;
@@ -306,7 +336,9 @@ void Hub::_room_create(uint64_t id, Player& p, const Value& m) {
 }
 
 void Hub::_room_join(uint64_t id, Player& p, const Value& m) {
-    const auto refuse = [&](const std::string& code, const std::string& msg) { _error(id, code, "room_join", msg); };
+    const auto refuse = [&](const std::string& code, const std::string& msg) {
+        _error(id, code, "room_join", msg);
+    };
     long long rid = 0;
     const Json::Value& rv = Json::get(m, "room");
     if (!rv.is_number() || !std::isfinite(rv.get<double>()) || rv.get<double>() < 0 || rv.get<double>() > 2e9)
@@ -338,7 +370,8 @@ void Hub::_room_join(uint64_t id, Player& p, const Value& m) {
     if (ai_seat >= 0) {
         // The newcomer takes the AI player's seat and plays the host at once.
         if (Match* mt = r->match ? _match(r->match) : nullptr)
-            _end_match(*mt, -1, "상대가 들어와 새 경기를 시작해요", "상대가 들어와 새 경기를 시작해요", false);
+            _end_match(*mt, -1, "상대가 들어와 새 경기를 시작해요", "상대가 들어와 새 경기를 시작해요",
+                       false);
         r->seats[static_cast<size_t>(ai_seat)] = Seat{p.key, ""};
         p.room = r->id;
         _people_dirty();
@@ -373,7 +406,8 @@ void Hub::_room_leave(Player& p, bool tell_lobby) {
         for (Seat& s : r->seats)
             if (s.player == p.key) s = Seat{};
         if (_people_in(*r) == 0) {
-            if (Match* mt = r->match ? _match(r->match) : nullptr) _end_match(*mt, -1, "경기 끝", "경기 끝", false);
+            if (Match* mt = r->match ? _match(r->match) : nullptr)
+                _end_match(*mt, -1, "경기 끝", "경기 끝", false);
             _rooms.erase(r->id);
         } else {
             if (r->host == p.key)
@@ -388,7 +422,9 @@ void Hub::_room_leave(Player& p, bool tell_lobby) {
 }
 
 void Hub::_room_kick(uint64_t id, Player& p, const Value& m) {
-    const auto refuse = [&](const std::string& code, const std::string& msg) { _error(id, code, "room_kick", msg); };
+    const auto refuse = [&](const std::string& code, const std::string& msg) {
+        _error(id, code, "room_kick", msg);
+    };
     Room* r = p.room ? _room(p.room) : nullptr;
     if (!r) return refuse("no_room", "방에 있지 않아요");
     if (r->host != p.key) return refuse("not_host", "방장만 내보낼 수 있어요");
@@ -417,7 +453,9 @@ void Hub::_room_kick(uint64_t id, Player& p, const Value& m) {
 }
 
 void Hub::_room_set(uint64_t id, Player& p, const Value& m) {
-    const auto refuse = [&](const std::string& code, const std::string& msg) { _error(id, code, "room_set", msg); };
+    const auto refuse = [&](const std::string& code, const std::string& msg) {
+        _error(id, code, "room_set", msg);
+    };
     Room* r = p.room ? _room(p.room) : nullptr;
     if (!r) return refuse("no_room", "방에 있지 않아요");
     if (r->host != p.key) return refuse("not_host", "방장만 바꿀 수 있어요");
@@ -425,13 +463,16 @@ void Hub::_room_set(uint64_t id, Player& p, const Value& m) {
     const Json::Value& s = Json::get(m, "settings");
     if (!s.is_object() || s.size() != 1) return refuse("bad_settings", "방 설정이 잘못됐어요");
     NSM::Settings next = r->settings;
-    if (!apply_setting(next, s.begin().key(), *s.begin(), _o.min_target)) return refuse("bad_settings", "방 설정이 잘못됐어요");
+    if (!apply_setting(next, s.begin().key(), *s.begin(), _o.min_target))
+        return refuse("bad_settings", "방 설정이 잘못됐어요");
     r->settings = next;
     _room_changed(*r);
 }
 
 void Hub::_room_start(uint64_t id, Player& p) {
-    const auto refuse = [&](const std::string& code, const std::string& msg) { _error(id, code, "room_start", msg); };
+    const auto refuse = [&](const std::string& code, const std::string& msg) {
+        _error(id, code, "room_start", msg);
+    };
     Room* r = p.room ? _room(p.room) : nullptr;
     if (!r) return refuse("no_room", "방에 있지 않아요");
     if (r->host != p.key) return refuse("not_host", "방장만 시작할 수 있어요");
@@ -439,12 +480,15 @@ void Hub::_room_start(uint64_t id, Player& p) {
     if (!_can_start(*r)) return refuse("no_opponent", "상대가 들어오면 시작할 수 있어요");
     bool ai = false;
     for (const Seat& s : r->seats) ai = ai || !s.ai_id.empty();
-    if (ai && _ai_matches >= _o.ai_matches_max) return refuse("ai_busy", "AI 선수가 모두 경기 중이에요. 잠시 뒤에 해 주세요");
+    if (ai && _ai_matches >= _o.ai_matches_max)
+        return refuse("ai_busy", "AI 선수가 모두 경기 중이에요. 잠시 뒤에 해 주세요");
     _start_match(*r);
 }
 
 void Hub::_invite(uint64_t id, Player& p, const Value& m) {
-    const auto refuse = [&](const std::string& code, const std::string& msg) { _error(id, code, "invite", msg); };
+    const auto refuse = [&](const std::string& code, const std::string& msg) {
+        _error(id, code, "invite", msg);
+    };
     if (p.guest) return refuse("guest", "게스트는 부를 수 없어요");
     if (!Json::get(m, "nick").is_string()) return refuse("bad_field", MSG_FIELD);
     Room* r = p.room ? _room(p.room) : nullptr;
@@ -465,13 +509,16 @@ void Hub::_invite(uint64_t id, Player& p, const Value& m) {
 }
 
 void Hub::_invite_ai(uint64_t id, Player& p, const Value& m) {
-    const auto refuse = [&](const std::string& code, const std::string& msg) { _error(id, code, "invite_ai", msg); };
+    const auto refuse = [&](const std::string& code, const std::string& msg) {
+        _error(id, code, "invite_ai", msg);
+    };
     if (p.guest) return refuse("guest", "게스트는 부를 수 없어요");
     if (!Json::get(m, "ai").is_string()) return refuse("bad_field", MSG_FIELD);
     const AiPersona a = AiPlayers::get_by_id(Json::str(m, "ai"));
     if (a.empty()) return refuse("no_ai", "그런 AI 선수는 없어요");
     if (p.match) return refuse("playing", "경기 중에는 부를 수 없어요");
-    if (_ai_matches >= _o.ai_matches_max) return refuse("ai_busy", "AI 선수가 모두 경기 중이에요. 잠시 뒤에 해 주세요");
+    if (_ai_matches >= _o.ai_matches_max)
+        return refuse("ai_busy", "AI 선수가 모두 경기 중이에요. 잠시 뒤에 해 주세요");
     Room* r = p.room ? _room(p.room) : nullptr;
     if (r && (r->match || _people_in(*r) >= 2)) return refuse("full", "지금은 부를 수 없어요");
     if (!r) r = &_new_room(p, "", "", NSM::Settings{});
@@ -484,14 +531,19 @@ void Hub::_invite_ai(uint64_t id, Player& p, const Value& m) {
 }
 
 void Hub::_chat(uint64_t id, Player& p, const Value& m) {
-    const auto refuse = [&](const std::string& code, const std::string& msg) { _error(id, code, "chat", msg); };
+    const auto refuse = [&](const std::string& code, const std::string& msg) {
+        _error(id, code, "chat", msg);
+    };
     if (p.guest) return refuse("guest", "가입하면 채팅할 수 있어요");
-    if (!Json::get(m, "scope").is_string() || !Json::get(m, "text").is_string()) return refuse("bad_field", MSG_FIELD);
+    if (!Json::get(m, "scope").is_string() || !Json::get(m, "text").is_string())
+        return refuse("bad_field", MSG_FIELD);
     const std::string scope = Json::str(m, "scope");
     const std::string text = NetProtocol::strip(Json::str(m, "text"));
     if (text.empty()) return refuse("empty", "할 말을 넣어 주세요");
-    if (NetProtocol::code_points(text) > NetProtocol::HELPER_TEXT_MAX) return refuse("too_long", "말이 너무 길어요");
-    const auto line = std::make_shared<const std::string>(NetProtocol::encode(NSM::chat(scope, p.nick, text)));
+    if (NetProtocol::code_points(text) > NetProtocol::HELPER_TEXT_MAX)
+        return refuse("too_long", "말이 너무 길어요");
+    const auto line =
+        std::make_shared<const std::string>(NetProtocol::encode(NSM::chat(scope, p.nick, text)));
     if (scope == "lobby") {
         if (p.room || p.match) return refuse("scope", "로비에 있을 때만 로비 채팅을 할 수 있어요");
         for (const auto& [k, q] : _players)

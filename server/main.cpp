@@ -34,8 +34,8 @@ int main(int argc, char** argv) {
     }
     const ServerOptions& o = server.options();
     const std::string host = o.host.find(':') != std::string::npos ? "[" + o.host + "]" : o.host;
-    std::printf("[서버] %s%s:%d 에서 기다리는 중 (데이터베이스 %s)\n", o.plain ? "ws://" : "wss://", host.c_str(), server.port(),
-                o.db_path.c_str());
+    std::printf("[서버] %s%s:%d 에서 기다리는 중 (데이터베이스 %s)\n", o.plain ? "ws://" : "wss://",
+                host.c_str(), server.port(), o.db_path.c_str());
     std::fflush(stdout);
     server.run_until_signal();
     std::printf("[서버] 멈췄어요\n");

@@ -1,7 +1,8 @@
 #include "server/rate_limit.h"
 
 void RateLimit::_trim(std::deque<Clock::time_point>& d, Clock::time_point now) const {
-    const auto edge = now - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(_window));
+    const auto edge =
+        now - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(_window));
     while (!d.empty() && d.front() <= edge) d.pop_front();
 }
 

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <mutex>
 
-#include "shot/cloth_levels.h"
-#include "shot/stroke_type.h"
 #include "physics/billiard_sim.h"
 #include "rules/rule_judge_3c.h"
+#include "shot/cloth_levels.h"
+#include "shot/stroke_type.h"
 
 std::shared_ptr<const PhysicsParams> Referee::params(int cloth) {
     static std::once_flag once;
@@ -39,7 +39,8 @@ Referee::ShotAsk Referee::read_shot(const NetProtocol::Value& m) {
         return a;
     }
     const Json::Value& sv = Json::get(m, "seq");
-    if (!sv.is_number() || !std::isfinite(sv.get<double>()) || sv.get<double>() < 0.0 || sv.get<double>() > 1e9) {
+    if (!sv.is_number() || !std::isfinite(sv.get<double>()) || sv.get<double>() < 0.0 ||
+        sv.get<double>() > 1e9) {
         a.error = "샷 순서 번호가 잘못됐어요";
         return a;
     }
@@ -66,8 +67,8 @@ Referee::ShotAsk Referee::read_shot(const NetProtocol::Value& m) {
     return a;
 }
 
-Referee::Outcome Referee::play(const std::vector<BallState>& before, const MatchState& state, bool is_break, int cloth,
-                               const Input& in) {
+Referee::Outcome Referee::play(const std::vector<BallState>& before, const MatchState& state, bool is_break,
+                               int cloth, const Input& in) {
     Outcome o;
     o.before = before;
     o.state = state;
@@ -75,8 +76,8 @@ Referee::Outcome Referee::play(const std::vector<BallState>& before, const Match
     const int cue = state.cue_ball_ids[static_cast<size_t>(seat)];
     const BilliardSim sim(params(cloth));
     const double a = in.aim_deg * M_PI / 180.0;
-    o.result = StrokeType::simulate(sim, in.stroke, before, cue, Vec2(std::cos(a), std::sin(a)), in.speed, in.side,
-                                    in.vert, in.elev, 1.0 / 60.0);
+    o.result = StrokeType::simulate(sim, in.stroke, before, cue, Vec2(std::cos(a), std::sin(a)), in.speed,
+                                    in.side, in.vert, in.elev, 1.0 / 60.0);
     if (o.result.frames.empty()) {
         // Every result carries at least one frame: the table as it stands.
         ShotFrame f;

@@ -40,8 +40,8 @@ public:
         ShotVerdict verdict;
         MatchState state;  // after the verdict was applied
     };
-    static Outcome play(const std::vector<BallState>& before, const MatchState& state, bool is_break, int cloth,
-                        const Input& in);
+    static Outcome play(const std::vector<BallState>& before, const MatchState& state, bool is_break,
+                        int cloth, const Input& in);
 
     // The verdict of a turn whose clock ran out: no point, the turn passes.
     static ShotVerdict timeout_verdict();

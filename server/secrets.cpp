@@ -19,13 +19,16 @@ Secrets::Cost Secrets::production() {
     return {crypto_pwhash_argon2id_OPSLIMIT_INTERACTIVE, crypto_pwhash_argon2id_MEMLIMIT_INTERACTIVE};
 }
 
-Secrets::Cost Secrets::cheap() { return {crypto_pwhash_argon2id_OPSLIMIT_MIN, crypto_pwhash_argon2id_MEMLIMIT_MIN}; }
+Secrets::Cost Secrets::cheap() {
+    return {crypto_pwhash_argon2id_OPSLIMIT_MIN, crypto_pwhash_argon2id_MEMLIMIT_MIN};
+}
 
 bool Secrets::init() { return sodium_init() >= 0; }
 
 std::string Secrets::hash_password(const std::string& pw, Cost cost) {
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str_alg(out, pw.data(), pw.size(), cost.ops, cost.mem, crypto_pwhash_ALG_ARGON2ID13) != 0)
+    if (crypto_pwhash_str_alg(out, pw.data(), pw.size(), cost.ops, cost.mem, crypto_pwhash_ALG_ARGON2ID13) !=
+        0)
         return "";
     return out;
 }
@@ -45,7 +48,8 @@ std::string Secrets::new_token() {
 
 std::string Secrets::digest(const std::string& text) {
     unsigned char h[crypto_generichash_BYTES];
-    crypto_generichash(h, sizeof h, reinterpret_cast<const unsigned char*>(text.data()), text.size(), nullptr, 0);
+    crypto_generichash(h, sizeof h, reinterpret_cast<const unsigned char*>(text.data()), text.size(), nullptr,
+                       0);
     return hex(h, sizeof h);
 }
 

@@ -1,15 +1,15 @@
 #include "server/server.h"
 
 #include <atomic>
-#include <cstdio>
-#include <thread>
-#include <vector>
-
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/strand.hpp>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "engine/core/paths.h"
 #include "server/hub.h"
@@ -75,12 +75,13 @@ bool Server::start(std::string* err) {
     boost::system::error_code ec;
     const auto addr = asio::ip::make_address(d.o.host, ec);
     if (ec) return fail("듣는 주소가 잘못됐어요: " + d.o.host);
-    if (d.o.plain && !addr.is_loopback()) return fail("--plain 은 이 컴퓨터 안의 주소(127.0.0.1, ::1)에서만 쓸 수 있어요");
+    if (d.o.plain && !addr.is_loopback())
+        return fail("--plain 은 이 컴퓨터 안의 주소(127.0.0.1, ::1)에서만 쓸 수 있어요");
     if (!d.o.plain) {
         if (d.o.cert_file.empty() || d.o.key_file.empty()) return fail("TLS에는 --cert 와 --key 가 필요해요");
         d.tls = std::make_unique<ssl::context>(ssl::context::tls_server);
-        d.tls->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
-                               ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1,
+        d.tls->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
+                               ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1,
                            ec);
         if (!ec) d.tls->use_certificate_chain_file(d.o.cert_file, ec);
         if (ec) return fail("인증서를 읽지 못했어요: " + d.o.cert_file);
@@ -99,7 +100,9 @@ bool Server::start(std::string* err) {
     if (!ec) d.acceptor->set_option(asio::socket_base::reuse_address(true), ec);
     if (!ec) d.acceptor->bind(ep, ec);
     if (!ec) d.acceptor->listen(asio::socket_base::max_listen_connections, ec);
-    if (ec) return fail("포트를 열지 못했어요 (" + d.o.host + ":" + std::to_string(d.o.port) + "): " + ec.message());
+    if (ec)
+        return fail("포트를 열지 못했어요 (" + d.o.host + ":" + std::to_string(d.o.port) +
+                    "): " + ec.message());
     d.port = d.acceptor->local_endpoint().port();
     d.work.emplace(asio::make_work_guard(d.ioc));
     d.accept();
@@ -130,6 +133,11 @@ void Server::stop() {
     d.running = false;
     d.acceptor.reset();
     d.hub.reset();
+    if (!d.o.remove_dir_at_stop.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(d.o.remove_dir_at_stop, ec);
+        d.o.remove_dir_at_stop.clear();
+    }
 }
 
 void Server::run_until_signal() {

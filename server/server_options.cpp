@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -42,6 +43,26 @@ std::string env(const char* name) {
 }
 
 }  // namespace
+
+ServerOptions ServerOptions::for_tests() {
+    ServerOptions o;
+    o.host = "127.0.0.1";
+    o.port = 0;
+    o.plain = true;
+    std::string t = (std::filesystem::temp_directory_path() / "carom-server-XXXXXX").string();
+    if (mkdtemp(t.data())) {
+        o.remove_dir_at_stop = t;
+        o.db_path = t + "/server.db";
+    }
+    o.hash_cost = Secrets::cheap();
+    o.workers = 3;
+    o.lobby_every_sec = 0.01;
+    o.people_every_sec = 0.01;
+    o.ai_think_ms = 120;
+    o.helper_think_ms = 120;
+    o.quiet = true;
+    return o;
+}
 
 const char* ServerCommand::usage() {
     return "carom-server --listen HOST:PORT [--plain] [--db FILE] [--cert FILE --key FILE]\n"

@@ -1,8 +1,5 @@
 #include "server/session.h"
 
-#include <chrono>
-#include <deque>
-
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
@@ -12,6 +9,8 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
+#include <chrono>
+#include <deque>
 
 #include "online/net/net_protocol.h"
 #include "server/hub.h"
@@ -82,14 +81,16 @@ private:
     }
 
     void _read() {
-        _ws.async_read(_in, [self = this->shared_from_this()](beast::error_code ec, size_t) { self->_got(ec); });
+        _ws.async_read(_in,
+                       [self = this->shared_from_this()](beast::error_code ec, size_t) { self->_got(ec); });
     }
 
     void _got(beast::error_code ec) {
         if (ec) return _fail();
         // The rate cap: a bucket of msg_burst messages refilled at msg_rate per second.
         const auto now = std::chrono::steady_clock::now();
-        _tokens = std::min(_o.msg_burst, _tokens + std::chrono::duration<double>(now - _last).count() * _o.msg_rate);
+        _tokens = std::min(_o.msg_burst,
+                           _tokens + std::chrono::duration<double>(now - _last).count() * _o.msg_rate);
         _last = now;
         if (_tokens < 1.0) {
             _in.consume(_in.size());
@@ -132,25 +133,25 @@ private:
         _ws.text(true);
         // The handler holds the text: a failure may empty the queue while the write is still under way.
         Text text = _out.front();
-        _ws.async_write(asio::buffer(*text), [self = this->shared_from_this(), text](beast::error_code ec, size_t) {
-            if (self->_dead) {
-                self->_writing = false;
-                return;
-            }
-            self->_out_bytes -= text->size();
-            self->_out.pop_front();
-            if (ec) return self->_fail();
-            self->_write();
-        });
+        _ws.async_write(asio::buffer(*text),
+                        [self = this->shared_from_this(), text](beast::error_code ec, size_t) {
+                            if (self->_dead) {
+                                self->_writing = false;
+                                return;
+                            }
+                            self->_out_bytes -= text->size();
+                            self->_out.pop_front();
+                            if (ec) return self->_fail();
+                            self->_write();
+                        });
     }
 
     void _close_now() {
         if (_dead || _close_sent) return;
         if (!_open) return _fail();
         _close_sent = true;
-        _ws.async_close(websocket::close_code::normal, [self = this->shared_from_this()](beast::error_code) {
-            self->_fail();
-        });
+        _ws.async_close(websocket::close_code::normal,
+                        [self = this->shared_from_this()](beast::error_code) { self->_fail(); });
     }
 
     void _fail() {
@@ -182,20 +183,23 @@ void SessionImpl<beast::tcp_stream>::_handshake() {
 
 template <>
 void SessionImpl<beast::ssl_stream<beast::tcp_stream>>::_handshake() {
-    beast::get_lowest_layer(_ws).expires_after(std::chrono::milliseconds(static_cast<long>(_o.handshake_sec * 1000)));
-    _ws.next_layer().async_handshake(asio::ssl::stream_base::server, [self = shared_from_this()](beast::error_code ec) {
-        if (ec) return self->_fail();
-        beast::get_lowest_layer(self->_ws).expires_never();
-        self->_accept();
-    });
+    beast::get_lowest_layer(_ws).expires_after(
+        std::chrono::milliseconds(static_cast<long>(_o.handshake_sec * 1000)));
+    _ws.next_layer().async_handshake(asio::ssl::stream_base::server,
+                                     [self = shared_from_this()](beast::error_code ec) {
+                                         if (ec) return self->_fail();
+                                         beast::get_lowest_layer(self->_ws).expires_never();
+                                         self->_accept();
+                                     });
 }
 
 }  // namespace
 
-void Session::start(tcp::socket socket, asio::ssl::context* ctx, Hub& hub, const ServerOptions& options, uint64_t id) {
+void Session::start(tcp::socket socket, asio::ssl::context* ctx, Hub& hub, const ServerOptions& options,
+                    uint64_t id) {
     if (ctx) {
-        auto s = std::make_shared<SessionImpl<beast::ssl_stream<beast::tcp_stream>>>(hub, options, id, std::move(socket),
-                                                                                       *ctx);
+        auto s = std::make_shared<SessionImpl<beast::ssl_stream<beast::tcp_stream>>>(hub, options, id,
+                                                                                     std::move(socket), *ctx);
         s->run();
     } else {
         auto s = std::make_shared<SessionImpl<beast::tcp_stream>>(hub, options, id, std::move(socket));

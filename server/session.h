@@ -4,12 +4,11 @@
 // it sends through a bounded queue, and a connection whose queue overflows is dropped. Sends and closes
 // may be asked for from any thread.
 #include <atomic>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
 #include <cstdint>
 #include <memory>
 #include <string>
-
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/ssl/context.hpp>
 
 #include "server/server_options.h"
 

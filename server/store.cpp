@@ -59,7 +59,9 @@ struct Store::Stmt {
     Stmt(const Stmt&) = delete;
     Stmt& operator=(const Stmt&) = delete;
     explicit operator bool() const { return st != nullptr; }
-    void text(int i, const std::string& v) { sqlite3_bind_text(st, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT); }
+    void text(int i, const std::string& v) {
+        sqlite3_bind_text(st, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    }
     void num(int i, int64_t v) { sqlite3_bind_int64(st, i, v); }
     int step() { return sqlite3_step(st); }
 };
@@ -73,8 +75,8 @@ void Store::close() {
 
 bool Store::open(const std::string& path, std::string* err) {
     close();
-    const int rc = sqlite3_open_v2(path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc = sqlite3_open_v2(path.c_str(), &_db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         if (err) *err = _db ? sqlite3_errmsg(_db) : sqlite3_errstr(rc);
         close();
@@ -82,8 +84,8 @@ bool Store::open(const std::string& path, std::string* err) {
     }
     sqlite3_busy_timeout(_db, 5000);
     // WAL with a full sync at every commit: a finished transaction survives a killed process and a power cut.
-    if (!_exec("PRAGMA journal_mode=WAL;") || !_exec("PRAGMA synchronous=FULL;") || !_exec("PRAGMA foreign_keys=ON;") ||
-        !_exec(SCHEMA)) {
+    if (!_exec("PRAGMA journal_mode=WAL;") || !_exec("PRAGMA synchronous=FULL;") ||
+        !_exec("PRAGMA foreign_keys=ON;") || !_exec(SCHEMA)) {
         if (err) *err = _err;
         close();
         return false;
@@ -171,8 +173,9 @@ int64_t Store::create_account(const std::string& login, const std::string& nick,
         if (err) *err = _err;
         return 0;
     }
-    Stmt s(_prep("INSERT INTO accounts(login, login_key, nick, nick_key, pw_hash, operator, created, last_seen) "
-                 "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7)"));
+    Stmt s(
+        _prep("INSERT INTO accounts(login, login_key, nick, nick_key, pw_hash, operator, created, last_seen) "
+              "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7)"));
     if (!s) {
         _rollback();
         if (err) *err = _err;
@@ -282,9 +285,11 @@ bool Store::record_match(int64_t match_id, int64_t ended, const std::vector<Game
     if (!_begin()) return false;
     for (const GameSide& g : sides) {
         if (g.account_id <= 0) continue;
-        Stmt s(_prep("INSERT INTO games(account_id, match_id, ended, result, points, innings, high_run, ai, opponent_id) "
-                     "SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, (SELECT id FROM accounts WHERE id = ?9) "
-                     "WHERE EXISTS (SELECT 1 FROM accounts WHERE id = ?1)"));
+        Stmt s(
+            _prep("INSERT INTO games(account_id, match_id, ended, result, points, innings, high_run, ai, "
+                  "opponent_id) "
+                  "SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, (SELECT id FROM accounts WHERE id = ?9) "
+                  "WHERE EXISTS (SELECT 1 FROM accounts WHERE id = ?1)"));
         if (!s) {
             _rollback();
             return false;
@@ -313,8 +318,9 @@ NetServerMessages::Profile Store::profile(const Account& a) {
     p.nick = a.nick;
     p.login = a.login;
     {
-        Stmt s(_prep("SELECT COUNT(*), SUM(result = '승'), SUM(result = '패'), SUM(result = '무'), "
-                     "SUM(points), SUM(innings), MAX(high_run) FROM games WHERE account_id = ?1"));
+        Stmt s(
+            _prep("SELECT COUNT(*), SUM(result = '승'), SUM(result = '패'), SUM(result = '무'), "
+                  "SUM(points), SUM(innings), MAX(high_run) FROM games WHERE account_id = ?1"));
         if (s) {
             s.num(1, a.id);
             if (s.step() == SQLITE_ROW) {
@@ -328,7 +334,8 @@ NetServerMessages::Profile Store::profile(const Account& a) {
             }
         }
     }
-    Stmt s(_prep("SELECT points, innings, ai, result FROM games WHERE account_id = ?1 ORDER BY id DESC LIMIT ?2"));
+    Stmt s(_prep(
+        "SELECT points, innings, ai, result FROM games WHERE account_id = ?1 ORDER BY id DESC LIMIT ?2"));
     if (s) {
         s.num(1, a.id);
         s.num(2, RECENT);

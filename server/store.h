@@ -29,9 +29,9 @@ public:
     struct GameSide {
         int64_t account_id = 0;
         int points = 0, innings = 0, high_run = 0;
-        std::string result;      // "승", "패" or "무"
-        std::string ai;          // the AI opponent's name, "" against a person
-        int64_t opponent_id = 0; // the other account, 0 for none
+        std::string result;       // "승", "패" or "무"
+        std::string ai;           // the AI opponent's name, "" against a person
+        int64_t opponent_id = 0;  // the other account, 0 for none
     };
 
     Store() = default;

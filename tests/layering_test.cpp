@@ -41,9 +41,6 @@ const std::map<std::string, std::vector<std::string>> EDGES{
     {"bench", {}},
     {"tests", {}},
 };
-// What a test (a file in a tests/ or testing/ folder) may include beyond its folder's layers: the game
-// server's in-process start API, so that online tests play against the real server on loopback.
-const std::set<std::string> TEST_EXTRAS{"server/server.h", "server/server_options.h"};
 // Folders that may include every folder.
 const std::set<std::string> LEAVES{"app", "tools", "bench"};
 // Folders that are never scanned, besides hidden ones and "build-*".
@@ -101,7 +98,6 @@ std::string violation(const std::string& source, const std::string& target) {
     if (in_part(target, "testing") && !in_part(source, "tests") && !in_part(source, "testing"))
         return "a test fixture outside a test";
     if (LEAVES.count(from)) return "";
-    if ((in_part(source, "tests") || in_part(source, "testing")) && TEST_EXTRAS.count(target)) return "";
     if (LEAVES.count(to) || to == "tests") return "a tool, benchmark or program";
     if (!allowed_from(from).count(to)) return "a folder that " + from + " may not use (" + to + ")";
     return "";
@@ -177,10 +173,6 @@ TEST(Layering, EdgesAllowedAndRefused) {
         {"game/hud/tests/hud_draw_headless_test.cpp", "game/hud/tests/hud_test_fixture.h", true},
         {"game/hud/tests/hud_draw_headless_test.cpp", "game/testing/game_fixture.h", false},
         {"bench/physics/bench_physics.cpp", "physics/tests/random_shots.h", false},
-        {"online/ui/tests/online_screen_fixture.h", "server/server.h", true},
-        {"online/chat/tests/chat_box_server_headless_test.cpp", "server/server_options.h", true},
-        {"online/ui/online_screen.cpp", "server/server.h", false},
-        {"online/ui/tests/online_screen_fixture.h", "server/hub.h", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(violation(c.source, c.target).empty(), c.ok) << c.source << " -> " << c.target;

@@ -10,6 +10,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -24,13 +30,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <boost/asio/connect.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
 
 #include "online/net/net_protocol.h"
 
@@ -61,9 +60,9 @@ struct Child {
         if (pid == 0) {
             FILE* f = std::freopen(log_path.c_str(), "w", stdout);
             (void)f;
-            execl(CAROM_SERVER_BIN, CAROM_SERVER_BIN, "--listen", "127.0.0.1:0", "--plain", "--db", db.c_str(), "--hash-cost",
-                  "cheap", "--entry-limit", "1000000", "--msg-rate", "100000", "--threads", "4",
-                  static_cast<char*>(nullptr));
+            execl(CAROM_SERVER_BIN, CAROM_SERVER_BIN, "--listen", "127.0.0.1:0", "--plain", "--db",
+                  db.c_str(), "--hash-cost", "cheap", "--entry-limit", "1000000", "--msg-rate", "100000",
+                  "--threads", "4", static_cast<char*>(nullptr));
             _exit(127);
         }
         for (int i = 0; i < 500 && port == 0; ++i) {
@@ -128,6 +127,11 @@ struct Bot : std::enable_shared_from_this<Bot> {
             }
             self->read();
         });
+    }
+    // Any thread: the handler is changed on the bot's own strand, never under a running read.
+    void set_on(std::function<void(Bot&, const V&, const std::string&)> f) {
+        asio::post(ws.get_executor(),
+                   [self = shared_from_this(), f = std::move(f)]() mutable { self->on = std::move(f); });
     }
     // Any thread.
     void send(const M& m) {
@@ -197,7 +201,8 @@ int main(int argc, char** argv) {
         rl.rlim_cur = std::min(want, rl.rlim_max);
         setrlimit(RLIMIT_NOFILE, &rl);
     }
-    const std::string dir = (std::filesystem::temp_directory_path() / ("carom-bench-" + std::to_string(getpid()))).string();
+    const std::string dir =
+        (std::filesystem::temp_directory_path() / ("carom-bench-" + std::to_string(getpid()))).string();
     std::filesystem::create_directories(dir);
     Child server(dir + "/bench.db", dir + "/server.log");
     if (server.port == 0) {
@@ -242,11 +247,12 @@ int main(int argc, char** argv) {
     answers = 0;
     std::atomic<bool> pumping{true};
     for (auto& b : bots)
-        b->on = [&](Bot& me, const V&, const std::string& t) {
+        b->set_on([&](Bot& me, const V&, const std::string& t) {
             if (t != "lobby") return;
             ++answers;
             if (pumping) me.send(msg("lobby"));
-        };
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto t0 = Clock::now();
     for (auto& b : bots) b->send(msg("lobby"));
     std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -254,7 +260,7 @@ int main(int argc, char** argv) {
     const int pairs = answers.load();
     pumping = false;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    for (auto& b : bots) b->on = nullptr;
+    for (auto& b : bots) b->set_on(nullptr);
 
     // 3. Shot latency with many matches at once: members in pairs, each match shooting whenever its turn
     // comes, after a pause of up to pause_ms.
@@ -263,8 +269,6 @@ int main(int argc, char** argv) {
     std::vector<double> lat_ms;
     std::atomic<int> started{0}, in_room{0}, shots{0}, results{0};
     std::atomic<bool> playing{true};
-    std::vector<int> room_of(static_cast<size_t>(matches), -1);
-    std::mutex room_mu;
     const auto shoot = [&](Bot& me, int seq) {
         static thread_local std::mt19937 rng(std::random_device{}());
         std::uniform_real_distribution<double> aim(-180, 180), sp(1.5, 6.0);
@@ -283,6 +287,11 @@ int main(int argc, char** argv) {
             self->send(m);
         });
     };
+    const std::function<void(Bot&, int)> invite = [](Bot& host, int match) {
+        M inv = msg("invite");
+        inv["nick"] = "b" + std::to_string(2 * match + 1);
+        host.send(inv);
+    };
     for (int i = 0; i < 2 * matches; ++i) {
         auto b = std::make_shared<Bot>(ioc);
         const int match = i / 2;
@@ -296,21 +305,35 @@ int main(int argc, char** argv) {
                 me.send(c);
             } else if (t == "room" && host) {
                 const V& r = Json::get(m, "room");
-                if (Json::integer(r, "count", 0) == 1) {
-                    std::lock_guard<std::mutex> l(room_mu);
+                if (Json::integer(r, "count", 0) == 1 && !Json::boolean(r, "playing", false)) {
                     ++in_room;
+                    invite(me, match);
                 } else if (Json::boolean(r, "can_start", false)) {
                     me.send(msg("room_start"));
                 }
+            } else if (t == "invite" && !host) {
+                M j = msg("room_join");
+                j["room"] = Json::integer(m, "room", -1);
+                me.send(j);
+            } else if (t == "error" && host && Json::str(m, "for") == "invite") {
+                // The partner has not entered yet: ask again a little later.
+                auto self = me.shared_from_this();
+                auto timer = std::make_shared<asio::steady_timer>(me.ws.get_executor());
+                timer->expires_after(std::chrono::milliseconds(100));
+                timer->async_wait([self, timer, match, &invite](const boost::system::error_code&) {
+                    invite(*self, match);
+                });
             } else if (t == "match_start") {
                 const V& s = Json::get(m, "match");
                 me.seat = Json::integer(s, "you", -1);
                 ++started;
-                if (Json::integer(Json::get(s, "state"), "current", -1) == me.seat) shoot(me, Json::integer(s, "seq", 0));
+                if (Json::integer(Json::get(s, "state"), "current", -1) == me.seat)
+                    shoot(me, Json::integer(s, "seq", 0));
             } else if (t == "shot_result") {
                 ++results;
                 if (Json::integer(m, "by", -1) == me.seat) {
-                    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - me.sent).count();
+                    const double ms =
+                        std::chrono::duration<double, std::milli>(Clock::now() - me.sent).count();
                     std::lock_guard<std::mutex> l(lat_mu);
                     lat_ms.push_back(ms);
                 }
@@ -319,7 +342,7 @@ int main(int argc, char** argv) {
                     shoot(me, Json::integer(m, "seq", 0) + 1);
             } else if (t == "match_end" && host && playing) {
                 me.send(msg("room_start"));
-            } else if (t == "error") {
+            } else if (t == "error" && Json::str(m, "for") != "invite") {
                 std::printf("error for %s: %s\n", Json::str(m, "for").c_str(), Json::str(m, "msg").c_str());
             }
         };
@@ -339,22 +362,6 @@ int main(int argc, char** argv) {
         });
     }
     wait_until([&] { return in_room >= matches; }, 60);
-    // The guests join the rooms by id: ask the lobby through one of them.
-    std::atomic<bool> listed{false};
-    std::vector<int> ids;
-    bots[0]->on = [&](Bot&, const V& m, const std::string& t) {
-        if (t != "lobby" || listed) return;
-        std::lock_guard<std::mutex> l(room_mu);
-        for (const auto& r : Json::get(m, "rooms")) ids.push_back(Json::integer(r, "id", -1));
-        listed = true;
-    };
-    bots[0]->send(msg("lobby"));
-    wait_until([&] { return listed.load(); }, 10);
-    for (int i = 0; i < matches && i < static_cast<int>(ids.size()); ++i) {
-        M j = msg("room_join");
-        j["room"] = ids[static_cast<size_t>(i)];
-        players[static_cast<size_t>(2 * i + 1)]->send(j);
-    }
     wait_until([&] { return started >= 2 * matches; }, 60);
     {
         std::lock_guard<std::mutex> l(lat_mu);
@@ -380,16 +387,18 @@ int main(int argc, char** argv) {
                 opened > 0 ? double(guest_kib - base_kib) / opened : 0.0);
     std::printf("| request/answer pairs per second (%d connections) | %.0f | |\n", held, pairs / msg_sec);
     std::printf("| matches playing at once | %d | 200 |\n", started.load() / 2);
-    std::printf("| shots refereed in %.0f s | %zu (%.1f per second) | |\n", shot_sec, lat.size(), lat.size() / shot_sec);
+    std::printf("| shots refereed in %.0f s | %zu (%.1f per second) | |\n", shot_sec, lat.size(),
+                lat.size() / shot_sec);
     std::printf("| shot -> shot_result p50 | %.1f ms | |\n", pct(lat, 0.50));
     std::printf("| shot -> shot_result p99 | %.1f ms | < 50 ms |\n", pct(lat, 0.99));
-    std::printf("| shot -> shot_result max | %.1f ms | |\n", lat.empty() ? 0.0 : *std::max_element(lat.begin(), lat.end()));
+    std::printf("| shot -> shot_result max | %.1f ms | |\n",
+                lat.empty() ? 0.0 : *std::max_element(lat.begin(), lat.end()));
     std::printf("| server memory with all of it | %ld KiB | |\n", match_kib);
     std::printf("(pause before each shot: up to %d ms)\n", pause_ms);
     std::fflush(stdout);
 
-    for (auto& b : bots) b->on = nullptr;
-    for (auto& b : players) b->on = nullptr;
+    for (auto& b : bots) b->set_on(nullptr);
+    for (auto& b : players) b->set_on(nullptr);
     work.reset();
     ioc.stop();
     for (auto& t : threads) t.join();

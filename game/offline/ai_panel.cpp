@@ -123,7 +123,7 @@ void AiPanel::step_target(int d) {
 // ---------------------------------------------------------------------------------------------
 // Per frame and layout
 
-void AiPanel::process(double dt) {
+void AiPanel::process(double) {
     if (!ai || !game) return;
     if (_settings_return && !(game->settings_panel && game->settings_panel->visible())) {
         _settings_return = false;

@@ -159,7 +159,8 @@ Message NetServerMessages::error(const std::string& code, const std::string& for
     return m;
 }
 
-Message NetServerMessages::lobby(const std::vector<LobbyRoom>& rooms, int online, int ai, const Message& profile) {
+Message NetServerMessages::lobby(const std::vector<LobbyRoom>& rooms, int online, int ai,
+                                 const Message& profile) {
     Message m = typed("lobby");
     Message list = Message::array();
     for (const LobbyRoom& r : rooms) list.push_back(lobby_room(r));
@@ -188,7 +189,8 @@ Message NetServerMessages::room(const RoomRecord& r) {
     return m;
 }
 
-Message NetServerMessages::people(const std::vector<Person>& people, const std::vector<AiRow>& ai, int total) {
+Message NetServerMessages::people(const std::vector<Person>& people, const std::vector<AiRow>& ai,
+                                  int total) {
     Message m = typed("people");
     Message p = Message::array(), a = Message::array();
     for (const Person& x : people) p.push_back(person(x));
@@ -242,8 +244,8 @@ Message NetServerMessages::match_start(const Message& snapshot, bool resume) {
     return m;
 }
 
-Message NetServerMessages::match_end(int match, const MatchState& state, int winner, const std::string& reason,
-                                     const std::optional<Message>& profile) {
+Message NetServerMessages::match_end(int match, const MatchState& state, int winner,
+                                     const std::string& reason, const std::optional<Message>& profile) {
     Message m = typed("match_end");
     m["match"] = match;
     m["state"] = NetProtocol::match_to_json(state);
@@ -262,7 +264,8 @@ Message NetServerMessages::shot_result(int match, int seq, int by, int shot_time
     m["seq"] = seq;
     m["by"] = by;
     m["shot_time"] = shot_time;
-    m["input"] = NetProtocol::shot_input(in.aim_deg, in.speed, in.side, in.vert, in.elev, in.stroke, in.power);
+    m["input"] =
+        NetProtocol::shot_input(in.aim_deg, in.speed, in.side, in.vert, in.elev, in.stroke, in.power);
     m["before"] = NetProtocol::balls_to_json(before);
     m["result"] = NetProtocol::result_to_json(result);
     m["after"] = NetProtocol::balls_to_json(after);
@@ -306,8 +309,8 @@ Message NetServerMessages::chat(const std::string& scope, const std::string& fro
     return m;
 }
 
-Message NetServerMessages::helper_say(const std::string& text, const std::string& voice, const std::string& voice_id,
-                                      bool whisper) {
+Message NetServerMessages::helper_say(const std::string& text, const std::string& voice,
+                                      const std::string& voice_id, bool whisper) {
     Message m = typed("helper_say");
     m["text"] = text;
     m["voice"] = voice;

@@ -109,8 +109,8 @@ public:
 
     // Server to client.
     static Message hello(const std::string& server_name);
-    static Message auth_ok(const std::string& token, const std::string& login, bool guest, const std::string& nick,
-                           bool need_nick, const Message& profile);
+    static Message auth_ok(const std::string& token, const std::string& login, bool guest,
+                           const std::string& nick, bool need_nick, const Message& profile);
     static Message nick_ok(const std::string& nick, const Message& profile);
     static Message error(const std::string& code, const std::string& for_type, const std::string& msg,
                          const std::optional<Message>& match = std::nullopt);
@@ -138,7 +138,8 @@ public:
                                const std::vector<BallState>& before, const ShotResult& result,
                                const std::vector<BallState>& after, const ShotVerdict& verdict,
                                const MatchState& state);
-    static Message turn_timeout(int match, int seq, int by, const ShotVerdict& verdict, const MatchState& state);
+    static Message turn_timeout(int match, int seq, int by, const ShotVerdict& verdict,
+                                const MatchState& state);
     static Message owner_undo(const Message& snapshot);
     static Message owner_view(int match, const Message& lines);
     static Message opponent_away();

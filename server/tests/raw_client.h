@@ -1,6 +1,10 @@
 #pragma once
 // A bare WebSocket client for the server tests: sends any text (well-formed or not), keeps every message
 // it receives in order, and waits for a message of a given type. Its socket runs on its own thread.
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -11,11 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include <boost/asio/connect.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
-
 #include "online/net/net_protocol.h"
 
 class RawClient {
@@ -25,7 +24,8 @@ public:
     explicit RawClient(int port) : _ws(_ioc) {
         namespace asio = boost::asio;
         boost::system::error_code ec;
-        boost::asio::ip::tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port));
+        boost::asio::ip::tcp::endpoint ep(asio::ip::make_address("127.0.0.1"),
+                                          static_cast<unsigned short>(port));
         _ws.next_layer().connect(ep, ec);
         if (!ec) _ws.handshake("127.0.0.1", "/", ec);
         if (ec) {

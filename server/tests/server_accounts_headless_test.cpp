@@ -1,9 +1,8 @@
 // Accounts over loopback: registration, login, refused passwords and tokens, resume, a second login that
 // takes over, nicknames, logout, deletion, guests, and the order of the first messages.
-#include "server/tests/server_fixture.h"
-
 #include "online/net/online_client.h"
 #include "server/store.h"
+#include "server/tests/server_fixture.h"
 
 namespace {
 
@@ -18,7 +17,9 @@ TEST(ServerAccounts, RegisterLoginResumeAndRefusals) {
         ASSERT_TRUE(a.wait("lobby").has_value());
         ASSERT_TRUE(a.wait("people").has_value());
         const auto types = a.types();
-        const auto at = [&](const char* t) { return std::find(types.begin(), types.end(), t) - types.begin(); };
+        const auto at = [&](const char* t) {
+            return std::find(types.begin(), types.end(), t) - types.begin();
+        };
         EXPECT_LT(at("auth_ok"), at("lobby"));
         EXPECT_EQ(token.size(), 64u);
     }
@@ -29,17 +30,101 @@ TEST(ServerAccounts, RegisterLoginResumeAndRefusals) {
         const char* code;  // for an error
     };
     const Case cases[] = {
-        {"wrong password", [] { M m = msg("login"); m["login"] = "kim_01"; m["pw"] = "wrong-pw"; return m; }, "error", "bad_login"},
-        {"unknown id", [] { M m = msg("login"); m["login"] = "nobody1"; m["pw"] = "whatever"; return m; }, "error", "bad_login"},
-        {"id in other case", [] { M m = msg("login"); m["login"] = "KIM_01"; m["pw"] = "secret-Kim_01"; return m; }, "auth_ok", ""},
-        {"good token", [&] { M m = msg("resume"); m["token"] = token; return m; }, "auth_ok", ""},
-        {"refused token", [] { M m = msg("resume"); m["token"] = std::string(64, 'a'); return m; }, "error", "bad_token"},
-        {"malformed token", [] { M m = msg("resume"); m["token"] = 12; return m; }, "error", "bad_token"},
-        {"taken id", [] { M m = msg("register"); m["login"] = "kim_01"; m["pw"] = "abcdef"; m["nick"] = "다른이"; m["age14"] = true; return m; }, "error", "login_taken"},
-        {"taken nickname", [] { M m = msg("register"); m["login"] = "lee_02"; m["pw"] = "abcdef"; m["nick"] = "큐대장"; m["age14"] = true; return m; }, "error", "nick_taken"},
-        {"no age", [] { M m = msg("register"); m["login"] = "lee_03"; m["pw"] = "abcdef"; m["nick"] = "이름이"; return m; }, "error", "age"},
-        {"bad sign-up code", [] { M m = msg("register"); m["login"] = "lee_04"; m["pw"] = "abcdef"; m["nick"] = "이름사"; m["age14"] = true; m["code"] = "guess"; return m; }, "error", "bad_code"},
-        {"AI name as nickname", [] { M m = msg("register"); m["login"] = "lee_05"; m["pw"] = "abcdef"; m["nick"] = "ZU"; m["age14"] = true; return m; }, "error", "bad_nick"},
+        {"wrong password",
+         [] {
+             M m = msg("login");
+             m["login"] = "kim_01";
+             m["pw"] = "wrong-pw";
+             return m;
+         },
+         "error", "bad_login"},
+        {"unknown id",
+         [] {
+             M m = msg("login");
+             m["login"] = "nobody1";
+             m["pw"] = "whatever";
+             return m;
+         },
+         "error", "bad_login"},
+        {"id in other case",
+         [] {
+             M m = msg("login");
+             m["login"] = "KIM_01";
+             m["pw"] = "secret-Kim_01";
+             return m;
+         },
+         "auth_ok", ""},
+        {"good token",
+         [&] {
+             M m = msg("resume");
+             m["token"] = token;
+             return m;
+         },
+         "auth_ok", ""},
+        {"refused token",
+         [] {
+             M m = msg("resume");
+             m["token"] = std::string(64, 'a');
+             return m;
+         },
+         "error", "bad_token"},
+        {"malformed token",
+         [] {
+             M m = msg("resume");
+             m["token"] = 12;
+             return m;
+         },
+         "error", "bad_token"},
+        {"taken id",
+         [] {
+             M m = msg("register");
+             m["login"] = "kim_01";
+             m["pw"] = "abcdef";
+             m["nick"] = "다른이";
+             m["age14"] = true;
+             return m;
+         },
+         "error", "login_taken"},
+        {"taken nickname",
+         [] {
+             M m = msg("register");
+             m["login"] = "lee_02";
+             m["pw"] = "abcdef";
+             m["nick"] = "큐대장";
+             m["age14"] = true;
+             return m;
+         },
+         "error", "nick_taken"},
+        {"no age",
+         [] {
+             M m = msg("register");
+             m["login"] = "lee_03";
+             m["pw"] = "abcdef";
+             m["nick"] = "이름이";
+             return m;
+         },
+         "error", "age"},
+        {"bad sign-up code",
+         [] {
+             M m = msg("register");
+             m["login"] = "lee_04";
+             m["pw"] = "abcdef";
+             m["nick"] = "이름사";
+             m["age14"] = true;
+             m["code"] = "guess";
+             return m;
+         },
+         "error", "bad_code"},
+        {"AI name as nickname",
+         [] {
+             M m = msg("register");
+             m["login"] = "lee_05";
+             m["pw"] = "abcdef";
+             m["nick"] = "ZU";
+             m["age14"] = true;
+             return m;
+         },
+         "error", "bad_nick"},
     };
     for (const Case& c : cases) {
         RawClient cl(ts.port());
@@ -48,7 +133,9 @@ TEST(ServerAccounts, RegisterLoginResumeAndRefusals) {
         ASSERT_TRUE(got.has_value()) << c.name;
         if (*c.code) {
             EXPECT_EQ(Json::str(*got, "code"), c.code) << c.name;
-            EXPECT_EQ(Json::str(*got, "for"), Json::str(NetProtocol::decode(NetProtocol::encode(c.request())), "t")) << c.name;
+            EXPECT_EQ(Json::str(*got, "for"),
+                      Json::str(NetProtocol::decode(NetProtocol::encode(c.request())), "t"))
+                << c.name;
             EXPECT_FALSE(Json::str(*got, "msg").empty()) << c.name;
         }
     }

@@ -11,11 +11,11 @@
 #include <string>
 
 #include "ai/ai_brain.h"
-#include "shot/shot_input.h"
-#include "shot/stroke_type.h"
 #include "server/referee.h"
 #include "server/server.h"
 #include "server/tests/raw_client.h"
+#include "shot/shot_input.h"
+#include "shot/stroke_type.h"
 
 using V = NetProtocol::Value;
 using M = NetProtocol::Message;
@@ -27,21 +27,14 @@ inline std::string temp_dir() {
 }
 
 inline ServerOptions test_options(const std::string& dir) {
-    ServerOptions o;
-    o.host = "127.0.0.1";
-    o.port = 0;
-    o.plain = true;
+    ServerOptions o = ServerOptions::for_tests();
+    // This fixture keeps its own folder (the restart tests open the database after the server is gone).
+    std::error_code ec;
+    std::filesystem::remove_all(o.remove_dir_at_stop, ec);
+    o.remove_dir_at_stop.clear();
     o.db_path = dir + "/server.db";
-    o.hash_cost = Secrets::cheap();
-    o.threads = 2;
-    o.workers = 3;
-    o.lobby_every_sec = 0.01;
-    o.people_every_sec = 0.01;
-    o.ai_think_ms = 120;
-    o.helper_think_ms = 120;
     o.min_target = 1;
     o.operator_code = "op-secret-1";
-    o.quiet = true;
     return o;
 }
 
@@ -74,7 +67,8 @@ inline M msg(const char* t) {
 }
 
 // Registers a member and waits for "auth_ok"; the token comes back.
-inline std::string enter(RawClient& c, const std::string& login, const std::string& nick, const std::string& code = "") {
+inline std::string enter(RawClient& c, const std::string& login, const std::string& nick,
+                         const std::string& code = "") {
     M m = msg("register");
     m["login"] = login;
     m["pw"] = "secret-" + login;

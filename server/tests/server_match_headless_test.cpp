@@ -1,8 +1,7 @@
 // Matches over loopback: a whole match to its end with the record kept, a match against an AI player,
 // refused shots, the shot clock, a player who drops out and comes back, and the operator's tools.
-#include "server/tests/server_fixture.h"
-
 #include "server/store.h"
+#include "server/tests/server_fixture.h"
 
 namespace {
 
@@ -104,10 +103,8 @@ TEST(ServerMatch, RefusedShotsGoToTheShooterAlone) {
     M text_aim = shot(in, 0);
     text_aim["aim_deg"] = "left";
     const Case cases[] = {
-        {"wrong seq", &first, wrong_seq},
-        {"out of turn", &second, shot(in, 0)},
-        {"speed out of range", &first, bad_speed},
-        {"missing elevation", &first, no_elev},
+        {"wrong seq", &first, wrong_seq},          {"out of turn", &second, shot(in, 0)},
+        {"speed out of range", &first, bad_speed}, {"missing elevation", &first, no_elev},
         {"aim not a number", &first, text_aim},
     };
     for (const Case& c : cases) {
@@ -120,7 +117,13 @@ TEST(ServerMatch, RefusedShotsGoToTheShooterAlone) {
         RawClient* bystander = c.who == &first ? &second : &first;
         EXPECT_FALSE(bystander->sees("error", 0.05)) << c.name;
     }
-    EXPECT_EQ(Json::str(*[&] { first.send(no_elev); return first.wait("error"); }(), "msg"), "샷 값 'elev' 가 없어요");
+    EXPECT_EQ(Json::str(
+                  *[&] {
+                      first.send(no_elev);
+                      return first.wait("error");
+                  }(),
+                  "msg"),
+              "샷 값 'elev' 가 없어요");
     // A good shot still goes through after all that.
     first.send(shot(in, 0));
     EXPECT_TRUE(second.wait("shot_result").has_value());
@@ -276,7 +279,8 @@ TEST(ServerMatch, OwnerToolsAreForOperatorsOnly) {
     }
     M view = msg("owner_tool");
     view["kind"] = "view";
-    view["lines"] = M::array({{{"kind", "cue"}, {"pts", M::array({M::array({0.1, 0.2}), M::array({0.5, -0.3})})}}});
+    view["lines"] =
+        M::array({{{"kind", "cue"}, {"pts", M::array({M::array({0.1, 0.2}), M::array({0.5, -0.3})})}}});
     p.a.send(view);
     auto v = p.b.wait("owner_view");
     ASSERT_TRUE(v.has_value());

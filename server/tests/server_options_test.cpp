@@ -1,11 +1,12 @@
 // The command line of carom-server and the sliding-window limit behind the login limits.
+#include "server/server_options.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "server/rate_limit.h"
 #include "server/server.h"
-#include "server/server_options.h"
 
 namespace {
 
@@ -73,7 +74,9 @@ TEST(ServerOptions, PlainIsOnlyForLoopbackAndTlsNeedsItsFiles) {
 TEST(ServerOptions, RateLimitWindow) {
     RateLimit r(3, 10.0);
     const auto t0 = RateLimit::Clock::now();
-    const auto at = [&](double s) { return t0 + std::chrono::duration_cast<RateLimit::Clock::duration>(std::chrono::duration<double>(s)); };
+    const auto at = [&](double s) {
+        return t0 + std::chrono::duration_cast<RateLimit::Clock::duration>(std::chrono::duration<double>(s));
+    };
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(r.allowed("k", at(i)));
         r.note("k", at(i));

@@ -70,7 +70,8 @@ TEST(ServerReferee, PlaysLikeTheGameAndJudgesTheRightBall) {
     // The same shot through the game's own road on the same cloth.
     const BilliardSim sim(Referee::params(0));
     const double a = 3.0 * M_PI / 180.0;
-    const ShotResult direct = StrokeType::simulate(sim, 2, rack, 1, Vec2(std::cos(a), std::sin(a)), 2.5, 0, 0, 0, 1.0 / 60);
+    const ShotResult direct =
+        StrokeType::simulate(sim, 2, rack, 1, Vec2(std::cos(a), std::sin(a)), 2.5, 0, 0, 0, 1.0 / 60);
     ASSERT_EQ(o.result.frames.size(), direct.frames.size());
     for (size_t i = 0; i < 3; ++i) EXPECT_EQ(o.after[i].pos.x, direct.frames.back().balls[i].pos.x);
     const ShotVerdict v = RuleJudge3C::judge_shot(direct.events, 1, direct.miscue, true);

@@ -1,11 +1,12 @@
 // The carom-server program as a child process: killed with SIGKILL mid-match it loses no account and no
 // finished match; it starts again on the same database, and SIGTERM stops it cleanly.
-#include "server/tests/server_fixture.h"
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#include "server/tests/server_fixture.h"
 
 namespace {
 
@@ -23,8 +24,8 @@ struct Child {
             dup2(fds[1], STDOUT_FILENO);
             close(fds[0]);
             close(fds[1]);
-            execl(CAROM_SERVER_BIN, CAROM_SERVER_BIN, "--listen", "127.0.0.1:0", "--plain", "--db", db.c_str(),
-                  "--hash-cost", "cheap", static_cast<char*>(nullptr));
+            execl(CAROM_SERVER_BIN, CAROM_SERVER_BIN, "--listen", "127.0.0.1:0", "--plain", "--db",
+                  db.c_str(), "--hash-cost", "cheap", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);

@@ -1,7 +1,6 @@
 // Rooms, invitations, chat and the companion over loopback.
-#include "server/tests/server_fixture.h"
-
 #include "ai/daruv_lines.h"
+#include "server/tests/server_fixture.h"
 
 namespace {
 
@@ -262,7 +261,8 @@ TEST(ServerRooms, InvitedAiSitsUntilAPersonComesAndPlaysAtOnce) {
     auto a = host.wait("match_start"), b = visitor.wait("match_start");
     ASSERT_TRUE(a && b);
     EXPECT_FALSE(Json::boolean(Json::get(*a, "match"), "vs_ai", true));
-    EXPECT_NE(Json::integer(Json::get(*a, "match"), "you", -1), Json::integer(Json::get(*b, "match"), "you", -1));
+    EXPECT_NE(Json::integer(Json::get(*a, "match"), "you", -1),
+              Json::integer(Json::get(*b, "match"), "you", -1));
     M bad = msg("invite_ai");
     bad["ai"] = "nobody";
     visitor.send(bad);
@@ -297,6 +297,69 @@ TEST(ServerRooms, OwnerModeKeepsTheCompanionForItsOwner) {
     auto back = player.wait("helper_status");
     ASSERT_TRUE(back.has_value());
     EXPECT_FALSE(Json::boolean(*back, "owner", true));
+}
+
+TEST(ServerRooms, RoomChangesReachEveryoneConcerned) {
+    TestServer ts;
+    RawClient host(ts.port()), mate(ts.port()), watcher(ts.port());
+    enter(host, "host1", "방장님");
+    enter(mate, "mate2", "짝꿍");
+    enter(watcher, "watch3", "구경꾼");
+    const auto lobby_count = [&](const std::string& title) {
+        // The count of the room in the watcher's latest lobby, -1 when it is not listed.
+        int count = -1;
+        for (int i = 0; i < 20; ++i) {
+            auto l = watcher.wait("lobby", 0.1);
+            if (!l) break;
+            count = -1;
+            for (const auto& r : Json::get(*l, "rooms"))
+                if (Json::str(r, "title") == title) count = Json::integer(r, "count", 0);
+        }
+        return count;
+    };
+    M create = msg("room_create");
+    create["title"] = "모여라";
+    create["pw"] = "";
+    create["settings"] = {{"target", 10}, {"shot_time", 0}};
+    host.send(create);
+    ASSERT_TRUE(host.wait("room").has_value());
+    EXPECT_EQ(lobby_count("모여라"), 1);
+    const int id = find_room(mate, "모여라");
+    ASSERT_GE(id, 0);
+    M join = msg("room_join");
+    join["room"] = id;
+    mate.send(join);
+    auto joined = mate.wait("room");
+    ASSERT_TRUE(joined.has_value());
+    EXPECT_EQ(Json::integer(Json::get(*joined, "room"), "count", 0), 2);
+    EXPECT_EQ(lobby_count("모여라"), 2);
+    // The people list says where everyone is.
+    std::optional<V> people;
+    for (int i = 0; i < 20; ++i) {
+        auto p = watcher.wait("people", 0.1);
+        if (!p) break;
+        people = p;
+    }
+    ASSERT_TRUE(people.has_value());
+    EXPECT_EQ(Json::integer(*people, "total", 0), 3);
+    EXPECT_TRUE(Json::boolean(Json::get(*people, "people")[0], "me", false));
+    for (const auto& row : Json::get(*people, "people"))
+        if (Json::str(row, "nick") == "짝꿍") {
+            EXPECT_EQ(Json::str(row, "state"), "room");
+            EXPECT_EQ(Json::str(row, "room_title"), "모여라");
+        }
+    // Leaving: the leaver gets the lobby, the one who stays a room of one, now as its host.
+    host.forget();
+    host.send(msg("room_leave"));
+    EXPECT_TRUE(host.wait("lobby").has_value());
+    auto left = mate.wait("room");
+    ASSERT_TRUE(left.has_value());
+    EXPECT_EQ(Json::integer(Json::get(*left, "room"), "count", 0), 1);
+    EXPECT_TRUE(Json::boolean(Json::get(*left, "room"), "you_host", false));
+    EXPECT_FALSE(host.sees("room", 0.1));
+    mate.send(msg("room_leave"));
+    EXPECT_TRUE(mate.wait("lobby").has_value());
+    EXPECT_EQ(lobby_count("모여라"), -1);
 }
 
 }  // namespace

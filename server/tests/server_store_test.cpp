@@ -28,9 +28,9 @@ TEST(ServerStore, LoginsAndNicknamesIgnoreCase) {
     const int64_t a = db.s.create_account("Kim_A", "큐대장", "hash", false, 100);
     ASSERT_GT(a, 0);
     EXPECT_EQ(db.s.create_account("kim_a", "다른별명", "hash", false, 100), 0);  // same id, other case
-    EXPECT_EQ(db.s.create_account("lee_b", "큐대장", "hash", false, 100), 0);   // same nickname
-    EXPECT_GT(db.s.create_account("lee_b", "", "hash", false, 100), 0);         // no nickname yet
-    EXPECT_GT(db.s.create_account("park_c", "", "hash", false, 100), 0);        // several may lack one
+    EXPECT_EQ(db.s.create_account("lee_b", "큐대장", "hash", false, 100), 0);    // same nickname
+    EXPECT_GT(db.s.create_account("lee_b", "", "hash", false, 100), 0);          // no nickname yet
+    EXPECT_GT(db.s.create_account("park_c", "", "hash", false, 100), 0);         // several may lack one
     ASSERT_TRUE(db.s.find_login("KIM_A").has_value());
     EXPECT_EQ(db.s.find_login("KIM_A")->login, "Kim_A");
     EXPECT_TRUE(db.s.nick_taken("큐대장"));
@@ -60,7 +60,8 @@ TEST(ServerStore, MatchRecordsMakeTheProfile) {
     TempDb db;
     const int64_t a = db.s.create_account("rec1", "기록일", "hash", false, 0);
     const int64_t b = db.s.create_account("rec2", "기록이", "hash", false, 0);
-    const auto side = [](int64_t acc, int pts, int inn, int hr, const char* r, int64_t opp, const char* ai = "") {
+    const auto side = [](int64_t acc, int pts, int inn, int hr, const char* r, int64_t opp,
+                         const char* ai = "") {
         Store::GameSide g;
         g.account_id = acc;
         g.points = pts;

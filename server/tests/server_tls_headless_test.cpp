@@ -1,13 +1,12 @@
 // TLS: a certificate pair made by the server's own maker serves the game's connection, which pins that
 // certificate and checks its name; the key file is private to its owner.
-#include "server/tests/server_fixture.h"
-
 #include <sys/stat.h>
 
+#include "engine/core/paths.h"
 #include "online/net/online_client.h"
 #include "online/net/server_cert.h"
-#include "engine/core/paths.h"
 #include "server/cert_maker.h"
+#include "server/tests/server_fixture.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
 // What the server writes is what the client reads: each record and message built by the server's
 // writers goes through the client's own readers and comes back whole.
+#include "online/net/net_server_messages.h"
+
 #include <gtest/gtest.h>
 
 #include "online/net/net_messages.h"
-#include "online/net/net_server_messages.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ TEST(NetServerMessages, SnapshotAndMatchMessagesReadBack) {
     }
     s.away = {false, true};
     std::string err;
-    const auto start = NetMessages::MatchStart::from_json(wire(NSM::match_start(NSM::snapshot(s), true)), &err);
+    const auto start =
+        NetMessages::MatchStart::from_json(wire(NSM::match_start(NSM::snapshot(s), true)), &err);
     ASSERT_TRUE(err.empty()) << err;
     EXPECT_TRUE(start.resume);
     const auto& m = start.match;
@@ -97,7 +99,8 @@ TEST(NetServerMessages, ShotResultReadsBackWithExactAfter) {
     in.power = 0.61;
     const MatchState st = MatchState::create(10, {"a", "b"}, {0, 1});
     std::string err;
-    const auto got = NetMessages::ShotResultMsg::from_json(wire(NSM::shot_result(5, 8, 1, 30, in, before, r, after, v, st)), &err);
+    const auto got = NetMessages::ShotResultMsg::from_json(
+        wire(NSM::shot_result(5, 8, 1, 30, in, before, r, after, v, st)), &err);
     ASSERT_TRUE(err.empty()) << err;
     EXPECT_EQ(got.match, 5);
     EXPECT_EQ(got.seq, 8);

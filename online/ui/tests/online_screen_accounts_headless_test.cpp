@@ -111,7 +111,7 @@ TEST_F(Accounts, APasswordWrittenIntoTheArgumentIsRefused) {
     frame(30);
     EXPECT_EQ(scr->page, "login");
     EXPECT_EQ(status(), "비밀번호를 넣어 주세요");
-    EXPECT_EQ(server->connections(), 0);
+    EXPECT_TRUE(scr->client->url.empty()) << "no connection was opened";
 }
 
 TEST_F(Accounts, AStoredLoginWhoseServerIsDownLetsThePlayerGoBack) {
@@ -218,7 +218,6 @@ TEST_F(Accounts, EntryChecksRunInOrderAndSendNothing) {
         EXPECT_FALSE(scr->busy) << c.what;
         EXPECT_TRUE(scr->client->url.empty()) << c.what << ": a connection was opened";
     }
-    EXPECT_EQ(server->connections(), 0);
     // The fields keep their text after a failed check; the password is never carried between pages.
     EXPECT_EQ(scr->_pw->text(), "");
 }
@@ -291,11 +290,9 @@ TEST_F(Accounts, AFailedConnectionIsReportedAndTheNextPressSendsOnce) {
     // An address nobody listens on: a second server's, stopped again.
     std::string dead;
     {
-        ServerOptions o = server->options();
-        o.db_path = data_dir + "/other.db";
-        Server other(o);
-        std::string err;
-        ASSERT_TRUE(other.start(&err)) << err;
+        std::filesystem::create_directories(data_dir + "/other");
+        ServerProcess other(data_dir + "/other");
+        ASSERT_TRUE(other.started());
         dead = other.url();
         other.stop();
     }
@@ -328,7 +325,8 @@ TEST_F(Accounts, AFailedConnectionIsReportedAndTheNextPressSendsOnce) {
 }
 
 TEST_F(Accounts, RegistrationThroughThePageSendsTheFormAndEntersTheLobby) {
-    start_server([](ServerOptions& o) { o.invite_code = "WELCOME"; });
+    setenv("CAROM_TEST_INVITE", "WELCOME", 1);
+    start_server({"--invite-code-env", "CAROM_TEST_INVITE"});
     start({"--online-invite=WELCOME"});
     press("회원가입");
     type(scr->_login, "  hana01 ");
@@ -351,7 +349,7 @@ TEST_F(Accounts, RegistrationThroughThePageSendsTheFormAndEntersTheLobby) {
 }
 
 TEST_F(Accounts, NicknamePagesCheckLocallyThenTheServerAnswers) {
-    start_server([](ServerOptions& o) { o.nick_change_sec = 0; });
+    start_server();
     make_account("ivy01", "secret12", "");
     start();
     type(scr->_login, "ivy01");
@@ -387,7 +385,25 @@ TEST_F(Accounts, NicknamePagesCheckLocallyThenTheServerAnswers) {
     EXPECT_EQ(scr->my_nick, "쓰리쿠션왕");
     EXPECT_EQ(scr->chat->my_login, "쓰리쿠션왕");
 
-    // The change page, from the stats page, back to the stats page with the new name.
+    // A change on the same day: the server refuses it and the change page shows its text.
+    settle();
+    click(scr->_right_btn);
+    ASSERT_TRUE(run_until([&] { return scr->page == "stats"; }));
+    press("별명 바꾸기 (하루 한 번)");
+    type(scr->_edit_a, "큐대장인");
+    press("이 별명으로 바꾸기");
+    ASSERT_TRUE(run_until([&] { return heard_count("error") == 1; }));
+    EXPECT_EQ(scr->page, "nick");
+    EXPECT_EQ(status(), "별명은 하루에 한 번 바꿀 수 있어요");
+    EXPECT_TRUE(status_is_error());
+    EXPECT_EQ(scr->my_nick, "쓰리쿠션왕");
+}
+
+TEST_F(Accounts, ANicknameChangeReturnsToTheStatsPageWithTheNewName) {
+    start_server();
+    make_account("olive01", "secret12", "올리브");
+    start();
+    login_as("olive01", "secret12");
     settle();
     click(scr->_right_btn);
     ASSERT_TRUE(run_until([&] { return scr->page == "stats"; }));
@@ -395,13 +411,15 @@ TEST_F(Accounts, NicknamePagesCheckLocallyThenTheServerAnswers) {
     EXPECT_EQ(scr->page, "nick");
     EXPECT_FALSE(scr->_nick_first);
     EXPECT_EQ(title(), "별명 바꾸기");
-    EXPECT_EQ(scr->_edit_a->text(), "쓰리쿠션왕");
+    EXPECT_EQ(scr->_back_btn->text(), "◀ 돌아가기");
+    EXPECT_EQ(scr->_edit_a->text(), "올리브");
     type(scr->_edit_a, "큐대장인");
     press("이 별명으로 바꾸기");
-    ASSERT_TRUE(run_until([&] { return scr->page == "stats"; }));
+    ASSERT_TRUE(run_until([&] { return scr->page == "stats"; })) << status();
     EXPECT_EQ(status(), "별명을 '큐대장인'(으)로 바꿨어요");
     EXPECT_FALSE(status_is_error());
     EXPECT_EQ(scr->my_nick, "큐대장인");
+    EXPECT_EQ(scr->chat->my_login, "큐대장인");
     EXPECT_EQ(title(), "내 기록");
     press("◀ 돌아가기");
     EXPECT_EQ(scr->page, "lobby");

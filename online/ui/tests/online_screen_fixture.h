@@ -1,7 +1,7 @@
 #pragma once
 // The real online screen as the root of a scene tree on the headless platform with the fixed-step clock,
-// a fresh user data folder per test, and the game server started in this process on loopback with a
-// temporary database. Presses are injected pointer events; a `Peer` is a second connection that plays
+// a fresh user data folder per test, and the game server program started on loopback with a database of
+// its own. Presses are injected pointer events; a `Peer` is a second connection that plays
 // another player (or prepares an account) through the server's own messages.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -30,7 +30,7 @@
 #include "online/net/online_client.h"
 #include "online/ui/online_screen.h"
 #include "online/ui/online_store.h"
-#include "server/server.h"
+#include "online/ui/tests/server_process.h"
 #include "ui/app_fonts.h"
 
 namespace online_test {
@@ -88,7 +88,7 @@ class OnlineScreenScene : public ::testing::Test {
 protected:
     using V = Json::Value;
     std::string data_dir;
-    std::unique_ptr<Server> server;
+    std::unique_ptr<ServerProcess> server;
     std::unique_ptr<HeadlessPlatform> platform;
     std::unique_ptr<SceneTree> tree;
     OnlineScreen* scr = nullptr;
@@ -109,27 +109,20 @@ protected:
     }
     void TearDown() override {
         stop();
-        if (server) server->stop();
         server.reset();
         std::error_code ec;
         std::filesystem::remove_all(data_dir, ec);
     }
 
     // ---- the game server ----
-    void start_server(const std::function<void(ServerOptions&)>& tweak = {}) {
-        ServerOptions o;
-        o.host = "127.0.0.1";
-        o.port = 0;
-        o.plain = true;
-        o.db_path = data_dir + "/server" + std::to_string(++servers_started) + ".db";
-        o.hash_cost = Secrets::cheap();
-        o.quiet = true;
-        o.lobby_every_sec = 0.0;
-        o.people_every_sec = 0.0;
-        if (tweak) tweak(o);
-        server = std::make_unique<Server>(o);
-        std::string err;
-        ASSERT_TRUE(server->start(&err)) << err;
+    // The server program with these further options ("--invite-code-env", "NAME", ...), on a database of
+    // its own for each start.
+    void start_server(const std::vector<std::string>& options = {}) {
+        if (!ServerProcess::available()) GTEST_SKIP() << "built without the game server program";
+        const std::string dir = data_dir + "/server" + std::to_string(++servers_started);
+        std::filesystem::create_directories(dir);
+        server = std::make_unique<ServerProcess>(dir, options);
+        ASSERT_TRUE(server->started()) << "the game server program did not start";
     }
     std::string url() const { return server ? server->url() : ""; }
 

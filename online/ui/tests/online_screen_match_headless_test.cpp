@@ -101,7 +101,8 @@ protected:
     void bob_resigns() {
         bob.peer.client.send(NetMessages::resign());
         bob.peer.client.send(NetMessages::resign());
-        ASSERT_TRUE(run([&] { return drv()->ended && scr->game->state == GameMain::OVER; }));
+        ASSERT_TRUE(run([&] { return !drv() || (drv()->ended && scr->game->state == GameMain::OVER); }));
+        ASSERT_TRUE(drv()) << "the match was left before its end was shown";
         frame(2);
     }
     void press_result(const std::string& id) {
@@ -275,7 +276,7 @@ TEST_F(MatchHandOver, TheRegistrationPictureRunShowsTheRuleAndQuitsWithoutAsking
     EXPECT_TRUE(status_is_error());
     ASSERT_TRUE(run_until([&] { return tree->quit_requested(); }, 120));
     EXPECT_EQ(tree->exit_code(), 0);
-    EXPECT_EQ(server->connections(), 0);
+    EXPECT_TRUE(scr->client->url.empty()) << "nothing went to the server";
 }
 
 TEST_F(MatchHandOver, APictureRunWaitsForTheFirstLobbyPictureAndEndsAMatchBackInTheRoom) {
@@ -284,7 +285,8 @@ TEST_F(MatchHandOver, APictureRunWaitsForTheFirstLobbyPictureAndEndsAMatchBackIn
     ASSERT_FALSE(bob.peer.register_account(url(), "bob", "secret12", "밥돌이").empty());
     bob.peer.client.send(NetMessages::room_create_titled("시험 방"));
     ASSERT_TRUE(bob.peer.pump([&] { return bob.peer.count("room") > 0; }));
-    start({"--online-auto=alice::run", "--online-bot", "--online-shots=" + data_dir + "/shots", "--practice=0"});
+    start({"--online-auto=alice::run", "--online-bot", "--online-shots=" + data_dir + "/shots", "--practice=0",
+           "--speed=8"});
     ASSERT_TRUE(run([&] { return scr->page == "lobby"; }));
     const uint64_t lobby_at = tree->frame_count();
     // Another lobby during the picture's wait does not make the flow act early.
@@ -299,10 +301,12 @@ TEST_F(MatchHandOver, APictureRunWaitsForTheFirstLobbyPictureAndEndsAMatchBackIn
     }));
     bob.peer.client.send(NetMessages::room_start());
     ASSERT_TRUE(run([&] { return scr->game != nullptr; }));
-    ASSERT_NO_FATAL_FAILURE(bob_resigns());
+    bob.peer.client.send(NetMessages::resign());
+    bob.peer.client.send(NetMessages::resign());
+    ASSERT_TRUE(run([&] { return drv()->ended; }));
     const uint64_t end_at = tree->frame_count();
     ASSERT_TRUE(run([&] { return scr->game == nullptr; }, 400));
-    EXPECT_GE(tree->frame_count() - end_at, 170u);  // the end picture comes first, 3 s after the end
+    EXPECT_GE(tree->frame_count() - end_at, 185u);  // the end picture comes first, 3 s after the end
     EXPECT_EQ(scr->page, "room");
     ASSERT_TRUE(run([&] { return tree->quit_requested(); }, 200));
     EXPECT_EQ(tree->exit_code(), 0);
