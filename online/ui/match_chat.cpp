@@ -293,6 +293,8 @@ void MatchChat::input(InputEvent& ev) {
         return;
     }
     if (mouse_press && _menu_open) _close_menu();
+    // A press elsewhere than in the field takes the focus from it, so the keys are the game's again.
+    if (mouse_press && _field && _field->has_focus() && !_field_rect.has_point(ev.pos)) _field->release_focus();
 }
 
 void MatchChat::press(Vec2f p) {

@@ -264,6 +264,32 @@ TEST_F(MatchChatScene, AHudModalHidesTheOverlayDropsTheFocusAndClosesTheMenu) {
     EXPECT_FALSE(mc->visible());
 }
 
+TEST_F(MatchChatScene, KeysTypedIntoTheFieldAreNotCommandsUntilAPressElsewhere) {
+    open();
+    const double side = game->input.side;
+    mc->field()->grab_focus();
+    for (int k : {Key::SPACE, Key::A, Key::D, Key::R, Key::N1}) {
+        tree->inject(InputEvent::key_event(k, true));
+        tree->inject(InputEvent::key_event(k, false));
+        frame();
+    }
+    tree->inject(InputEvent::text_input(" ad"));
+    frame();
+    EXPECT_EQ(mc->field()->text(), " ad");
+    EXPECT_EQ(game->state, GameMain::AIM);
+    EXPECT_DOUBLE_EQ(game->input.side, side);
+    EXPECT_EQ(game->target_id, -1);
+    // A press on the table takes the focus away; then D moves the tip again.
+    const Rect2f t = game->hud->table_area;
+    press_at({t.center().x, t.bottom() - 40});
+    EXPECT_FALSE(mc->field()->has_focus());
+    tree->inject(InputEvent::key_event(Key::D, true));
+    tree->inject(InputEvent::key_event(Key::D, false));
+    frame();
+    EXPECT_GT(game->input.side, side);
+    EXPECT_TRUE(server->received("shot").empty());
+}
+
 TEST_F(MatchChatScene, AGuestReadsWithoutAFieldYetCanBlock) {
     open(true);
     EXPECT_FALSE(mc->field()->visible());

@@ -311,3 +311,17 @@ TEST_F(MatchHandOver, APictureRunWaitsForTheFirstLobbyPictureAndEndsAMatchBackIn
     ASSERT_TRUE(run([&] { return tree->quit_requested(); }, 200));
     EXPECT_EQ(tree->exit_code(), 0);
 }
+
+TEST_F(MatchHandOver, AGuestRunWaitsForAnOpenRoomAndJoinsIt) {
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    // "online-guest" wins over "online-auto": a guest entry, with the flows switched on.
+    start({"--online-guest", "--online-auto=carol::run"});
+    ASSERT_TRUE(run([&] { return scr->page == "lobby"; }));
+    EXPECT_TRUE(scr->guest);
+    frame(30);
+    EXPECT_FALSE(scr->_auto_done);  // no open room: a guest waits for the next lobby
+    ASSERT_FALSE(bob.peer.register_account(url(), "bob", "secret12", "밥돌이").empty());
+    bob.peer.client.send(NetMessages::room_create_titled("시험 방"));
+    ASSERT_TRUE(run([&] { return scr->_auto_done && scr->page == "room"; }));
+    ASSERT_TRUE(bob.peer.pump([&] { return Json::integer(Json::get(bob.peer.last("room"), "room"), "count", 0) == 2; }));
+}
