@@ -314,9 +314,8 @@ public:
     std::array<bool, 3> _create_opts{true, true, true};  // aim_line, ghost_ball, assist_line
     bool _room_chat_open = false;  // the room page shows the chat box instead of the people panel
     bool _room_unread = false;     // a chat line arrived while the room's chat was closed
-    Button* _chat_btn = nullptr;   // the room page's chat toggle
-    LineEdit* _room_title_edit = nullptr;
-    LineEdit* _room_pw_edit = nullptr;
+    Button* _chat_btn = nullptr;   // the room page's chat toggle, while that page lives
+    std::weak_ptr<void> _chat_btn_life;
 
     // Overlays: person and AI menus, the invitation box, the login-mode choice (online_screen_menus.cpp).
     class Backdrop;

@@ -117,7 +117,8 @@ void OnlineScreen::_show_lobby() {
     const bool arrived = lobby.is_object() && !lobby.empty();
     const std::vector<Value> rooms = readable_rooms(lobby);
     _lobby_head(static_cast<int>(rooms.size()));
-    if (arrived && rooms.empty()) _label("아직 방이 없어요. 방을 만들면 상대가 올 때까지 zu가 상대해 줘요.", 28, DIM);
+    if (arrived && rooms.empty())
+        _label("아직 방이 없어요. 방을 만들면 상대가 올 때까지 zu가 상대해 줘요.", 28, DIM);
     for (const auto& r : rooms) _lobby_room_card(r);
     if (!guest) _lobby_companion_card();
     _status_label();
@@ -133,13 +134,15 @@ void OnlineScreen::_lobby_head(int rooms) {
     PanelContainer* chip = head->add(std::move(chip_panel));
     HBox* inner = chip->add_new<HBox>("Chip");
     inner->set_gap(AppSpace::TIGHT);
-    inner->add(std::make_unique<CenterContainer>("DotBox"))->add(std::make_unique<PeoplePanel::Dot>(AppColors::ME, 16));
+    inner->add(std::make_unique<CenterContainer>("DotBox"))
+        ->add(std::make_unique<PeoplePanel::Dot>(AppColors::ME, 16));
     const bool arrived = lobby.is_object() && !lobby.empty();
     if (!arrived) {
         word(inner, "인원 받는 중…", 28, DIM)->set_name("Waiting");
     } else {
         word(inner, "접속", 28, AppColors::FG);
-        Label* n = word(inner, std::to_string(Json::integer(lobby, "online", 0, 0, 1000000)), 40, AppColors::FG);
+        Label* n =
+            word(inner, std::to_string(Json::integer(lobby, "online", 0, 0, 1000000)), 40, AppColors::FG);
         n->set_name("OnlineCount");
         AppFonts::as_number(*n);
         word(inner, "명", 28, AppColors::FG);
@@ -150,7 +153,8 @@ void OnlineScreen::_lobby_head(int rooms) {
     }
     if (!guest) {
         _spacer(head);
-        Button* make = _button("＋ 방 만들기", [this] { _show_create(); }, head, 280);
+        Button* make = _button(
+            "＋ 방 만들기", [this] { _show_create(); }, head, 280);
         make->set_name("CreateRoom");
         _action(make);
     }
@@ -182,12 +186,14 @@ void OnlineScreen::_lobby_room_card(const Value& raw) {
     title_line->add(std::move(icons));
 
     char info[400];
-    std::snprintf(info, sizeof info, "방장 %s · %d/2 · %d점 · 천 %s · %s", ShownText::plain(r.host).c_str(), r.count,
-                  target, _cloth_name(cloth).c_str(), _shot_time_text(shot).c_str());
+    std::snprintf(info, sizeof info, "방장 %s · %d/2 · %d점 · 천 %s · %s", ShownText::plain(r.host).c_str(),
+                  r.count, target, _cloth_name(cloth).c_str(), _shot_time_text(shot).c_str());
     _line(info, 26, DIM, text)->set_name("RoomInfo");
     if (r.ai) {
-        const std::string name = r.ai_name.empty() ? std::string(DaruvSkill::NAME) : ShownText::plain(r.ai_name);
-        _line(AiPlayers::with_wa(AiPlayers::shown(name)) + " 치는 중 · 들어가면 바로 대결", 26, AppColors::DARUV, text)
+        const std::string name =
+            r.ai_name.empty() ? std::string(DaruvSkill::NAME) : ShownText::plain(r.ai_name);
+        _line(AiPlayers::with_wa(AiPlayers::shown(name)) + " 치는 중 · 들어가면 바로 대결", 26,
+              AppColors::DARUV, text)
             ->set_name("RoomNote");
     } else if (r.playing) {
         _line("경기 중이에요", 26, DIM, text)->set_name("RoomNote");
@@ -195,7 +201,8 @@ void OnlineScreen::_lobby_room_card(const Value& raw) {
 
     const int id = r.id;
     const bool locked = r.locked;
-    Button* join = _button(r.ai ? "바로 대결" : "들어가기", [this, id, locked] { _join(id, locked); }, row, 220);
+    Button* join = _button(
+        r.ai ? "바로 대결" : "들어가기", [this, id, locked] { _join(id, locked); }, row, 220);
     join->set_name("Join");
     join->set_disabled(r.count >= 2 || r.playing);
 }
@@ -216,7 +223,8 @@ void OnlineScreen::_lobby_companion_card() {
     Label* t = _line("zu와 바로 한 판", 32, AppColors::DARUV, text);
     AppFonts::as_title(*t);
     _line("상대를 기다리는 동안 zu가 상대해 줘요", 26, DIM, text);
-    Button* play = _button("대결", [this] { client->send(NetMessages::room_create_titled("")); }, row, 220);
+    Button* play = _button(
+        "대결", [this] { client->send(NetMessages::room_create_titled("")); }, row, 220);
     play->set_name("PlayCompanion");
     _outline(play, AppColors::a(AppColors::DARUV, 0.8f), AppColors::DARUV);
 }

@@ -12,87 +12,15 @@
 #include "engine/widgets/button.h"
 #include "engine/widgets/containers.h"
 #include "engine/widgets/label.h"
-#include "ui/ai_face.h"
 #include "game/game_main.h"
 #include "online/chat/chat_box.h"
 #include "online/net/net_messages.h"
 #include "online/net/online_client.h"
+#include "online/ui/online_overlay.h"
 #include "online/ui/online_screen.h"
 #include "online/ui/shown_text.h"
+#include "ui/ai_face.h"
 #include "ui/app_fonts.h"
-
-// The overlay: a backdrop in the dialog colour that takes every pointer event; a press going down on it
-// outside the card closes the overlay. The card is placed once its size is known, after the frame in
-// which it was built has laid it out.
-class OnlineScreen::Backdrop : public Widget {
-public:
-    Backdrop() : Widget("Overlay") {
-        set_mouse_filter(MouseFilter::STOP);
-        set_focus_ring_shown(false);
-    }
-    PanelContainer* card = nullptr;
-    float width = 0;          // the card's set width
-    bool beside = false;      // placed beside `row` (a menu), else centred
-    Rect2f row{0, 0, 0, 0};   // the pressed row, screen coordinates
-    bool placed = false;
-    std::function<void()> on_outside;
-
-    void process(double dt) override {
-        Widget::process(dt);
-        if (!tree()) return;
-        const Vec2f sz = tree()->canvas_size();
-        if (!(rect() == Rect2f{0, 0, sz.x, sz.y})) set_rect({0, 0, sz.x, sz.y});
-        if (!card) return;
-        _size_card();
-        if (!placed && !_asked) {
-            _asked = true;
-            call_deferred([this] { _place(); });
-        }
-    }
-
-    void gui_input(InputEvent& ev) override {
-        const bool down = (ev.type == InputType::MOUSE_BUTTON && !ev.emulated) || ev.type == InputType::TOUCH;
-        ev.handled = true;
-        if (down && ev.pressed && on_outside) {
-            auto close = on_outside;
-            close();
-        }
-    }
-
-protected:
-    void draw_widget(Canvas& canvas) override {
-        canvas.draw_box({0, 0, size().x, size().y}, BoxStyle::filled(AppColors::DIM));
-    }
-
-private:
-    bool _asked = false;
-
-    void _size_card() {
-        const Vec2f m = card->combined_minimum_size();
-        const Vec2f s{std::max(width, m.x), m.y};
-        if (!(card->size() == s)) card->set_size(s);
-    }
-
-    void _place() {
-        if (!card || !tree()) return;
-        Container::layout_tree(card);
-        _size_card();
-        Container::layout_tree(card);
-        const Vec2f scr = tree()->canvas_size();
-        const Vec2f cs = card->size();
-        Vec2f p{(scr.x - cs.x) / 2, (scr.y - cs.y) / 2};
-        if (beside) {
-            const float edge = AppSpace::EDGE, gap = AppSpace::GAP;
-            float x = row.x - width - gap;
-            if (x < edge) x = std::clamp(row.right() + gap, edge, std::max(edge, scr.x - width - edge));
-            const float y = std::clamp(row.center().y - cs.y / 2, edge, std::max(edge, scr.y - cs.y - edge));
-            p = {x, y};
-        }
-        card->set_position({std::round(p.x), std::round(p.y)});
-        card->set_modulate({1, 1, 1, 1});
-        placed = true;
-    }
-};
 
 namespace {
 
@@ -114,7 +42,68 @@ std::string where_text(const std::string& state) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// The overlay frame
+// The overlay
+
+OnlineScreen::Backdrop::Backdrop() : Widget("Overlay") {
+    set_mouse_filter(MouseFilter::STOP);
+    set_focus_ring_shown(false);
+}
+
+void OnlineScreen::Backdrop::process(double dt) {
+    Widget::process(dt);
+    if (!tree()) return;
+    const Vec2f sz = tree()->canvas_size();
+    if (!(rect() == Rect2f{0, 0, sz.x, sz.y})) set_rect({0, 0, sz.x, sz.y});
+    if (!card) return;
+    _size_card();
+    if (!placed && !_asked) {
+        _asked = true;
+        call_deferred([this] { _place(); });
+    }
+}
+
+void OnlineScreen::Backdrop::gui_input(InputEvent& ev) {
+    const bool down = (ev.type == InputType::MOUSE_BUTTON && !ev.emulated) || ev.type == InputType::TOUCH;
+    ev.handled = true;
+    if (down && ev.pressed && on_outside) {
+        auto close = on_outside;
+        close();
+    }
+}
+
+void OnlineScreen::Backdrop::draw_widget(Canvas& canvas) {
+    canvas.draw_box({0, 0, size().x, size().y}, BoxStyle::filled(AppColors::DIM));
+}
+
+void OnlineScreen::Backdrop::_size_card() {
+    const Vec2f m = card->combined_minimum_size();
+    const Vec2f s{std::max(width, m.x), m.y};
+    if (!(card->size() == s)) card->set_size(s);
+}
+
+void OnlineScreen::Backdrop::_place() {
+    if (!card || !tree()) return;
+    // Twice: the width first, then the height that wrapped lines take at that width.
+    Container::layout_tree(card);
+    _size_card();
+    Container::layout_tree(card);
+    const Vec2f scr = tree()->canvas_size();
+    const Vec2f cs = card->size();
+    Vec2f p{(scr.x - cs.x) / 2, (scr.y - cs.y) / 2};
+    if (beside) {
+        const float edge = AppSpace::EDGE, gap = AppSpace::GAP;
+        float x = row.x - width - gap;
+        if (x < edge) x = std::clamp(row.right() + gap, edge, std::max(edge, scr.x - width - edge));
+        const float y = std::clamp(row.center().y - cs.y / 2, edge, std::max(edge, scr.y - cs.y - edge));
+        p = {x, y};
+    }
+    card->set_position({std::round(p.x), std::round(p.y)});
+    card->set_modulate({1, 1, 1, 1});
+    placed = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening and closing
 
 OnlineScreen::Backdrop* OnlineScreen::_open_overlay(const std::string& name) {
     _close_overlay();
@@ -168,7 +157,9 @@ void OnlineScreen::_on_person_pressed(const Value& row, Rect2f rect) {
 
 bool OnlineScreen::can_invite(const Value& row) const {
     if (guest || page != "room" || !room.is_object() || room.empty()) return false;
-    if (Json::boolean(room, "playing", false) || Json::integer(room, "count", 0) >= 2) return false;
+    // The room as the record reader gives it (a damaged count reads as a full room).
+    const NetMessages::RoomRecord r = NetMessages::RoomRecord::from_json(room);
+    if (r.playing || r.count >= 2) return false;
     return Json::str(row, "state", "lobby") == "lobby" && !Json::boolean(row, "guest", false) &&
            !Json::boolean(row, "me", false);
 }
@@ -176,7 +167,10 @@ bool OnlineScreen::can_invite(const Value& row) const {
 bool OnlineScreen::can_invite_ai(const Value& row) const {
     (void)row;
     if (guest) return false;
-    if (page == "room") return Json::integer(room, "count", 0) <= 1 && !Json::boolean(room, "playing", false);
+    if (page == "room") {
+        const NetMessages::RoomRecord r = NetMessages::RoomRecord::from_json(room);
+        return r.count <= 1 && !r.playing;
+    }
     return page == "lobby";
 }
 
@@ -195,26 +189,33 @@ void OnlineScreen::_show_person_menu(const Value& row, Rect2f rect) {
     if (state != "lobby" && !title.empty()) where += (where.empty() ? "" : " · ") + title;
     if (!where.empty()) _label(where, 28, DIM, col)->set_name("Where");
     if (invite) {
-        Button* inv = _action(_button("✉ 내 방으로 부르기", [this, nick] {
-            _close_overlay();
-            client->send(NetMessages::invite(nick));
-        }, col));
+        Button* inv = _action(_button(
+            "✉ 내 방으로 부르기",
+            [this, nick] {
+                _close_overlay();
+                client->send(NetMessages::invite(nick));
+            },
+            col));
         inv->set_name("Invite");
     }
     const bool blocked = ChatBox::is_blocked(nick);
-    Button* block = _button(blocked ? "차단한 사람이에요" : "🚫 차단하기 (내 기기만)", [this, nick, shown] {
-        _close_overlay();
-        if (ChatBox::add_block(nick)) {
-            _set_status(shown + " 님을 차단했어요 (내 화면에서만 · '내 기록'에서 풀 수 있어요)");
-        } else {
-            std::printf("[온라인] 차단 목록을 저장하지 못함\n");
-            _set_status("차단 목록을 저장하지 못했어요", true);
-        }
-    }, col);
+    Button* block = _button(
+        blocked ? "차단한 사람이에요" : "🚫 차단하기 (내 기기만)",
+        [this, nick, shown] {
+            _close_overlay();
+            if (ChatBox::add_block(nick)) {
+                _set_status(shown + " 님을 차단했어요 (내 화면에서만 · '내 기록'에서 풀 수 있어요)");
+            } else {
+                _set_status("차단 목록을 저장하지 못했어요", true);
+            }
+        },
+        col);
     block->set_name("Block");
     _outline(block, AppColors::WARN, AppColors::WARN);
     block->set_disabled(blocked);
-    _button("닫기", [this] { _close_overlay(); }, col)->set_name("Close");
+    _button(
+        "닫기", [this] { _close_overlay(); }, col)
+        ->set_name("Close");
 }
 
 void OnlineScreen::_show_ai_menu(const Value& row, Rect2f rect) {
@@ -238,17 +239,23 @@ void OnlineScreen::_show_ai_menu(const Value& row, Rect2f rect) {
     Label* n = _line(AiPlayers::shown(name), 40, AppColors::ai(id), head);
     n->set_name("Name");
     AppFonts::as_title(*n);
-    _label("AI 선수 · 실력 " + skill + " · " + (state == "lobby" ? "로비에 있어요" : "경기 중이에요"), 28, DIM, col)
+    _label("AI 선수 · 실력 " + skill + " · " + (state == "lobby" ? "로비에 있어요" : "경기 중이에요"), 28,
+           DIM, col)
         ->set_name("Where");
     if (invite) {
-        Button* inv = _action(_button("✉ 내 방으로 부르기", [this, id] {
-            _close_overlay();
-            client->send(NetMessages::invite_ai(id));
-        }, col));
+        Button* inv = _action(_button(
+            "✉ 내 방으로 부르기",
+            [this, id] {
+                _close_overlay();
+                client->send(NetMessages::invite_ai(id));
+            },
+            col));
         inv->set_name("Invite");
         inv->set_disabled(!may);
     }
-    _button("닫기", [this] { _close_overlay(); }, col)->set_name("Close");
+    _button(
+        "닫기", [this] { _close_overlay(); }, col)
+        ->set_name("Close");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -299,12 +306,16 @@ void OnlineScreen::_on_invite(const Value& m) {
         _line(info, 26, DIM, room_card)->set_name("RoomInfo");
     }
     HBox* buttons = _row(col);
-    Button* close = _button("닫기", [this] { _close_overlay(); }, buttons);
+    Button* close = _button(
+        "닫기", [this] { _close_overlay(); }, buttons);
     close->set_name("Close");
-    Button* join = _action(_button("들어가기", [this, id] {
-        _close_overlay();
-        client->send(NetMessages::room_join(id));
-    }, buttons));
+    Button* join = _action(_button(
+        "들어가기",
+        [this, id] {
+            _close_overlay();
+            client->send(NetMessages::room_join(id));
+        },
+        buttons));
     join->set_name("Join");
     close->set_custom_minimum_size({300, BTN_H});
     join->set_custom_minimum_size({300, BTN_H});
@@ -333,10 +344,13 @@ void OnlineScreen::_open_mode_choice() {
         one->set_h_expand(true);
         one->set_mouse_filter(MouseFilter::PASS);
         const std::string mode = c.mode;
-        Button* btn = _button(c.button, [this, mode] {
-            _close_overlay();
-            if (mode != ChatBox::daruv_mode() && chat) chat->set_daruv_mode(mode);
-        }, one);
+        Button* btn = _button(
+            c.button,
+            [this, mode] {
+                _close_overlay();
+                if (mode != ChatBox::daruv_mode() && chat) chat->set_daruv_mode(mode);
+            },
+            one);
         btn->set_name("Choose");
         _outline(btn, mode == now ? GOLD : AppColors::LINE);
         _line(c.line, 24, DIM, one, HAlign::CENTER);

@@ -74,13 +74,16 @@ void OnlineScreen::_show_room_pw() {
     VBox* card = _card(center, 640);
     card->parent()->set_name("PasswordCard");
     _label("방 비밀번호를 넣어 주세요", FS, AppColors::FG, card);
-    _room_pw_edit = _edit("비밀번호", "", true, NetMessages::ROOM_PW_MAX, card);
-    _room_pw_edit->set_name("RoomPassword");
-    Button* join = _action(_button("들어가기", [this] {
-        // The password goes out exactly as typed: neither trimmed nor checked, possibly empty.
-        const std::string pw = _room_pw_edit ? _room_pw_edit->text() : "";
-        client->send(NetMessages::room_join(_join_room, pw));
-    }, card));
+    LineEdit* pw = _edit("비밀번호", "", true, NetMessages::ROOM_PW_MAX, card);
+    pw->set_name("RoomPassword");
+    // The button lives and dies with the field, on this page.
+    Button* join = _action(_button(
+        "들어가기",
+        [this, pw] {
+            // The password goes out exactly as typed: neither trimmed nor checked, possibly empty.
+            client->send(NetMessages::room_join(_join_room, pw->text()));
+        },
+        card));
     join->set_name("JoinLocked");
     _status_label(card);
 }
@@ -97,22 +100,23 @@ void OnlineScreen::_show_create() {
     VBox* card = _card(center, 1100);
     card->parent()->set_name("CreateCard");
 
-    _room_title_edit = _field(card, "방 이름 (20자까지)", my_nick + "님의 방", "", false, NetMessages::ROOM_TITLE_MAX);
-    _room_title_edit->set_name("RoomTitle");
+    LineEdit* title =
+        _field(card, "방 이름 (20자까지)", my_nick + "님의 방", "", false, NetMessages::ROOM_TITLE_MAX);
+    title->set_name("RoomTitle");
     HBox* tips = _row(card);
     tips->set_name("Tips");
     word(tips, "추천", 26, DIM);
     for (const char* tip : ROOM_NAME_TIPS) {
         const std::string t = tip;
-        Button* b = _button(t, [this, t] {
-            if (_room_title_edit) _room_title_edit->set_text(t);
-        }, tips, 0);
+        Button* b = _button(
+            t, [title, t] { title->set_text(t); }, tips, 0);
         b->set_font_size(26);
     }
 
     HBox* values = _row(card);
     values->set_name("Values");
-    // A stepper: caption, "◀", the value in the number font, "▶"; it stops at both ends.
+    // A stepper: caption, "◀", the value in the number font, "▶"; it stops at both ends. A step rewrites
+    // the value alone, so what is typed in the fields stays.
     auto stepper = [this, values](const std::string& caption, const std::vector<int>& list, int* value,
                                   std::function<std::string(int)> text) {
         VBox* col = values->add_new<VBox>("Stepper");
@@ -121,27 +125,27 @@ void OnlineScreen::_show_create() {
         _label(caption, 26, DIM, col);
         HBox* row = _row(col);
         row->set_gap(AppSpace::TIGHT);
-        Label* shown = nullptr;
-        auto step = [list, value, text](int d, Label** shown_at) {
+        Label* shown = word(row, text(*value), 40, AppColors::FG);
+        shown->set_name("Value");
+        shown->set_align(HAlign::CENTER, VAlign::CENTER);
+        shown->set_custom_minimum_size({150, BTN_H});
+        AppFonts::as_number(*shown);
+        auto step = [list, value, text, shown](int d) {
             size_t i = 0;
             while (i < list.size() && list[i] != *value) ++i;
             if (i == list.size()) i = 0;
             const int j = static_cast<int>(i) + d;
             if (j < 0 || j >= static_cast<int>(list.size())) return;
             *value = list[static_cast<size_t>(j)];
-            if (*shown_at) (*shown_at)->set_text(text(*value));
+            shown->set_text(text(*value));
         };
-        auto holder = std::make_shared<Label*>(nullptr);
-        Button* left = _button("◀", [step, holder] { step(-1, holder.get()); }, row, BTN_H);
+        Button* left = _button(
+            "◀", [step] { step(-1); }, row, BTN_H);
         left->set_name("Prev");
-        shown = word(row, text(*value), 40, AppColors::FG);
-        shown->set_name("Value");
-        shown->set_align(HAlign::CENTER, VAlign::CENTER);
-        shown->set_custom_minimum_size({150, BTN_H});
-        AppFonts::as_number(*shown);
-        *holder = shown;
-        Button* right = _button("▶", [step, holder] { step(+1, holder.get()); }, row, BTN_H);
-        right->set_name("Next");
+        row->move_child(left, 0);
+        _button(
+            "▶", [step] { step(+1); }, row, BTN_H)
+            ->set_name("Next");
     };
     stepper("목표 점수", as_list(TARGETS), &_create_target, [](int v) { return std::to_string(v); });
     stepper("샷 시간", as_list(SHOT_TIMES), &_create_shot,
@@ -150,8 +154,8 @@ void OnlineScreen::_show_create() {
     pw_col->set_gap(AppSpace::TIGHT);
     pw_col->set_h_expand(true);
     pw_col->set_mouse_filter(MouseFilter::PASS);
-    _room_pw_edit = _field(pw_col, "비밀번호 (선택)", "비우면 누구나", "", true, NetMessages::ROOM_PW_MAX);
-    _room_pw_edit->set_name("RoomPassword");
+    LineEdit* pw = _field(pw_col, "비밀번호 (선택)", "비우면 누구나", "", true, NetMessages::ROOM_PW_MAX);
+    pw->set_name("RoomPassword");
 
     HBox* switches = _row(card);
     switches->set_name("Switches");
@@ -182,12 +186,14 @@ void OnlineScreen::_show_create() {
         });
     }
     _spacer(switches);
-    Button* make = _action(_button("만들기", [this] {
-        const std::string title = _room_title_edit ? _room_title_edit->text() : "";
-        const std::string pw = _room_pw_edit ? _room_pw_edit->text() : "";
-        client->send(NetMessages::room_create(title, pw, _create_target, _create_shot, _create_opts[0],
-                                              _create_opts[1], _create_opts[2]));
-    }, switches, 240));
+    Button* make = _action(_button(
+        "만들기",
+        [this, title, pw] {
+            // Both texts as typed; an empty title leaves the name to the server.
+            client->send(NetMessages::room_create(title->text(), pw->text(), _create_target, _create_shot,
+                                                  _create_opts[0], _create_opts[1], _create_opts[2]));
+        },
+        switches, 240));
     make->set_name("Create");
     _status_label(card);
 }
@@ -228,7 +234,8 @@ void OnlineScreen::_room_seats() {
             AppFonts::as_title(*vs);
         }
         std::string nick;
-        if (seats.is_array() && static_cast<int>(seats.size()) > i) nick = Json::as_str(seats[static_cast<size_t>(i)], "");
+        if (seats.is_array() && static_cast<int>(seats.size()) > i)
+            nick = Json::as_str(seats[static_cast<size_t>(i)], "");
         const bool empty = nick.empty();
         const bool own = !empty && nick == my_nick;
         VBox* card = _card(row, 520, own ? GOLD : AppColors::LINE, AppSpace::GROUP);
@@ -257,7 +264,8 @@ void OnlineScreen::_room_seats() {
             _line(sub, 26, DIM, card, HAlign::CENTER)->set_name("Sub");
         }
         if (host && !empty && !own) {
-            Button* kick = _button("내보내기", [this, nick] { client->send(NetMessages::room_kick(nick)); }, card);
+            Button* kick = _button(
+                "내보내기", [this, nick] { client->send(NetMessages::room_kick(nick)); }, card);
             kick->set_name("Kick");
             _outline(kick, AppColors::WARN, AppColors::WARN);
         }
@@ -275,7 +283,8 @@ void OnlineScreen::_room_settings_grid() {
     grid->set_gaps(AppSpace::GAP, AppSpace::GAP);
     grid->set_h_expand(true);
     auto add = [&](const std::string& name, const std::string& text, Value change, int assist) {
-        Button* b = _button(text, [this, change] { _room_set(change); }, grid);
+        Button* b = _button(
+            text, [this, change] { _room_set(change); }, grid);
         b->set_name(name);
         b->set_disabled(!host);
         if (assist >= 0) {
@@ -285,7 +294,8 @@ void OnlineScreen::_room_settings_grid() {
     };
     add("target", fmt("목표 점수 %d점", v.target), {{"target", _next_of(as_list(TARGETS), v.target)}}, -1);
     add("cloth", "천 " + _cloth_name(v.cloth), {{"cloth", _next_of(cloth_list(), v.cloth)}}, -1);
-    add("shot_time", _shot_time_text(v.shot_time), {{"shot_time", _next_of(as_list(SHOT_TIMES), v.shot_time)}}, -1);
+    add("shot_time", _shot_time_text(v.shot_time),
+        {{"shot_time", _next_of(as_list(SHOT_TIMES), v.shot_time)}}, -1);
     add("chat", "채팅 " + AssistOptions::on_off(v.chat), {{"chat", !v.chat}}, -1);
     for (size_t i = 0; i < ASSIST_KEYS.size(); ++i) {
         const char* key = ASSIST_KEYS[i][0];
@@ -325,21 +335,26 @@ void OnlineScreen::_room_bottom() {
     icons->set_tooltip(_assist_short(settings));
     summary->add(std::move(icons));
 
-    _chat_btn = _button("", [this] {
-        _room_chat_open = !_room_chat_open;
-        _show_room();
-    }, row, 220);
+    _chat_btn = _button(
+        "",
+        [this] {
+            _room_chat_open = !_room_chat_open;
+            _show_room();
+        },
+        row, 220);
     _chat_btn->set_name("ChatToggle");
+    _chat_btn_life = _chat_btn->life_token();
     _refresh_chat_btn();
     if (host && !playing) {
-        Button* start = _action(_button("시작", [this] { client->send(NetMessages::room_start()); }, row, 220));
+        Button* start = _action(_button(
+            "시작", [this] { client->send(NetMessages::room_start()); }, row, 220));
         start->set_name("Start");
         start->set_disabled(!can_start);
     }
 }
 
 void OnlineScreen::_refresh_chat_btn() {
-    if (!_chat_btn) return;
+    if (!_chat_btn || _chat_btn_life.expired()) return;
     _chat_btn->set_text(_room_chat_open ? "채팅 닫기" : _room_unread ? "채팅 •" : "채팅");
 }
 

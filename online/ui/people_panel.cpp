@@ -8,8 +8,8 @@
 #include "engine/core/clock.h"
 #include "engine/widgets/label.h"
 #include "engine/widgets/scroll_area.h"
-#include "ui/ai_face.h"
 #include "online/ui/shown_text.h"
+#include "ui/ai_face.h"
 #include "ui/app_colors.h"
 #include "ui/app_fonts.h"
 #include "ui/app_space.h"
@@ -60,8 +60,7 @@ std::vector<Json::Value> object_rows(const Json::Value& msg, const char* key) {
         if (e.is_object()) out.push_back(e);
         else ++skipped;
     }
-    if (skipped > 0)
-        std::printf("[온라인] 접속자 목록: 읽을 수 없는 줄 %d개 건너뜀 (%s)\n", skipped, key);
+    if (skipped > 0) std::printf("[온라인] 접속자 목록: 읽을 수 없는 줄 %d개 건너뜀 (%s)\n", skipped, key);
     return out;
 }
 
@@ -119,7 +118,8 @@ PeoplePanel::Row::Row(Json::Value record, bool own, float min_h)
     auto mine = flat(AppColors::SURFACE_2, {0, 0, 0, 0}, 0, 12, pad);
     for (int s = 0; s < BUTTON_STATE_COUNT; ++s) {
         const auto st = static_cast<ButtonState>(s);
-        const bool hot = st == ButtonState::HOVER || st == ButtonState::PRESSED || st == ButtonState::HOVER_PRESSED;
+        const bool hot =
+            st == ButtonState::HOVER || st == ButtonState::PRESSED || st == ButtonState::HOVER_PRESSED;
         set_look(st, own ? mine : (hot ? lit : none));
     }
     auto content = std::make_unique<HBox>("Content");
@@ -136,7 +136,8 @@ Vec2f PeoplePanel::Row::minimum_size() const {
 void PeoplePanel::Row::process(double dt) {
     Button::process(dt);
     if (!_content) return;
-    const Rect2f r{ROW_PAD, ROW_PAD, std::max(0.0f, size().x - 2 * ROW_PAD), std::max(0.0f, size().y - 2 * ROW_PAD)};
+    const Rect2f r{ROW_PAD, ROW_PAD, std::max(0.0f, size().x - 2 * ROW_PAD),
+                   std::max(0.0f, size().y - 2 * ROW_PAD)};
     if (!(_content->rect() == r)) _content->set_rect(r);
 }
 
@@ -215,8 +216,7 @@ void PeoplePanel::_fill() {
     if (!_list) return;
     if (!_people.empty() || _total > 0)
         _heading->set_text(std::string(_ai_rows.empty() ? "접속자" : "사람") + format_count(" %d명", _total));
-    else
-        _heading->set_text("접속자 받는 중…");
+    else _heading->set_text("접속자 받는 중…");
     _legend->set_visible(_ai_rows.empty());
 
     while (_list->child_count() > 0) _list->remove_child(_list->child(_list->child_count() - 1));
@@ -237,7 +237,8 @@ void PeoplePanel::_fill() {
         auto head = std::make_unique<HBox>("AiHead");
         head->set_gap(AppSpace::TIGHT);
         head->set_mouse_filter(MouseFilter::IGNORE);
-        head->add(text_label(format_count("AI 선수 %d명", static_cast<int>(_ai_rows.size())), 30, AppColors::FG, true));
+        head->add(text_label(format_count("AI 선수 %d명", static_cast<int>(_ai_rows.size())), 30,
+                             AppColors::FG, true));
         head->add(centred(Tag::make("AI", AppColors::FG)));
         _list->add(std::move(head));
         for (const auto& a : _ai_rows) _list->add(_ai_row(a));
@@ -264,7 +265,8 @@ std::unique_ptr<PeoplePanel::Row> PeoplePanel::_person_row(const Json::Value& re
     auto line = std::make_unique<HBox>("Name");
     line->set_gap(AppSpace::TIGHT);
     line->set_mouse_filter(MouseFilter::IGNORE);
-    auto nick = text_label(ShownText::plain(Json::str(rec, "nick", "")), 28, me ? AppColors::GOLD : AppColors::FG, true);
+    auto nick = text_label(ShownText::plain(Json::str(rec, "nick", "")), 28,
+                           me ? AppColors::GOLD : AppColors::FG, true);
     nick->set_name("Nick");
     line->add(std::move(nick));
     if (me) line->add(centred(Tag::make("나", AppColors::GOLD)));
@@ -295,7 +297,8 @@ std::unique_ptr<PeoplePanel::Row> PeoplePanel::_ai_row(const Json::Value& rec) {
     face->ring = 2;
     face->set_custom_minimum_size({48, 48});
     box->add(std::move(face));
-    auto name = text_label(AiPlayers::shown(ShownText::plain(Json::str(rec, "nick", ""))), 28, AppColors::ai(id), true);
+    auto name = text_label(AiPlayers::shown(ShownText::plain(Json::str(rec, "nick", ""))), 28,
+                           AppColors::ai(id), true);
     name->set_name("Nick");
     name->set_cut(true);
     name->set_h_expand(true);

@@ -1,20 +1,25 @@
 // The lobby page of the real online screen, built from "lobby" messages that a scripted server on this
 // machine sends: the count chip, the room cards and their join buttons, the companion row, guests, and
 // what a press sends.
-#include "online/ui/tests/online_ui_fixture.h"
-
 #include "engine/widgets/line_edit.h"
 #include "online/chat/chat_box.h"
 #include "online/ui/online_widgets.h"
 #include "online/ui/people_panel.h"
+#include "online/ui/tests/online_ui_fixture.h"
 
 namespace {
 
 using V = Json::Value;
 
 V room_row(int id, const std::string& title, V extra = V::object()) {
-    V r = {{"id", id},     {"title", title}, {"locked", false}, {"host", "방장님"}, {"count", 1},
-           {"playing", false}, {"ai", false},   {"ai_name", ""},
+    V r = {{"id", id},
+           {"title", title},
+           {"locked", false},
+           {"host", "방장님"},
+           {"count", 1},
+           {"playing", false},
+           {"ai", false},
+           {"ai_name", ""},
            {"settings", {{"target", 10}, {"cloth", "normal"}, {"shot_time", 30}}}};
     for (auto it = extra.begin(); it != extra.end(); ++it) r[it.key()] = *it;
     return r;
@@ -39,16 +44,22 @@ protected:
 
 TEST_F(LobbyTest, RoomCardsDescribeEachRoomAndItsJoinButton) {
     enter();
-    lobby_msg(V::array(
-        {room_row(1, "열린 방"), room_row(2, "꽉 찬 방", {{"count", 2}}), room_row(3, "비밀 방", {{"locked", true}}),
-         room_row(4, "경기 중", {{"count", 2}, {"playing", true}}),
-         room_row(5, "", {{"ai", true}, {"count", 1}, {"playing", true}}),
-         room_row(6, "큐맨 방", {{"ai", true}, {"ai_name", "큐맨"}}),
-         room_row(7, "빈 설정", {{"settings", V::object()}}),
-         room_row(8, "이상한 천", {{"settings", {{"cloth", "velvet"}, {"target", 20}, {"shot_time", 60},
-                                                {"aim_line", false}, {"ghost_ball", false}, {"assist_line", false}}}}),
-         room_row(9, "기다림", {{"playing", true}, {"count", 1}})}),
-        5, 2);
+    lobby_msg(V::array({room_row(1, "열린 방"), room_row(2, "꽉 찬 방", {{"count", 2}}),
+                        room_row(3, "비밀 방", {{"locked", true}}),
+                        room_row(4, "경기 중", {{"count", 2}, {"playing", true}}),
+                        room_row(5, "", {{"ai", true}, {"count", 1}, {"playing", true}}),
+                        room_row(6, "큐맨 방", {{"ai", true}, {"ai_name", "큐맨"}}),
+                        room_row(7, "빈 설정", {{"settings", V::object()}}),
+                        room_row(8, "이상한 천",
+                                 {{"settings",
+                                   {{"cloth", "velvet"},
+                                    {"target", 20},
+                                    {"shot_time", 60},
+                                    {"aim_line", false},
+                                    {"ghost_ball", false},
+                                    {"assist_line", false}}}}),
+                        room_row(9, "기다림", {{"playing", true}, {"count", 1}})}),
+              5, 2);
     ASSERT_EQ(screen->page, "lobby");
     struct Case {
         const char* title;
@@ -57,18 +68,25 @@ TEST_F(LobbyTest, RoomCardsDescribeEachRoomAndItsJoinButton) {
         std::string tip;
     };
     const std::vector<Case> cases = {
-        {"열린 방", "방장 방장님 · 1/2 · 10점 · 천 보통 · 샷 30초", "<none>", "들어가기", true, "겨냥선·그림자볼·보조선"},
-        {"꽉 찬 방", "방장 방장님 · 2/2 · 10점 · 천 보통 · 샷 30초", "<none>", "들어가기", false, "겨냥선·그림자볼·보조선"},
-        {"🔒 비밀 방", "방장 방장님 · 1/2 · 10점 · 천 보통 · 샷 30초", "<none>", "들어가기", true, "겨냥선·그림자볼·보조선"},
-        {"경기 중", "방장 방장님 · 2/2 · 10점 · 천 보통 · 샷 30초", "경기 중이에요", "들어가기", false, "겨냥선·그림자볼·보조선"},
+        {"열린 방", "방장 방장님 · 1/2 · 10점 · 천 보통 · 샷 30초", "<none>", "들어가기", true,
+         "겨냥선·그림자볼·보조선"},
+        {"꽉 찬 방", "방장 방장님 · 2/2 · 10점 · 천 보통 · 샷 30초", "<none>", "들어가기", false,
+         "겨냥선·그림자볼·보조선"},
+        {"🔒 비밀 방", "방장 방장님 · 1/2 · 10점 · 천 보통 · 샷 30초", "<none>", "들어가기", true,
+         "겨냥선·그림자볼·보조선"},
+        {"경기 중", "방장 방장님 · 2/2 · 10점 · 천 보통 · 샷 30초", "경기 중이에요", "들어가기", false,
+         "겨냥선·그림자볼·보조선"},
         // An AI room that plays: its button says so and, playing, cannot be pressed.
-        {"", "방장 방장님 · 1/2 · 10점 · 천 보통 · 샷 30초", "zu(AI)와 치는 중 · 들어가면 바로 대결", "바로 대결", false,
+        {"", "방장 방장님 · 1/2 · 10점 · 천 보통 · 샷 30초", "zu(AI)와 치는 중 · 들어가면 바로 대결",
+         "바로 대결", false, "겨냥선·그림자볼·보조선"},
+        {"큐맨 방", "방장 방장님 · 1/2 · 10점 · 천 보통 · 샷 30초", "큐맨(AI)과 치는 중 · 들어가면 바로 대결",
+         "바로 대결", true, "겨냥선·그림자볼·보조선"},
+        {"빈 설정", "방장 방장님 · 1/2 · 0점 · 천 ? · 샷 시간 무제한", "<none>", "들어가기", true,
          "겨냥선·그림자볼·보조선"},
-        {"큐맨 방", "방장 방장님 · 1/2 · 10점 · 천 보통 · 샷 30초", "큐맨(AI)과 치는 중 · 들어가면 바로 대결", "바로 대결", true,
+        {"이상한 천", "방장 방장님 · 1/2 · 20점 · 천 ? · 샷 60초", "<none>", "들어가기", true,
+         "보조 그림 없음"},
+        {"기다림", "방장 방장님 · 1/2 · 10점 · 천 보통 · 샷 30초", "경기 중이에요", "들어가기", false,
          "겨냥선·그림자볼·보조선"},
-        {"빈 설정", "방장 방장님 · 1/2 · 0점 · 천 ? · 샷 시간 무제한", "<none>", "들어가기", true, "겨냥선·그림자볼·보조선"},
-        {"이상한 천", "방장 방장님 · 1/2 · 20점 · 천 ? · 샷 60초", "<none>", "들어가기", true, "보조 그림 없음"},
-        {"기다림", "방장 방장님 · 1/2 · 10점 · 천 보통 · 샷 30초", "경기 중이에요", "들어가기", false, "겨냥선·그림자볼·보조선"},
     };
     for (const auto& c : cases) {
         Control* k = card(c.title);
@@ -106,7 +124,8 @@ TEST_F(LobbyTest, CountsAndTheNoRoomsLine) {
         {"no AI players", true, V::array({room_row(1, "a")}), 0, "3", "방 1개", false},
         {"AI players", true, V::array({room_row(1, "a")}), 4, "3", "방 1개 · AI 4", false},
         // A row without a room id cannot be joined: it is skipped, the rest of the list stands.
-        {"a row without an id", true, V::array({V{{"title", "x"}}, room_row(2, "b")}), 0, "3", "방 1개", false},
+        {"a row without an id", true, V::array({V{{"title", "x"}}, room_row(2, "b")}), 0, "3", "방 1개",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,7 +205,10 @@ TEST_F(LobbyTest, ThePasswordGoesOutExactlyAsTypedAndARefusalKeepsThePage) {
         auto got = sent("room_join");
         ASSERT_EQ(got.size(), 1u) << c.name;
         EXPECT_EQ(got[0], (V{{"t", "room_join"}, {"room", 12}, {"pw", c.typed}})) << c.name;
-        say({{"t", "error"}, {"code", "bad_room_pw"}, {"for", "room_join"}, {"msg", "비밀번호가 맞지 않아요"}});
+        say({{"t", "error"},
+             {"code", "bad_room_pw"},
+             {"for", "room_join"},
+             {"msg", "비밀번호가 맞지 않아요"}});
         EXPECT_EQ(screen->page, "room_pw") << c.name;
         ASSERT_NE(screen->_status, nullptr);
         EXPECT_EQ(AppFonts::plain(screen->_status->text()), "비밀번호가 맞지 않아요") << c.name;

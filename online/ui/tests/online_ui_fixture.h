@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -16,15 +19,12 @@
 #include <thread>
 #include <vector>
 
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
-
 #include "audio/music_player.h"
 #include "engine/canvas.h"
 #include "engine/core/args.h"
 #include "engine/core/clock.h"
 #include "engine/core/json.h"
+#include "engine/platform.h"
 #include "engine/scene_tree.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/label.h"
@@ -134,7 +134,8 @@ private:
     }
 
     asio::io_context _ioc;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> _work{asio::make_work_guard(_ioc)};
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> _work{
+        asio::make_work_guard(_ioc)};
     tcp::acceptor _acc;
     std::shared_ptr<websocket::stream<tcp::socket>> _ws;
     std::atomic<int> _accepted{0};
@@ -159,16 +160,35 @@ protected:
     using V = online_ui_test::V;
     std::unique_ptr<online_ui_test::TempUserDir> dir;
     std::unique_ptr<online_ui_test::ScriptServer> server;
+    std::unique_ptr<HeadlessPlatform> platform;  // only for pictures
     std::unique_ptr<SceneTree> tree;
     OnlineScreen* screen = nullptr;
+
+    // Pictures: the screen drawn on an offscreen GL canvas of the design size.
+    virtual bool want_gl() const { return false; }
+    // The server the screen talks to: the scripted one unless a fixture starts another.
+    virtual void start_server() { server = std::make_unique<online_ui_test::ScriptServer>(); }
+    virtual std::string server_url() const { return server->url(); }
+    virtual void stop_server() { server.reset(); }
+    // Runs once a frame before the tree's frame (other connections of a test).
+    virtual void on_frame() {}
 
     void SetUp() override {
         dir = std::make_unique<online_ui_test::TempUserDir>();
         Clock::main().set_fixed_step(true);
         Clock::main().reset();
-        server = std::make_unique<online_ui_test::ScriptServer>();
+        start_server();
         tree = std::make_unique<SceneTree>();
-        auto s = std::make_unique<OnlineScreen>(Args::from({"--online-server=" + server->url()}));
+        if (want_gl()) {
+            platform = std::make_unique<HeadlessPlatform>();
+            PlatformOptions opt;
+            opt.gl = true;
+            opt.fixed_step = true;
+            opt.window_size = {1920, 864};
+            if (!platform->init(opt)) GTEST_SKIP() << "no offscreen GL context";
+            platform->attach(*tree);
+        }
+        auto s = std::make_unique<OnlineScreen>(Args::from({"--online-server=" + server_url()}));
         screen = s.get();
         tree->set_current_scene(std::move(s));
         frame(2);
@@ -176,13 +196,20 @@ protected:
     void TearDown() override {
         tree.reset();
         screen = nullptr;
+        if (platform) platform->shutdown();
+        platform.reset();
         MusicPlayer::free_player();
-        server.reset();
+        stop_server();
         dir.reset();
     }
 
     void frame(int n = 1) {
         for (int i = 0; i < n; ++i) {
+            on_frame();
+            if (platform) {
+                platform->frame(*tree);
+                continue;
+            }
             Clock::main().tick();
             tree->step(Clock::FIXED_DT);
         }
@@ -211,11 +238,15 @@ protected:
     }
     // The screen connected to the server and logged in as a member (or a guest) with this nickname.
     void enter(const std::string& nick = "나야", bool as_guest = false, V profile = V::object()) {
-        screen->client->connect_to(server->url());
+        screen->client->connect_to(server_url());
         ASSERT_TRUE(until([&] { return screen->client->is_open(); })) << "no connection";
         if (!profile.contains("nick")) profile["nick"] = nick;
-        say({{"t", "auth_ok"}, {"token", as_guest ? "" : "TK"}, {"login", as_guest ? "" : "me01"},
-             {"guest", as_guest}, {"nick", nick}, {"profile", profile}});
+        say({{"t", "auth_ok"},
+             {"token", as_guest ? "" : "TK"},
+             {"login", as_guest ? "" : "me01"},
+             {"guest", as_guest},
+             {"nick", nick},
+             {"profile", profile}});
     }
     void lobby_msg(const V& rooms, int online = 3, int ai = 0) {
         say({{"t", "lobby"}, {"rooms", rooms}, {"online", online}, {"ai", ai}});
@@ -249,7 +280,8 @@ protected:
     Button* button(const std::string& text, const Node* under = nullptr) const {
         std::function<Button*(const Node*)> walk = [&](const Node* n) -> Button* {
             if (!n->visible()) return nullptr;
-            if (auto* b = dynamic_cast<const Button*>(n); b && b->text() == text) return const_cast<Button*>(b);
+            if (auto* b = dynamic_cast<const Button*>(n); b && b->text() == text)
+                return const_cast<Button*>(b);
             for (const Node* c : n->children())
                 if (Button* f = walk(c)) return f;
             return nullptr;

@@ -19,8 +19,8 @@ namespace {
 
 using V = Json::Value;
 
-V person(const std::string& nick, const std::string& state = "lobby", const std::string& title = "", bool me = false,
-         bool guest = false) {
+V person(const std::string& nick, const std::string& state = "lobby", const std::string& title = "",
+         bool me = false, bool guest = false) {
     V p = {{"nick", nick}, {"state", state}, {"me", me}, {"guest", guest}};
     if (!title.empty()) p["room_title"] = title;
     return p;
@@ -95,10 +95,18 @@ TEST_F(PeoplePanelTest, HeadingLegendAndTheRestLineFollowTheMessage) {
         {"total below the rows", {{"people", two}, {"total", 1}}, "접속자 1명", true, "", 2},
         {"total missing counts the rows", {{"people", two}}, "접속자 2명", true, "", 2},
         {"no rows but a total", {{"people", V::array()}, {"total", 3}}, "접속자 3명", true, "그 밖에 3명", 0},
-        {"with AI players", {{"people", two}, {"total", 4}, {"ai", V::array({ai("qman", "큐맨")})}}, "사람 4명",
-         false, "그 밖에 2명", 3},
-        {"a row that is not a record is skipped", {{"people", V::array({person("가나"), 7, "x"})}}, "접속자 1명", true,
-         "", 1},
+        {"with AI players",
+         {{"people", two}, {"total", 4}, {"ai", V::array({ai("qman", "큐맨")})}},
+         "사람 4명",
+         false,
+         "그 밖에 2명",
+         3},
+        {"a row that is not a record is skipped",
+         {{"people", V::array({person("가나"), 7, "x"})}},
+         "접속자 1명",
+         true,
+         "",
+         1},
     };
     for (const auto& c : cases) {
         show(c.msg);
@@ -146,27 +154,67 @@ TEST_F(PeoplePanelTest, RowsShowNameTagsAndWhereTheyAre) {
         Color dot;
     };
     const std::vector<Case> cases = {
-        {"in the lobby a room title is not shown", person("가나", "lobby", "제목"), false, "가나", "로비", {},
+        {"in the lobby a room title is not shown",
+         person("가나", "lobby", "제목"),
+         false,
+         "가나",
+         "로비",
+         {},
          AppColors::ME},
-        {"a room with a title", person("가나", "room", "즐거운 한 판"), false, "가나", "방 · 즐거운 한 판", {},
+        {"a room with a title",
+         person("가나", "room", "즐거운 한 판"),
+         false,
+         "가나",
+         "방 · 즐거운 한 판",
+         {},
          AppColors::GOLD},
         {"a room without a title", person("가나", "room"), false, "가나", "방", {}, AppColors::GOLD},
         {"in a match", person("가나", "match", "방1"), false, "가나", "경기 중 · 방1", {}, AppColors::ACTION},
         {"an unknown state", person("가나", "away", "방1"), false, "가나", " · 방1", {}, AppColors::MUTED},
         {"missing state counts as the lobby", V{{"nick", "가나"}}, false, "가나", "로비", {}, AppColors::ME},
         {"own row", person("나야", "lobby", "", true), false, "나야", "로비", {"나"}, AppColors::ME},
-        {"a guest", person("손님12", "lobby", "", false, true), false, "손님12", "로비", {"손님"}, AppColors::ME},
-        {"control characters and direction marks dropped", person("a\x01\u202e" "b\nc", "room", "t\u2066i\x7f"), false,
-         "abc", "방 · ti", {}, AppColors::GOLD},
+        {"a guest",
+         person("손님12", "lobby", "", false, true),
+         false,
+         "손님12",
+         "로비",
+         {"손님"},
+         AppColors::ME},
+        {"control characters and direction marks dropped",
+         person("a\x01\u202e"
+                "b\nc",
+                "room", "t\u2066i\x7f"),
+         false,
+         "abc",
+         "방 · ti",
+         {},
+         AppColors::GOLD},
         {"AI in the lobby", ai("qman", "큐맨"), true, "큐맨(AI)", "로비", {}, AppColors::ME},
-        {"AI in one match", ai("dia", "다이아", "match", 1), true, "다이아(AI)", "경기 중", {}, AppColors::ACTION},
-        {"AI in three matches", ai("dia", "다이아", "match", 3), true, "다이아(AI)", "경기 중 · 3판", {},
+        {"AI in one match",
+         ai("dia", "다이아", "match", 1),
+         true,
+         "다이아(AI)",
+         "경기 중",
+         {},
          AppColors::ACTION},
-        {"AI with games but not in a match", ai("chalk", "초크", "lobby", 3), true, "초크(AI)", "로비", {},
+        {"AI in three matches",
+         ai("dia", "다이아", "match", 3),
+         true,
+         "다이아(AI)",
+         "경기 중 · 3판",
+         {},
+         AppColors::ACTION},
+        {"AI with games but not in a match",
+         ai("chalk", "초크", "lobby", 3),
+         true,
+         "초크(AI)",
+         "로비",
+         {},
          AppColors::ME},
     };
     for (const auto& c : cases) {
-        V msg = {{"people", c.is_ai ? V::array() : V::array({c.row})}, {"ai", c.is_ai ? V::array({c.row}) : V::array()}};
+        V msg = {{"people", c.is_ai ? V::array() : V::array({c.row})},
+                 {"ai", c.is_ai ? V::array({c.row}) : V::array()}};
         show(msg);
         const auto rows = panel->rows();
         ASSERT_EQ(rows.size(), 1u) << c.name;

@@ -1,12 +1,11 @@
 // The room pages of the real online screen against a scripted server on this machine: the creation page
 // and what it sends, and the room page built from "room" messages (seats, the host's controls, the state
 // line, the settings grid's one-key steps and the chat toggle with its unread mark).
-#include "online/ui/tests/online_ui_fixture.h"
-
 #include "engine/widgets/containers.h"
 #include "online/chat/chat_box.h"
 #include "online/ui/online_widgets.h"
 #include "online/ui/people_panel.h"
+#include "online/ui/tests/online_ui_fixture.h"
 #include "ui/gem_style.h"
 
 namespace {
@@ -16,8 +15,14 @@ using V = Json::Value;
 V room_msg(V room) { return {{"t", "room"}, {"room", std::move(room)}}; }
 
 V a_room(bool host, V seats, V extra = V::object()) {
-    V r = {{"title", "즐거운 한 판"}, {"locked", false}, {"you_host", host}, {"host", host ? "나야" : "상대"},
-           {"count", 0},              {"playing", false}, {"can_start", false}, {"seats", seats},
+    V r = {{"title", "즐거운 한 판"},
+           {"locked", false},
+           {"you_host", host},
+           {"host", host ? "나야" : "상대"},
+           {"count", 0},
+           {"playing", false},
+           {"can_start", false},
+           {"seats", seats},
            {"settings", {{"target", 15}, {"cloth", "fast"}, {"shot_time", 40}, {"chat", true}}}};
     int count = 0;
     for (const auto& s : seats)
@@ -68,9 +73,15 @@ TEST_F(RoomTest, CreationSendsTheTypedTitleAndPasswordWithTheSettingsAndAssistsB
         V want;
     };
     const std::vector<Case> cases = {
-        {"untouched", [] {},
-         {{"t", "room_create"}, {"title", ""}, {"pw", ""}, {"settings", {{"target", 10}, {"shot_time", 60}}},
-          {"aim_line", true}, {"ghost_ball", true}, {"assist_line", true}}},
+        {"untouched",
+         [] {},
+         {{"t", "room_create"},
+          {"title", ""},
+          {"pw", ""},
+          {"settings", {{"target", 10}, {"shot_time", 60}}},
+          {"aim_line", true},
+          {"ghost_ball", true},
+          {"assist_line", true}}},
         {"a suggested title, a password with spaces, stepped values and an assist off",
          [this] {
              press("천천히 쳐요");
@@ -80,8 +91,13 @@ TEST_F(RoomTest, CreationSendsTheTypedTitleAndPasswordWithTheSettingsAndAssistsB
              press("◀", find("Values")->child(1));
              click(find<Button>("aim_line"));
          },
-         {{"t", "room_create"}, {"title", "천천히 쳐요"}, {"pw", " a b "}, {"settings", {{"target", 20}, {"shot_time", 40}}},
-          {"aim_line", false}, {"ghost_ball", true}, {"assist_line", true}}},
+         {{"t", "room_create"},
+          {"title", "천천히 쳐요"},
+          {"pw", " a b "},
+          {"settings", {{"target", 20}, {"shot_time", 40}}},
+          {"aim_line", false},
+          {"ghost_ball", true},
+          {"assist_line", true}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,10 +173,13 @@ TEST_F(RoomTest, StateLineAndStartButtonFollowTheRecord) {
     };
     const std::vector<Case> cases = {
         {"host alone", a_room(true, V::array({"나야", ""})), "상대가 들어오면 시작할 수 있어요", true, false},
-        {"host who may start", a_room(true, V::array({"나야", "상대"}), {{"can_start", true}}), "<none>", true, true},
-        {"the other player", a_room(false, V::array({"상대", "나야"})), "방장이 시작하면 경기가 열려요", false, false},
-        {"host while playing", a_room(true, V::array({"나야", "상대"}), {{"playing", true}, {"can_start", true}}),
-         "경기 중이에요", false, false},
+        {"host who may start", a_room(true, V::array({"나야", "상대"}), {{"can_start", true}}), "<none>",
+         true, true},
+        {"the other player", a_room(false, V::array({"상대", "나야"})), "방장이 시작하면 경기가 열려요",
+         false, false},
+        {"host while playing",
+         a_room(true, V::array({"나야", "상대"}), {{"playing", true}, {"can_start", true}}), "경기 중이에요",
+         false, false},
         {"the other player while playing", a_room(false, V::array({"상대", "나야"}), {{"playing", true}}),
          "경기 중이에요", false, false},
     };
@@ -188,7 +207,8 @@ TEST_F(RoomTest, SeatsShowWhoSitsWhereAndTheHostMayKickTheOther) {
     EXPECT_EQ(text_in(seat(0), "Sub"), "애버리지 0.850 · 방장");
     EXPECT_EQ(text_in(seat(1), "Nick"), "빈자리");
     EXPECT_EQ(text_in(seat(1), "Sub"), "상대를 기다리는 중…");
-    EXPECT_TRUE(seat(1)->find<OnlineScreen::Ball>("Ball") && seat(1)->find<OnlineScreen::Ball>("Ball")->empty);
+    EXPECT_TRUE(seat(1)->find<OnlineScreen::Ball>("Ball") &&
+                seat(1)->find<OnlineScreen::Ball>("Ball")->empty);
     EXPECT_EQ(seat(0)->find<OnlineScreen::Ball>("Ball")->col, AppColors::FG);
     auto border = [](const Control* card) {
         auto* p = dynamic_cast<const PanelContainer*>(card);
@@ -207,7 +227,8 @@ TEST_F(RoomTest, SeatsShowWhoSitsWhereAndTheHostMayKickTheOther) {
     press("내보내기", seat(1));
     auto kicks = sent("room_kick");
     ASSERT_EQ(kicks.size(), 1u);
-    EXPECT_EQ(kicks[0], (V{{"t", "room_kick"}, {"nick", "손님\u202e3"}})) << "the nickname as the server knows it";
+    EXPECT_EQ(kicks[0], (V{{"t", "room_kick"}, {"nick", "손님\u202e3"}}))
+        << "the nickname as the server knows it";
 
     // Not the host: no kick, and the host's seat says so.
     say(room_msg(a_room(false, V::array({"상대", "나야"}))));
@@ -244,18 +265,34 @@ TEST_F(RoomTest, TheSettingsGridSendsOneKeyStepAndWraps) {
     const std::vector<Case> cases = {
         {"target steps", {{"target", 10}}, "target", {{"target", 15}}, "목표 점수 10점"},
         {"target wraps", {{"target", 30}}, "target", {{"target", 5}}, "목표 점수 30점"},
-        {"an unknown target steps to the first", {{"target", 12}}, "target", {{"target", 5}}, "목표 점수 12점"},
+        {"an unknown target steps to the first",
+         {{"target", 12}},
+         "target",
+         {{"target", 5}},
+         "목표 점수 12점"},
         {"a missing target counts as 10", V::object(), "target", {{"target", 15}}, "목표 점수 10점"},
         {"cloth steps", {{"cloth", "normal"}}, "cloth", {{"cloth", "slow"}}, "천 보통"},
         {"cloth wraps", {{"cloth", "slow"}}, "cloth", {{"cloth", "fast"}}, "천 느림"},
         {"an unknown cloth steps to the first", {{"cloth", "velvet"}}, "cloth", {{"cloth", "fast"}}, "천 ?"},
         {"shot time wraps", {{"shot_time", 60}}, "shot_time", {{"shot_time", 0}}, "샷 60초"},
         {"no shot clock steps to 30", {{"shot_time", 0}}, "shot_time", {{"shot_time", 30}}, "샷 시간 무제한"},
-        {"an unknown shot time steps to the first", {{"shot_time", 45}}, "shot_time", {{"shot_time", 0}}, "샷 45초"},
+        {"an unknown shot time steps to the first",
+         {{"shot_time", 45}},
+         "shot_time",
+         {{"shot_time", 0}},
+         "샷 45초"},
         {"chat off", {{"chat", true}}, "chat", {{"chat", false}}, "채팅 켜짐"},
         {"chat on", {{"chat", false}}, "chat", {{"chat", true}}, "채팅 꺼짐"},
-        {"a missing assist counts as on", V::object(), "ghost_ball", {{"ghost_ball", false}}, "그림자볼 켜짐"},
-        {"an assist back on", {{"assist_line", false}}, "assist_line", {{"assist_line", true}}, "보조선 꺼짐"},
+        {"a missing assist counts as on",
+         V::object(),
+         "ghost_ball",
+         {{"ghost_ball", false}},
+         "그림자볼 켜짐"},
+        {"an assist back on",
+         {{"assist_line", false}},
+         "assist_line",
+         {{"assist_line", true}},
+         "보조선 꺼짐"},
     };
     press_gear_on(a_room(true, V::array({"나야", ""})));
     for (const auto& c : cases) {
