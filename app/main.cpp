@@ -22,6 +22,7 @@
 #include "game/owner_mode.h"
 #include "lesson/lesson_tools.h"
 #include "render/render_compat.h"
+#include "online/ui/online_screen.h"
 #include "selfcheck/self_check.h"
 #include "ui/screen_shape.h"
 #include "ui/ui_theme.h"
@@ -118,12 +119,19 @@ int main(int argc, char** argv) {
     RenderCompat::startup(Platform::is_mobile());
     lesson_register();
     self_check_register(user);
+    OnlineScreen::register_scene(user);
     std::unique_ptr<AudioOutput> audio = AudioOutput::open_for_game(Mixer::main());
     int code = 0;
     {
         SceneTree tree;
         tree.root()->add_child(std::make_unique<AudioPump>(audio.get()));
-        tree.set_current_scene(GameMain::make_scene(user));
+        // A scripted online run (automatic login or guest entry, or the pictures of the online pages)
+        // starts on the online screen; everything else on the game screen.
+        const bool online = user.has("online-auto") || user.has("online-guest") || user.has("online-shots");
+        if (online)
+            tree.set_current_scene(OnlineScreen::make_scene(user));
+        else
+            tree.set_current_scene(GameMain::make_scene(user));
         code = platform->run(tree);
         // A self-check run ends the program itself with its verdict: stopping at the frame limit before
         // that means the run never finished, which is a failure.

@@ -92,3 +92,17 @@ function(carom_folder_tests)
     carom_test(NAME ${stem}_${label}_tests LABEL ${label} SOURCES ${srcs} LIBS ${G_LIBS} ENV ${env})
   endforeach()
 endfunction()
+
+# carom_no_debug_info(file ...): these sources (in the calling folder) are compiled without debug
+# information. Sources that include Boost.Asio and Beast make about 140 MB of it each (60 MB even as
+# line tables, mostly the names of template instances), copied into every program that links them;
+# backtraces and sanitizer reports still name their functions from the symbol table.
+# Each argument is a file name or a glob pattern relative to the calling folder.
+function(carom_no_debug_info)
+  foreach(pattern IN LISTS ARGN)
+    file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
+    foreach(f IN LISTS files)
+      set_property(SOURCE ${f} APPEND PROPERTY COMPILE_OPTIONS -g0)
+    endforeach()
+  endforeach()
+endfunction()

@@ -55,7 +55,7 @@ std::string list2(const std::array<int, 2>& a) { return "[" + std::to_string(a[0
 // ---------------------------------------------------------------------------------------------
 // Composition
 
-std::unique_ptr<GameMain> GameMain::make_scene(Args user_args, std::unique_ptr<OnlineMatchDriver> online) {
+std::unique_ptr<GameMain> GameMain::make_scene(Args user_args, std::unique_ptr<OnlineDriver> online) {
     auto g = std::make_unique<GameMain>(std::move(user_args), std::move(online));
     auto tv = std::make_unique<TableView>();
     tv->set_name("TableView");
@@ -66,7 +66,7 @@ std::unique_ptr<GameMain> GameMain::make_scene(Args user_args, std::unique_ptr<O
     return g;
 }
 
-GameMain::GameMain(Args user_args, std::unique_ptr<OnlineMatchDriver> online)
+GameMain::GameMain(Args user_args, std::unique_ptr<OnlineDriver> online)
     : Control("GameMain"), args(std::move(user_args)), _online_owned(std::move(online)) {
     // Set from the start, so that every start-up step (the simulator without the cushion override
     // among them) already sees the online match; the driver joins the tree at step 8.
@@ -88,7 +88,9 @@ void GameMain::exit_tree() {
         _suggest_worker->join();
         _suggest_worker.reset();
     }
-    if (tree()) tree()->set_quit_on_go_back(true);
+    // As the scene's root the screen gives the back action back to the program; inside another screen
+    // (a match shown by the online screen) that screen keeps it.
+    if (tree() && parent() == tree()->root()) tree()->set_quit_on_go_back(true);
 }
 
 void GameMain::_apply_args() {
@@ -496,6 +498,17 @@ void GameMain::_enter_over() {
     _play_end_jingle();
     if (hud) hud->show_message(end_text(), 600.0);
 }
+
+void GameMain::back_to_aim() {
+    game_sound::stop_shot(*this);
+    res.reset();
+    state_t = 0.0;
+    _enter(AIM);
+    if (hud) hud->enabled = true;
+    _preview_dirty = true;
+}
+
+void GameMain::enter_over() { _enter_over(); }
 
 void GameMain::_after_judge() {
     if (match_state.over) {

@@ -22,7 +22,7 @@
 #include "engine/signal.h"
 #include "game/assist_options.h"
 #include "game/explain_line.h"
-#include "game/online_match_driver.h"
+#include "game/online_driver.h"
 #include "physics/billiard_sim.h"
 #include "physics/shot_result.h"
 #include "rules/match_state.h"
@@ -115,11 +115,11 @@ public:
     };
 
     // user_args: the command-line user arguments; online: the online match driver, or null offline.
-    explicit GameMain(Args user_args = {}, std::unique_ptr<OnlineMatchDriver> online = nullptr);
+    explicit GameMain(Args user_args = {}, std::unique_ptr<OnlineDriver> online = nullptr);
     ~GameMain() override;
 
     // Builds the whole game scene: this screen with its TableView child.
-    static std::unique_ptr<GameMain> make_scene(Args user_args, std::unique_ptr<OnlineMatchDriver> online = nullptr);
+    static std::unique_ptr<GameMain> make_scene(Args user_args, std::unique_ptr<OnlineDriver> online = nullptr);
 
     void ready() override;
     void process(double dt) override;
@@ -146,6 +146,11 @@ public:
     int me_index() const;
     std::string end_text() const;
     void _restore_turn_input();
+    // What the online match driver asks of the screen. back_to_aim: aiming at once, the result being
+    // played (if any) dropped with its sounds, the HUD enabled and the aim preview redrawn. enter_over: the
+    // end of the match (the end jingle and the end text on the HUD).
+    void back_to_aim();
+    void enter_over();
     // The point where a ray from p along d meets the limit of ball-centre positions.
     static Vec2 wall_point(Vec2 p, Vec2 d);
     // Centre of the ball in slot i of a simulated result at time t.
@@ -258,7 +263,7 @@ public:
     AiPlayer* ai = nullptr;
     PadInput* pad = nullptr;
     DaruvPanel* _daruv_panel = nullptr;
-    OnlineMatchDriver* online = nullptr;
+    OnlineDriver* online = nullptr;
     ProReplay* pro_replay = nullptr;
     BallPlace* place_editor = nullptr;
 
@@ -364,7 +369,7 @@ private:
     void _apply_args();
     std::string _mode_text() const;
 
-    std::unique_ptr<OnlineMatchDriver> _online_owned;
+    std::unique_ptr<OnlineDriver> _online_owned;
     bool _started = false;
     bool _baked_seen = false;
 };

@@ -7,6 +7,8 @@
 #include "engine/core/clock.h"
 #include "engine/node.h"
 #include "engine/scene_tree.h"
+#include "engine/widgets/line_edit.h"
+#include "engine/widgets/text_edit.h"
 #include "game/game_main.h"
 #include "game/game_sound.h"
 #include "game/hud/hud.h"
@@ -123,6 +125,10 @@ void GameMain::_on_any_input(InputEvent& ev) {
 void GameMain::unhandled_input(InputEvent& ev) {
     if (pro_replay) return;
     if (ev.type == InputType::KEY) {
+        // A text field (the match chat's, the companion's) lets the keys it types as text pass on: while
+        // one holds the focus they are its own, not commands (Space would fire, A and D move the tip).
+        Control* f = tree() ? tree()->focus_owner() : nullptr;
+        if (dynamic_cast<LineEdit*>(f) || dynamic_cast<TextEdit*>(f)) return;
         if (ev.pressed) _on_key(ev);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "engine/core/config_file.h"
 #include "engine/core/paths.h"
+#include "online/chat/daruv_persona.h"
 
 #include <cstdio>
 
@@ -46,11 +47,8 @@ bool OwnerMode::device_owner(const std::vector<std::string>& process_args, const
         if (!online.has("owner", "operator")) return false;
     }
     if (!online.get_bool("owner", "operator", false)) return false;
-    ConfigFile persona;
-    std::string mode = "owner";
-    if (load_noting(persona, PERSONA_CFG) || persona.has("mode", "daruv"))
-        mode = persona.get_string("mode", "daruv", "owner");
-    return mode == "owner";
+    // The companion mode as the chat box reads it, so the two never disagree about a stored value.
+    return DaruvPersona::mode() == DaruvPersona::OWNER;
 }
 
 bool OwnerMode::remember(bool is_operator) {

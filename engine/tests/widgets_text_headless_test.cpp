@@ -230,6 +230,25 @@ TEST_F(Field, PlaceholderShowsOnlyWhileEmpty) {
     EXPECT_NE(canvas.find_text("zu"), nullptr);
 }
 
+TEST_F(Field, TextSetBeforeTheFieldGrewStartsAtItsLeftEdge) {
+    // A page sets a field's text before its container lays it out; once wide enough, the text
+    // starts at the left edge instead of staying scrolled out of sight.
+    const std::string url = "wss://localhost:47800";
+    edit->release_focus();
+    edit->set_text(url);
+    draw();
+    const DrawCommand* wide = canvas.find_text(url);
+    ASSERT_NE(wide, nullptr);
+    const float left = wide->center.x;
+    edit->set_rect({100, 100, 40, 96});
+    draw();
+    edit->set_rect({100, 100, 600, 96});
+    draw();
+    const DrawCommand* grown = canvas.find_text(url);
+    ASSERT_NE(grown, nullptr);
+    EXPECT_FLOAT_EQ(grown->center.x, left);
+}
+
 TEST_F(TextWidgets, MultiLineEditorTakesLinesAndComposition) {
     auto* te = add(std::make_unique<TextEdit>("Notes"));
     te->set_rect({0, 0, 800, 300});
@@ -258,5 +277,45 @@ TEST_F(TextWidgets, MultiLineEditorTakesLinesAndComposition) {
     // Many lines: the view follows the caret down.
     for (int i = 0; i < 20; ++i) key(Key::ENTER);
     EXPECT_GT(te->first_line(), 0);
+}
+
+TEST_F(TextWidgets, WrappingEditorBreaksLongLinesIntoRowsAndMovesOverThem) {
+    auto* te = add(std::make_unique<TextEdit>("Persona"));
+    te->set_wrap(true);
+    te->set_font_size(26);
+    te->set_rect({0, 0, 420, 200});
+    frame();
+    const std::string para = "zu는 주인님과 이야기할 때 늘 존댓말을 쓰고 짧게 대답해요. 샷 이야기는 두께와 힘부터 말해요.";
+    te->set_text(para + "\n둘째 줄");
+    frame();
+    Font* f = te->font();
+    ASSERT_TRUE(f);
+    const auto rows = te->display_lines();
+    ASSERT_GE(rows.size(), 4u);
+    std::string joined;
+    for (size_t i = 0; i + 1 < rows.size(); ++i) joined += rows[i];
+    EXPECT_EQ(joined, para);
+    EXPECT_EQ(rows.back(), "둘째 줄");
+    const float inner = 420 - 36;  // the field look's margins
+    for (const auto& r : rows) {
+        std::string trimmed = r;
+        while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+        EXPECT_LE(f->measure(trimmed, 26), inner + 0.5f) << r;
+    }
+    // A row breaks after a blank, so no row but the first of a line starts with one.
+    for (size_t i = 1; i < rows.size(); ++i) EXPECT_NE(rows[i].rfind(" ", 0), 0u) << rows[i];
+    // Arrows move over rows; without wrapping they move over lines.
+    te->grab_focus();
+    te->core().set_caret(0);
+    key(Key::DOWN);
+    EXPECT_EQ(te->caret_row(), 1);
+    EXPECT_EQ(te->core().line_of(te->core().caret()), 0);
+    key(Key::UP);
+    EXPECT_EQ(te->core().caret(), 0);
+    te->set_wrap(false);
+    frame();
+    EXPECT_EQ(te->display_lines().size(), 2u);
+    key(Key::DOWN);
+    EXPECT_EQ(te->core().line_of(te->core().caret()), 1);
 }
 }  // namespace

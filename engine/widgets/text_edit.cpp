@@ -24,7 +24,7 @@ void TextEdit::_update_hint() {
     auto& hint = tree()->text_input_hint;
     if (hint && (on || _hint_on)) {
         Rect2f g = global_rect();
-        float line = static_cast<float>(_core.line_of(_core.caret()) - _first_line);
+        float line = static_cast<float>(caret_row() - _first_line);
         hint(on, {g.x, g.y + line * _line_h(), g.w, _line_h()});
     }
     _hint_on = on;
@@ -39,6 +39,12 @@ void TextEdit::set_placeholder(std::string p) {
     _placeholder = std::move(p);
     queue_redraw();
 }
+void TextEdit::set_wrap(bool on) {
+    _wrap = on;
+    _follow_caret();
+    queue_redraw();
+}
+
 void TextEdit::set_read_only(bool on) {
     _core.set_read_only(on);
     queue_redraw();
@@ -57,18 +63,78 @@ std::u32string TextEdit::_shown32() const {
     return s;
 }
 
+Rect2f TextEdit::_content() const {
+    const BoxLook* l = _look();
+    const Rect2f r{0, 0, size().x, size().y};
+    return l ? l->content_rect(r) : r;
+}
+
+const std::vector<TextEdit::Row>& TextEdit::_layout_rows() const {
+    const Font* f = font();
+    const float fs = font_size();
+    const float w = _content().w;
+    const std::u32string& t = _core.text32();
+    const bool same = _rows_font == f && _rows_size == fs && _rows_w == w && _rows_wrap == _wrap;
+    if (same && _rows_text == t && !_rows.empty()) return _rows;
+    _rows_font = f, _rows_size = fs, _rows_w = w, _rows_wrap = _wrap, _rows_text = t;
+    _rows.clear();
+    const int n = static_cast<int>(t.size());
+    // Advances of single characters (kerning left out): enough to find where a row is full.
+    std::vector<float> adv;
+    if (_wrap && f && w > 0) {
+        adv.resize(t.size());
+        for (int i = 0; i < n; ++i) adv[i] = t[i] == U'\n' ? 0.0f : f->measure(Utf8::encode(t[i]), fs);
+    }
+    int ls = 0;
+    while (true) {
+        int le = ls;
+        while (le < n && t[le] != U'\n') ++le;
+        int a = ls;
+        if (!adv.empty()) {
+            while (a < le) {
+                float x = 0;
+                int after_blank = -1, b = a;
+                for (; b < le; ++b) {
+                    const bool blank = t[b] == U' ' || t[b] == U'\t';
+                    // Blanks may hang past the edge; anything else that does not fit starts the next row.
+                    if (!blank && x + adv[b] > w && b > a) break;
+                    x += adv[b];
+                    if (blank) after_blank = b + 1;
+                }
+                if (b >= le) break;
+                const int cut = after_blank > a ? after_blank : b;
+                _rows.push_back({a, cut});
+                a = cut;
+            }
+        }
+        _rows.push_back({a, le});
+        if (le >= n) break;
+        ls = le + 1;
+    }
+    return _rows;
+}
+
+int TextEdit::_row_of(int pos) const {
+    const auto& rows = _layout_rows();
+    int r = 0;
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i)
+        if (rows[i].start <= pos) r = i;
+    return r;
+}
+
+int TextEdit::caret_row() const { return _row_of(_core.caret()); }
+
 std::vector<std::string> TextEdit::display_lines() const {
     std::vector<std::string> out;
-    std::u32string s = _shown32(), cur;
-    for (char32_t c : s) {
-        if (c == U'\n') {
-            out.push_back(Utf8::encode(cur));
-            cur.clear();
-        } else {
-            cur.push_back(c);
-        }
+    const auto& rows = _layout_rows();
+    const std::u32string& t = _core.text32();
+    const int crow = caret_row();
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        std::u32string row = t.substr(rows[i].start, rows[i].end - rows[i].start);
+        if (i == crow && _core.composing())
+            row.insert(static_cast<std::size_t>(_core.caret() - rows[i].start), _core.composition());
+        out.push_back(Utf8::encode(row));
     }
-    out.push_back(Utf8::encode(cur));
     return out;
 }
 
@@ -77,11 +143,7 @@ float TextEdit::_line_h() const {
     return f ? std::ceil(f->line_height(font_size())) : font_size() * 1.3f;
 }
 
-int TextEdit::visible_lines() const {
-    const BoxLook* l = _look();
-    Rect2f c = l ? l->content_rect({0, 0, size().x, size().y}) : Rect2f{0, 0, size().x, size().y};
-    return std::max(1, static_cast<int>(c.h / _line_h()));
-}
+int TextEdit::visible_lines() const { return std::max(1, static_cast<int>(_content().h / _line_h())); }
 
 Vec2f TextEdit::minimum_size() const {
     const BoxLook* l = _look();
@@ -90,22 +152,20 @@ Vec2f TextEdit::minimum_size() const {
 }
 
 void TextEdit::_follow_caret() {
-    int line = _core.line_of(_core.caret());
+    int line = caret_row();
     int vis = visible_lines();
     if (line < _first_line) _first_line = line;
     if (line >= _first_line + vis) _first_line = line - vis + 1;
-    _first_line = std::clamp(_first_line, 0, std::max(0, _core.line_count() - 1));
+    _first_line = std::clamp(_first_line, 0, std::max(0, static_cast<int>(_layout_rows().size()) - 1));
 }
 
 int TextEdit::_pos_at(Vec2f local) const {
-    const BoxLook* l = _look();
-    Rect2f c = l ? l->content_rect({0, 0, size().x, size().y}) : Rect2f{0, 0, size().x, size().y};
-    int line = std::clamp(_first_line + static_cast<int>(std::floor((local.y - c.y) / _line_h())), 0,
-                          _core.line_count() - 1);
-    int start = _core.line_start(line);
-    int end = start;
+    const Rect2f c = _content();
+    const auto& rows = _layout_rows();
+    const int line = std::clamp(_first_line + static_cast<int>(std::floor((local.y - c.y) / _line_h())), 0,
+                                static_cast<int>(rows.size()) - 1);
+    const int start = rows[line].start, end = rows[line].end;
     const auto& t = _core.text32();
-    while (end < _core.length() && t[end] != U'\n') ++end;
     const Font* f = font();
     if (!f) return start;
     int best = start;
@@ -138,7 +198,7 @@ void TextEdit::gui_input(InputEvent& ev) {
             return;
         case InputType::MOUSE_WHEEL:
             _first_line = std::clamp(_first_line - static_cast<int>(ev.delta.y), 0,
-                                     std::max(0, _core.line_count() - visible_lines()));
+                                     std::max(0, static_cast<int>(_layout_rows().size()) - visible_lines()));
             ev.handled = true;
             queue_redraw();
             return;
@@ -169,8 +229,40 @@ void TextEdit::gui_input(InputEvent& ev) {
     switch (ev.key) {
         case Key::LEFT: _core.move_left(shift); break;
         case Key::RIGHT: _core.move_right(shift); break;
-        case Key::UP: _core.move_line(-1, shift); break;
-        case Key::DOWN: _core.move_line(1, shift); break;
+        case Key::UP:
+        case Key::DOWN: {
+            const int d = ev.key == Key::UP ? -1 : 1;
+            if (!_wrap) {
+                _core.move_line(d, shift);
+                break;
+            }
+            // Over the drawn rows, to the place nearest the caret's x.
+            const auto& rows = _layout_rows();
+            const int r = caret_row(), target = r + d;
+            if (target < 0 || target >= static_cast<int>(rows.size())) {
+                _core.set_caret(d < 0 ? 0 : _core.length(), shift);
+                break;
+            }
+            const auto& t = _core.text32();
+            const Font* f = font();
+            const float fs = font_size();
+            auto width = [&](int a, int b) {
+                return f ? f->measure(Utf8::encode(t.substr(a, b - a)), fs) : 0.0f;
+            };
+            const float x = width(rows[r].start, _core.caret());
+            const Row& to = rows[target];
+            // A row that wraps shares its end with the next row's start: stay before it.
+            const bool soft = target + 1 < static_cast<int>(rows.size()) && rows[target + 1].start == to.end;
+            const int last = soft && to.end > to.start ? to.end - 1 : to.end;
+            int best = to.start;
+            float best_d = 1e30f;
+            for (int i = to.start; i <= last; ++i) {
+                const float dd = std::fabs(width(to.start, i) - x);
+                if (dd < best_d) best_d = dd, best = i;
+            }
+            _core.set_caret(best, shift);
+            break;
+        }
         case Key::HOME: _core.move_home(shift); break;
         case Key::END: _core.move_end(shift); break;
         case Key::BACKSPACE: changed = _core.backspace(); break;
@@ -224,17 +316,17 @@ void TextEdit::draw_widget(Canvas& canvas) {
                          th.placeholder.with_alpha(th.placeholder.a * a));
     }
     int vis = visible_lines();
+    const auto& rows = _layout_rows();
     // Caret and composition positions in shown coordinates.
     const auto& t = _core.text32();
     int caret = _core.caret();
-    int caret_line = _core.line_of(caret);
-    int col = caret - _core.line_start(caret_line);
+    int caret_line = caret_row();
+    int col = caret - rows[caret_line].start;
     int comp = static_cast<int>(_core.composition().size());
     for (int i = _first_line; i < static_cast<int>(lines.size()) && i < _first_line + vis + 1; ++i) {
         float base = std::round(c.y + lh * static_cast<float>(i - _first_line) + (lh + m.ascent - m.descent) / 2);
         if (_core.has_selection()) {
-            int ls = _core.line_start(i), le = ls;
-            while (le < _core.length() && t[le] != U'\n') ++le;
+            int ls = rows[i].start, le = rows[i].end;
             int b = std::max(ls, _core.sel_begin()), e = std::min(le, _core.sel_end());
             if (b < e) {
                 float x0 = f->measure(Utf8::encode(t.substr(ls, b - ls)), fs);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/font.h"
+#include "engine/widgets/tooltip.h"
 
 Widget::Widget(std::string name) : Control(std::move(name)) {}
 
@@ -64,6 +65,14 @@ void Widget::set_disabled(bool on) {
         Control::set_focus_mode(_focus_wanted);
     }
     queue_redraw();
+}
+
+void Widget::set_tooltip(std::string text) {
+    const bool first = _tooltip.empty() && !text.empty();
+    _tooltip = std::move(text);
+    // The tree's tooltip layer is made when the first widget with a tooltip is inside a tree (a deferred
+    // call outside a tree waits until the widget enters one).
+    if (first) call_deferred([this] { Tooltip::ensure(tree()); });
 }
 
 void Widget::set_focusable(FocusMode m) {

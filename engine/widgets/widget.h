@@ -40,6 +40,11 @@ public:
     // Focus with the mode remembered across disabling.
     void set_focusable(FocusMode m);
 
+    // A short text shown beside the pointer once it has rested on this widget (or on a child that has no
+    // tooltip of its own) for Tooltip::DELAY seconds. Empty: none.
+    void set_tooltip(std::string text);
+    const std::string& tooltip() const { return _tooltip; }
+
     // Whether the theme's focus ring is drawn around this widget while it has focus.
     bool focus_ring_shown() const { return _ring; }
     void set_focus_ring_shown(bool on) { _ring = on; }
@@ -65,5 +70,6 @@ private:
     float _stretch = 1;
     bool _disabled = false;
     bool _ring = true;
+    std::string _tooltip;
     FocusMode _focus_wanted = FocusMode::NONE;
 };

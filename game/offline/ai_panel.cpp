@@ -123,9 +123,8 @@ void AiPanel::step_target(int d) {
 // ---------------------------------------------------------------------------------------------
 // Per frame and layout
 
-void AiPanel::process(double dt) {
+void AiPanel::process(double) {
     if (!ai || !game) return;
-    if (notice_t > 0) notice_t = std::max(0.0, notice_t - dt);
     if (_settings_return && !(game->settings_panel && game->settings_panel->visible())) {
         _settings_return = false;
         ai->dialog_open = true;
@@ -363,9 +362,8 @@ void AiPanel::_online() {
         tree()->change_scene(make_online());
         return;
     }
-    notice = ONLINE_MISSING;
-    notice_t = NOTICE_SEC;
-    std::printf("[첫 화면] %s\n", ONLINE_MISSING);
+    // Only a program that registered no online scene gets here (tests of the game screen alone).
+    std::printf("[첫 화면] 온라인 화면이 등록되지 않았어요\n");
     std::fflush(stdout);
 }
 
@@ -389,7 +387,6 @@ void AiPanel::draw(Canvas& c) {
         if (records_open) _draw_records(c);
     }
     if (quit_confirm) _draw_quit(c);
-    _draw_notice(c);
 }
 
 void AiPanel::_draw_title(Canvas& c) {
@@ -604,15 +601,3 @@ void AiPanel::_draw_daruv(Canvas& c) {
     PanelDraw::button(c, _r("start"), "경기 시작", "action", false, _pressed("start"), 40);
 }
 
-void AiPanel::_draw_notice(Canvas& c) {
-    if (notice_t <= 0 || notice.empty()) return;
-    auto f = AppFonts::body();
-    if (!f) return;
-    const float size = 30;
-    const float w = std::min(_canvas.x - 80, f->measure(notice, size) + 80);
-    const Rect2f r{std::round((_canvas.x - w) / 2), _canvas.y - 110, w, 70};
-    const float a = static_cast<float>(std::min(1.0, notice_t / 0.33));
-    c.draw_box(r, BoxStyle::filled(AppColors::a(AppColors::SURFACE_2, 0.95f * a), 35)
-                      .set_border(AppColors::a(AppColors::WARN, a), 2));
-    PanelDraw::text_centered(c, *f, notice, size, r, AppColors::a(AppColors::FG, a));
-}

@@ -23,10 +23,8 @@ class AiPanel : public Control {
 public:
     static constexpr int64_t PRESS_GAP_MS = 150;
     static constexpr int64_t QUIT_GUARD_MS = 350;
-    static constexpr double NOTICE_SEC = 3.0;
     static constexpr const char* TITLE_FIRST = "큐빛";
     static constexpr const char* TITLE_GOLD = "쓰리쿠션";
-    static constexpr const char* ONLINE_MISSING = "온라인 대전은 이 빌드에 아직 없어요";
 
     AiPanel();
 
@@ -42,9 +40,6 @@ public:
     std::optional<Vec2f> _held;
     bool _settings_return = false;
     std::map<std::string, Rect2f> _rects;
-    // A short notice drawn on the first screen (the online card in a build without the online screen).
-    std::string notice;
-    double notice_t = 0.0;
 
     // ---- the game screen's back chain ----
     bool quit_confirm_open() const { return quit_confirm; }
@@ -94,5 +89,4 @@ private:
     void _draw_records(Canvas& c);
     void _draw_quit(Canvas& c);
     void _draw_daruv(Canvas& c);
-    void _draw_notice(Canvas& c);
 };

@@ -6,16 +6,20 @@
 #include "ai/ai_brain.h"
 #include "ai/ai_players.h"
 #include "ai/daruv_lines.h"
+#include "ai/daruv_skill.h"
 #include "engine/canvas.h"
 #include "engine/core/clock.h"
 #include "engine/font.h"
 #include "engine/input_event.h"
 #include "engine/widgets/code_points.h"
+#include "engine/widgets/widget.h"
 #include "game/game_main.h"
 #include "game/hud/hud.h"
 #include "game/lesson_parts.h"
 #include "game/offline/ai_player.h"
+#include "game/online_driver.h"
 #include "game/panels/settings_panel.h"
+#include "online/net/online_client.h"
 #include "shot/shot_input.h"
 #include "ui/ai_face.h"
 #include "ui/app_colors.h"
@@ -36,9 +40,12 @@ bool is_press(const InputEvent& ev) {
 // ---------------------------------------------------------------------------------------------
 // The face button: a flat control on the HUD's companion slot that draws the face and opens the popup.
 
-class DaruvPanel::FaceButton : public Control {
+class DaruvPanel::FaceButton : public Widget {
 public:
-    explicit FaceButton(DaruvPanel* p) : Control("DaruvFace"), panel(p) { set_focus_mode(FocusMode::NONE); }
+    explicit FaceButton(DaruvPanel* p) : Widget("DaruvFace"), panel(p) {
+        set_focus_mode(FocusMode::NONE);
+        set_focus_ring_shown(false);
+    }
     DaruvPanel* panel;
     void gui_input(InputEvent& ev) override {
         if (ev.type == InputType::MOUSE_BUTTON || ev.type == InputType::TOUCH) {
@@ -65,121 +72,6 @@ public:
 };
 
 // ---------------------------------------------------------------------------------------------
-// The question box
-
-DaruvAskBox::DaruvAskBox() : Control("DaruvAskBox") { set_mouse_filter(MouseFilter::STOP); }
-
-void DaruvAskBox::ask(int q) {
-    if (q < 0 || q >= static_cast<int>(DaruvLines::QUICK_TEXTS.size())) return;
-    add_line("나", DaruvLines::QUICK_TEXTS[static_cast<size_t>(q)], "me");
-    _waiting = true;
-    _wait_t = 0.0;
-    if (local_ask) local_ask(q);
-    else say_daruv(DaruvLines::NO_INFO);  // nobody can answer here
-}
-
-void DaruvAskBox::say_daruv(const std::string& text) {
-    _waiting = false;
-    _wait_t = 0.0;
-    add_line(AiPlayers::name_of(last_voice_id.empty() ? AiPlayers::DEFAULT : last_voice_id), text, "daruv");
-    daruv_said.emit(text);
-}
-
-void DaruvAskBox::add_line(const std::string& who, const std::string& text, const std::string& kind) {
-    _lines.push_back({who, text, kind});
-    if (static_cast<int>(_lines.size()) > LOG_MAX) _lines.erase(_lines.begin());
-    queue_redraw();
-}
-
-Rect2f DaruvAskBox::close_rect() const { return {size().x - 136, 16, 120, 56}; }
-Rect2f DaruvAskBox::hide_rect() const { return {size().x - 136 - 16 - 340, 16, 340, 56}; }
-
-Rect2f DaruvAskBox::quick_rect(int q) const {
-    const float gap = 12, h = 72;
-    const float w = (size().x - 32 - gap * 3) / 4;
-    return {16 + q * (w + gap), size().y - 16 - h, w, h};
-}
-
-void DaruvAskBox::process(double dt) {
-    _anim += dt;
-    if (_waiting) {
-        _wait_t += dt;
-        if (_wait_t > WAIT_MAX) _waiting = false;
-    }
-    queue_redraw();
-}
-
-void DaruvAskBox::gui_input(InputEvent& ev) {
-    if (!(ev.is_pointer() || ev.is_touch())) return;
-    ev.handled = true;  // nothing under the popup moves while it is open
-    if (!is_press(ev)) return;
-    const int64_t now = Clock::main().msec();
-    if (now - _last_press < PRESS_GAP_MS) return;
-    _last_press = now;
-    const Vec2f p = ev.pos;
-    if (close_rect().has_point(p)) {
-        close_requested.emit();
-        return;
-    }
-    if (hide_rect().has_point(p)) {
-        if (on_hide) on_hide();
-        return;
-    }
-    for (int q = 0; q < 4; ++q)
-        if (quick_rect(q).has_point(p)) {
-            ask(q);
-            return;
-        }
-}
-
-void DaruvAskBox::draw(Canvas& c) {
-    const Vec2f s = size();
-    c.draw_box({0, 0, s.x, s.y}, BoxStyle::filled(AppColors::SURFACE, 24)
-                                     .set_border(AppColors::DARUV, 2)
-                                     .set_shadow(AppColors::a(AppColors::BG, 0.6f), 24));
-    auto body = AppFonts::body();
-    auto title = AppFonts::title();
-    AiFace::draw_face(c, {52, 44}, 26, AiPlayers::DEFAULT, 3);
-    if (title) c.draw_text(*title, {92, 56}, AiPlayers::shown_of(AiPlayers::DEFAULT), 32, AppColors::DARUV);
-    auto button = [&](Rect2f r, const std::string& t, Color fg, Color border) {
-        c.draw_box(r, BoxStyle::filled(AppColors::SURFACE_2, r.h / 2).set_border(border, 2));
-        if (!body) return;
-        const float fs = 24;
-        const std::string cut = body->cut(t, fs, r.w - 24);
-        const float w = body->measure(cut, fs);
-        c.draw_text(*body, {r.x + (r.w - w) / 2, r.y + r.h / 2 + fs * 0.36f}, cut, fs, fg);
-    };
-    button(close_rect(), "닫기", AppColors::FG, AppColors::LINE);
-    button(hide_rect(), hide_text, AppColors::MUTED, AppColors::LINE);
-    for (int q = 0; q < 4; ++q)
-        button(quick_rect(q), DaruvLines::QUICK_TEXTS[static_cast<size_t>(q)], AppColors::DARUV, AppColors::DARUV);
-    if (!body) return;
-    // The log, newest at the bottom, from the row above the quick buttons upwards.
-    const float fs = 26, lh = body->line_height(fs);
-    const Rect2f log{24, 92, s.x - 48, quick_rect(0).y - 16 - 92};
-    c.push_clip(log);
-    float y = log.y + log.h;
-    std::vector<std::string> rows;
-    if (_waiting) {
-        const int n = 1 + static_cast<int>(_anim / 0.4) % 3;
-        y -= lh;
-        c.draw_text(*body, {log.x, y + lh * 0.75f}, "zu: " + std::string(static_cast<size_t>(n), '.'), fs,
-                    AppColors::MUTED);
-    }
-    for (auto it = _lines.rbegin(); it != _lines.rend() && y > log.y; ++it) {
-        const std::string head = it->who.empty() ? "" : it->who + ": ";
-        const Color col = it->kind == "me" ? AppColors::ME : it->kind == "sys" ? AppColors::MUTED : AppColors::FG;
-        const std::vector<std::string> wrapped = body->wrap(AppFonts::keep_all(head + it->text), fs, log.w);
-        for (auto w = wrapped.rbegin(); w != wrapped.rend(); ++w) {
-            y -= lh;
-            c.draw_text(*body, {log.x, y + lh * 0.75f}, *w, fs, col);
-        }
-        y -= 6;
-    }
-    c.pop_clip();
-}
-
-// ---------------------------------------------------------------------------------------------
 // The corner
 
 DaruvPanel::DaruvPanel() : Control("DaruvPanel") { set_mouse_filter(MouseFilter::IGNORE); }
@@ -191,20 +83,48 @@ DaruvPanel::~DaruvPanel() {
 
 void DaruvPanel::ready() {
     hide_bubbles = SettingsPanel::read_hide_bubbles();
-    client = (game && game->online) ? game->online->client : nullptr;
+    OnlineDriver* driver = game ? game->online : nullptr;
+    client = driver ? driver->client : nullptr;
     _face = add(std::make_unique<FaceButton>(this));
-    auto b = std::make_unique<DaruvAskBox>();
+    auto b = std::make_unique<ChatBox>();
+    b->set_name("DaruvChat");
     b->compact = true;
-    b->hide_text = hide_bubbles ? HIDE_ON_TEXT : HIDE_OFF_TEXT;
-    b->on_hide = [this] { _toggle_hide(); };
-    if (!client) b->local_ask = [this](int q) { _local_ask(q); };
+    b->client = client;
+    if (client) {
+        const Json::Value& snap = driver->snap;
+        b->voice_id = Json::boolean(snap, "vs_ai", false) ? Json::str(snap, "ai_id", "") : "";
+        b->my_login = !driver->my_nick.empty() ? driver->my_nick : client->login;
+        b->guest = driver->guest;
+        b->is_operator = driver->is_operator;
+        b->scope = "match";
+        b->chat_enabled = Json::boolean(Json::get(snap, "settings"), "chat", true);
+    } else {
+        b->local_ask = [this](int q) { _local_ask(q); };
+    }
     box = add(std::move(b));
     box->hide();
     box->daruv_said.connect(this, [this](const std::string& t) { companion_line(t); });
     box->close_requested.connect(this, [this] { toggle(); });
+    box->chat_said.connect(this, [this](const std::string& who, const std::string& text) {
+        // A match chat overlay shows the room's lines itself.
+        if (game && game->online && game->online->chat) return;
+        _show_bubble(who + ": " + text);
+    });
     const std::string opp = opponent_ai();
     if (!opp.empty()) face_hover = AiPlayers::name_of(opp);
+    _face->set_tooltip(face_hover);
     call_deferred([this] { _announce(); });
+}
+
+bool DaruvPanel::chat_vs_ai() const {
+    if (!game) return false;
+    if (game->ai && game->ai->vs_ai) return true;
+    return game->online && Json::boolean(game->online->snap, "vs_ai", false);
+}
+
+bool DaruvPanel::chat_toggle() {
+    toggle();
+    return true;
 }
 
 void DaruvPanel::exit_tree() {
@@ -244,10 +164,7 @@ void DaruvPanel::toggle() {
 bool DaruvPanel::_toggle_hide() {
     hide_bubbles = !hide_bubbles;
     const bool saved = SettingsPanel::write_hide_bubbles(hide_bubbles);
-    if (box) {
-        box->hide_text = hide_bubbles ? HIDE_ON_TEXT : HIDE_OFF_TEXT;
-        if (!saved) box->add_line("", SAVE_FAILED_TEXT, "sys");
-    }
+    if (box && !saved) box->add_line("", SAVE_FAILED_TEXT, "sys");
     return saved;
 }
 
@@ -312,7 +229,8 @@ void DaruvPanel::_show_bubble(const std::string& text) {
 void DaruvPanel::companion_line(const std::string& text) {
     if (_think_t > 0 || thinking()) _arrival_t = ARRIVAL_SEC;
     _think_t = 0;
-    const std::string voice = box && !box->last_voice_id.empty() ? box->last_voice_id : AiPlayers::DEFAULT;
+    const std::string voice =
+        box && !box->last_voice_id().empty() ? box->last_voice_id() : std::string(AiPlayers::DEFAULT);
     const std::string line = AiPlayers::shown_of(voice) + " · " + text;
     if (_shot_running()) _pending.push_back(line);
     else _show_bubble(line);
@@ -416,7 +334,7 @@ void DaruvPanel::_watch_shots() {
             const std::string line =
                 DaruvLines::cheer(name, game->last_verdict.scored, game->last_verdict.reason,
                                   game->match_state.run[static_cast<size_t>(who)], miscue, _pick, mine);
-            if (box) box->add_line(AiPlayers::name_of(AiPlayers::DEFAULT), line, "daruv");
+            if (box) box->add_line(DaruvSkill::NAME, line, "daruv");
             companion_line(line);
         }
         _shooter = -1;

@@ -1,8 +1,10 @@
 #pragma once
 // The AI companion's corner on the game screen: zu's face as a button in the HUD's bottom row, what zu
-// says in a speech bubble beside it, and a popup in which the player asks zu the quick questions.
-// In this build there is no server connection: the corner answers every question itself with a shot
-// search of its own on a worker thread and comments on every finished shot with its local lines.
+// says in a speech bubble beside it, and a popup that holds the compact chat box, in which the player asks
+// zu (and, in an online match, chats with the room). Offline the corner answers the quick questions itself
+// with a shot search of its own on a worker thread and comments on every finished shot with its local
+// lines; online the game server speaks for zu and the corner only shows its lines. In an online match
+// against an AI player it announces the opponent and wears that persona's face.
 //
 // The corner covers the whole screen but takes pointer input only on its face button and its popup.
 #include <memory>
@@ -15,6 +17,7 @@
 #include "engine/core/json.h"
 #include "engine/core/worker.h"
 #include "engine/signal.h"
+#include "online/chat/chat_box.h"
 #include "physics/ball_state.h"
 
 class GameMain;
@@ -22,57 +25,7 @@ class OnlineClient;
 class AiBrain;
 class Font;
 
-// The popup's question box: the conversation log, the four quick-question buttons, the bubble switch
-// and the close button. A quick question shows as the player's line, then the box waits for an answer
-// (at most WAIT_MAX seconds) that comes back through say_daruv.
-class DaruvAskBox : public Control {
-public:
-    static constexpr double WAIT_MAX = 10.0;
-    static constexpr int64_t PRESS_GAP_MS = 400;
-    static constexpr int LOG_MAX = 60;
-    struct Line {
-        std::string who;   // "" for a system line
-        std::string text;
-        std::string kind;  // "me", "daruv", "sys"
-    };
-
-    DaruvAskBox();
-    bool compact = true;
-    // Answers a quick question locally (set by the corner).
-    std::function<void(int)> local_ask;
-    std::string last_voice_id;  // persona of the last companion line from a server; "" offline
-    std::string hide_text = "말풍선 숨기기 (내 화면만)";
-    std::function<void()> on_hide;
-
-    Signal<std::string> daruv_said;
-    Signal<> close_requested;
-
-    bool waiting() const { return _waiting; }
-    const std::vector<Line>& lines() const { return _lines; }
-    // Asks quick question q (0..3) as if its button had been pressed.
-    void ask(int q);
-    // Puts a companion line into the log in place of the waiting row and emits daruv_said.
-    void say_daruv(const std::string& text);
-    void add_line(const std::string& who, const std::string& text, const std::string& kind);
-
-    // Hit areas, in the box's own coordinates.
-    Rect2f quick_rect(int q) const;
-    Rect2f close_rect() const;
-    Rect2f hide_rect() const;
-
-    void process(double dt) override;
-    void draw(Canvas& canvas) override;
-    void gui_input(InputEvent& ev) override;
-
-private:
-    std::vector<Line> _lines;
-    bool _waiting = false;
-    double _wait_t = 0.0;
-    int64_t _last_press = -100000;
-    double _anim = 0.0;
-};
-
-class DaruvPanel : public Control {
+class DaruvPanel : public Control, public ChatBoxHost {
 public:
     static constexpr double BUBBLE_SEC = 3.0;
     static constexpr double BUBBLE_FADE = 0.6;
@@ -83,8 +36,6 @@ public:
     static constexpr double ARRIVAL_SEC = 0.6;
     static constexpr float BUBBLE_MIN_W = 200;
     static constexpr const char* THINKING_LINE = "zu가 생각하는 중이에요…";
-    static constexpr const char* HIDE_ON_TEXT = "말풍선 보이기";
-    static constexpr const char* HIDE_OFF_TEXT = "말풍선 숨기기 (내 화면만)";
     static constexpr const char* SAVE_FAILED_TEXT = "말풍선 설정을 저장하지 못했어요";
 
     DaruvPanel();
@@ -92,7 +43,7 @@ public:
 
     GameMain* game = nullptr;
     OnlineClient* client = nullptr;  // the online match driver's connection; none offline
-    DaruvAskBox* box = nullptr;
+    ChatBox* box = nullptr;  // the compact chat box: the popup
     bool hide_bubbles = false;
     std::string face_hover = "zu";  // hover text of the face button
 
@@ -106,6 +57,10 @@ public:
     void companion_line(const std::string& text);
     // The corner's answer to a quick question without a server.
     void _local_ask(int q);
+
+    // What the chat box asks of its host: whether the game on screen is against an AI, and closing.
+    bool chat_vs_ai() const override;
+    bool chat_toggle() override;
 
     // Fits a bubble text into lines of width text_w at BUBBLE_FS: whole when it fits, else cut at the
     // last space that fits with " …", else its first 20 characters and "…".

@@ -9,6 +9,7 @@
 #include "ai/daruv_lines.h"
 #include "engine/core/config_file.h"
 #include "engine/font.h"
+#include "engine/widgets/button.h"
 #include "game/offline/ai_player.h"
 #include "game/panels/daruv_panel.h"
 #include "game/panels/settings_panel.h"
@@ -24,7 +25,7 @@ public:
     void close() override {}
 };
 
-class SnapDriver : public OnlineMatchDriver {
+class SnapDriver : public OnlineDriver {
 public:
     NullClient net;
     SnapDriver() { client = &net; }
@@ -118,21 +119,24 @@ TEST_F(DaruvScene, QuickQuestionsAreAnsweredOfflineByTheCornersOwnSearch) {
     start({});
     dp()->toggle();
     ASSERT_TRUE(dp()->popup_open());
-    DaruvAskBox* box = dp()->box;
+    ChatBox* box = dp()->box;
     // No shot yet: the last-shot question has nothing to talk about.
-    box->ask(DaruvLines::LAST_SHOT);
-    EXPECT_EQ(box->lines().back().text, DaruvLines::NO_INFO);
-    box->ask(DaruvLines::LAYOUT);
+    box->_ask_quick(DaruvLines::LAST_SHOT);
+    EXPECT_EQ(box->rows().back().text, DaruvLines::NO_INFO);
+    box->_ask_quick(DaruvLines::LAYOUT);
     EXPECT_TRUE(dp()->worker_running());
     EXPECT_TRUE(box->waiting());
     frame();
     EXPECT_TRUE(dp()->glowing());
     // A second question meanwhile starts no second search.
-    box->ask(DaruvLines::POWER);
-    EXPECT_EQ(box->lines().back().text, DaruvPanel::THINKING_LINE);
-    EXPECT_EQ(box->lines().back().kind, "sys");
+    box->_ask_quick(DaruvLines::POWER);
+    // The notice goes in before the waiting row, which stays last.
+    ASSERT_GE(box->rows().size(), 2u);
+    EXPECT_EQ(box->rows().back().kind, "wait");
+    EXPECT_EQ(box->rows()[box->rows().size() - 2].text, DaruvPanel::THINKING_LINE);
+    EXPECT_EQ(box->rows()[box->rows().size() - 2].kind, "sys");
     ASSERT_TRUE(wait_answer());
-    const std::string ans = box->lines().back().text;
+    const std::string ans = box->rows().back().text;
     EXPECT_TRUE(starts_with(ans, "내가 보기엔") || starts_with(ans, "상대라도")) << ans;
     EXPECT_FALSE(box->waiting());
     // With the popup open the answer stays in the box: no bubble.
@@ -140,7 +144,7 @@ TEST_F(DaruvScene, QuickQuestionsAreAnsweredOfflineByTheCornersOwnSearch) {
     frame();
     EXPECT_FALSE(dp()->glowing());
     int answers = 0;
-    for (const auto& l : box->lines()) answers += l.kind == "daruv";
+    for (const auto& l : box->rows()) answers += l.kind == "daruv";
     EXPECT_EQ(answers, 2);  // the NO_INFO line and the layout answer; the power question went unanswered
 }
 
@@ -148,14 +152,14 @@ TEST_F(DaruvScene, WithBubblesOffTheFaceStillGlowsButNoBubbleOrDotsShow) {
     dir->write("online.cfg", "[daruv]\nhide_bubbles = true\n");
     start({});
     ASSERT_TRUE(dp()->hide_bubbles);
-    dp()->box->ask(DaruvLines::TIP);  // asked with the popup closed
+    dp()->box->_ask_quick(DaruvLines::TIP);  // asked with the popup closed
     frame();
     EXPECT_TRUE(dp()->glowing());
     EXPECT_FALSE(dp()->dots_shown());
     ASSERT_TRUE(wait_answer());
     frame();
     EXPECT_FALSE(dp()->bubble_shown());
-    EXPECT_TRUE(starts_with(dp()->box->lines().back().text, "내가 친다면"));
+    EXPECT_TRUE(starts_with(dp()->box->rows().back().text, "내가 친다면"));
 }
 
 TEST_F(DaruvScene, BubbleSwitchIsStoredInTheOnlineFileKeepingOtherKeys) {
@@ -164,7 +168,6 @@ TEST_F(DaruvScene, BubbleSwitchIsStoredInTheOnlineFileKeepingOtherKeys) {
     ASSERT_FALSE(dp()->hide_bubbles);
     dp()->_toggle_hide();
     EXPECT_TRUE(dp()->hide_bubbles);
-    EXPECT_EQ(dp()->box->hide_text, DaruvPanel::HIDE_ON_TEXT);
     ConfigFile f;
     ASSERT_TRUE(f.load(dir->file("online.cfg")));
     EXPECT_TRUE(f.get_bool("daruv", "hide_bubbles", false));
@@ -185,9 +188,9 @@ TEST_F(DaruvScene, ABubbleSwitchThatCannotBeStoredSaysSoInThePopup) {
     EXPECT_FALSE(dp()->_toggle_hide());
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(dp()->hide_bubbles) << "the choice holds for this run";
-    ASSERT_FALSE(dp()->box->lines().empty());
-    EXPECT_EQ(dp()->box->lines().back().text, DaruvPanel::SAVE_FAILED_TEXT);
-    EXPECT_EQ(dp()->box->lines().back().kind, "sys");
+    ASSERT_FALSE(dp()->box->rows().empty());
+    EXPECT_EQ(dp()->box->rows().back().text, DaruvPanel::SAVE_FAILED_TEXT);
+    EXPECT_EQ(dp()->box->rows().back().kind, "sys");
     EXPECT_NE(out.find("online.cfg 저장 실패"), std::string::npos) << out;
 }
 
@@ -206,7 +209,7 @@ TEST_F(DaruvScene, LongLineWithoutSpacesIsCutToTwentyCharacters) {
 
 class DaruvOnline : public GameScene {
 protected:
-    void start_with(const Json::Value& snap) {
+    void start_with(const Json::Value& snap, const std::function<void(SnapDriver&)>& setup = {}) {
         platform = std::make_unique<HeadlessPlatform>();
         PlatformOptions opt;
         opt.gl = false;
@@ -217,6 +220,7 @@ protected:
         platform->attach(*tree);
         auto d = std::make_unique<SnapDriver>();
         d->snap = snap;
+        if (setup) setup(*d);
         auto scene = GameMain::make_scene(Args::from({"--vs=solo"}), std::move(d));
         game = scene.get();
         tree->set_current_scene(std::move(scene));
@@ -248,6 +252,9 @@ TEST_F(DaruvOnline, AnAiOpponentIsAnnouncedOnTheBandAndWornOnTheFace) {
             EXPECT_EQ(game->hud->band_kind, "daruv");
             EXPECT_GT(game->hud->band_t, 2.5);
             EXPECT_EQ(p->face_hover, AiPlayers::name_of(c.opponent));
+            auto* face = p->find<Widget>("DaruvFace", false);
+            ASSERT_NE(face, nullptr);
+            EXPECT_EQ(face->tooltip(), p->face_hover);
         }
         stop();
     }
@@ -309,10 +316,65 @@ TEST_F(DaruvScene, SettingsAndTheFirstScreenBlockTheCorner) {
 
 TEST_F(DaruvScene, LeavingWhileTheAdviceSearchRunsStopsAndJoinsIt) {
     start({});
-    dp()->box->ask(DaruvLines::LAYOUT);
+    dp()->box->_ask_quick(DaruvLines::LAYOUT);
     ASSERT_TRUE(dp()->worker_running());
     const auto t0 = std::chrono::steady_clock::now();
     stop();  // frees the scene with the search still running
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_LT(secs, 5.0);
+}
+
+TEST_F(DaruvOnline, ThePopupsChatBoxTakesTheMatchFromTheDriver) {
+    struct Case {
+        Json::Value snap;
+        std::string nick;
+        bool guest, op;
+        std::string voice, login;
+        bool chat_on;
+    };
+    const std::vector<Case> cases{
+        {{{"vs_ai", false}, {"settings", {{"chat", false}}}}, "철수", false, true, "", "철수", false},
+        {{{"vs_ai", true}, {"ai_id", "chalk"}}, "", true, false, "chalk", "chul01", true},
+        {{{"vs_ai", false}, {"ai_id", "dia"}}, "영희", false, false, "", "영희", true},
+    };
+    for (const Case& c : cases) {
+        start_with(c.snap, [&](SnapDriver& d) {
+            d.my_nick = c.nick;
+            d.guest = c.guest;
+            d.is_operator = c.op;
+            d.net.login = "chul01";
+        });
+        ChatBox* box = game->_daruv_panel->box;
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->compact);
+        EXPECT_EQ(box->scope, "match");
+        EXPECT_EQ(box->voice_id, c.voice);
+        EXPECT_EQ(box->my_login, c.login);
+        EXPECT_EQ(box->guest, c.guest);
+        EXPECT_EQ(box->is_operator, c.op);
+        EXPECT_EQ(box->chat_enabled, c.chat_on);
+        EXPECT_FALSE(box->local_ask);
+        EXPECT_EQ(game->_daruv_panel->chat_vs_ai(), Json::boolean(c.snap, "vs_ai", false));
+        // The connection is down: a quick question gets the line for no information, no search runs.
+        box->_ask_quick(DaruvLines::LAYOUT);
+        EXPECT_FALSE(game->_daruv_panel->worker_running());
+        ASSERT_FALSE(box->rows().empty());
+        EXPECT_EQ(box->rows().back().text, DaruvLines::NO_INFO);
+        stop();
+    }
+}
+
+TEST_F(DaruvScene, OfflineThePopupsChatBoxAnswersLocallyAndKnowsAnAiMatch) {
+    start({"--vs=ai"});
+    ChatBox* box = dp()->box;
+    EXPECT_TRUE(box->local_ask);
+    EXPECT_EQ(box->scope, "");
+    EXPECT_TRUE(dp()->chat_vs_ai());
+    EXPECT_EQ(box->head_subtitle(), "AI 선수 · 이번 판 상대 · 실력 맞춤");
+    // The box's close button closes the popup.
+    dp()->toggle();
+    ASSERT_TRUE(dp()->popup_open());
+    frame(30);
+    click(box->close_button()->global_rect().center());
+    EXPECT_FALSE(dp()->popup_open());
 }

@@ -26,7 +26,7 @@ public:
     }
 };
 
-class FakeDriver : public OnlineMatchDriver {
+class FakeDriver : public OnlineDriver {
 public:
     GameMain* g = nullptr;
     FakeClient net;

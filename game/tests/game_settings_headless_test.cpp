@@ -343,7 +343,9 @@ TEST_F(GameScene, OwnerMatrix) {
         {"operator key missing", "[owner]\nname=\"x\"\n", nullptr, {}, {}, false},
         {"operator, persona owner", OP, "[mode]\ndaruv=\"owner\"\n", {}, {}, true},
         {"operator, persona without the key", OP, "[mode]\nother=1\n", {}, {}, true},
-        {"operator, persona guest", OP, "[mode]\ndaruv=\"guest\"\n", {}, {}, false},
+        {"operator, persona normal", OP, "[mode]\ndaruv=\"normal\"\n", {}, {}, false},
+        // The chat box's reader of the mode decides: an unknown value is owner mode there and here.
+        {"operator, persona with an unknown mode", OP, "[mode]\ndaruv=\"guest\"\n", {}, {}, true},
         {"operator, --autoplay", OP, nullptr, {"--autoplay"}, {"--autoplay"}, false},
         {"operator, --autoplay=2", OP, nullptr, {"--autoplay=2"}, {"--autoplay=2"}, false},
         {"operator, --autoplayx", OP, nullptr, {}, {"--autoplayx"}, false},

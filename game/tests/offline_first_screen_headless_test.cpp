@@ -1,6 +1,6 @@
 // The first screen on the real game scene: it opens at start-up and locks the table, its cards start
 // the offline games, its menu, records dialog and quit confirmation, the set-up page of a match
-// against zu, the back chain, the online card in a build without an online screen, the way back
+// against zu, the back chain, the online card with and without a registered online scene, the way back
 // into a match, the settings round trip and the result panel.
 #include "game/panels/pad_input.h"
 #include "game/panels/settings_panel.h"
@@ -207,16 +207,29 @@ TEST_F(OfflineScene, MenuRecordsQuitAndTheBackChain) {
     EXPECT_TRUE(tree->quit_requested());
 }
 
-TEST_F(OfflineScene, OnlineCardWithoutAnOnlineScreenShowsANotice) {
-    ASSERT_FALSE(ScreenHooks::make_online_scene());
-    start({});
-    tap("online");
-    EXPECT_TRUE(ai()->dialog_open);
-    EXPECT_EQ(panel()->notice, AiPanel::ONLINE_MISSING);
-    EXPECT_GT(panel()->notice_t, 0.0);
-    EXPECT_EQ(tree->current_scene(), game);
-    frame(200);
-    EXPECT_DOUBLE_EQ(panel()->notice_t, 0.0);
+TEST_F(OfflineScene, OnlineCardChangesToTheRegisteredOnlineScene) {
+    struct Case {
+        const char* what;
+        bool registered;
+    };
+    for (const Case& c : {Case{"no online scene registered: the first screen stays", false},
+                          Case{"the registered scene replaces the game screen", true}}) {
+        ScreenHooks::make_online_scene() = nullptr;
+        if (c.registered)
+            ScreenHooks::make_online_scene() = [] { return std::make_unique<Node>("OnlineSceneStandIn"); };
+        start({});
+        tap("online");
+        if (c.registered) {
+            ASSERT_NE(tree->current_scene(), nullptr) << c.what;
+            EXPECT_EQ(tree->current_scene()->name(), "OnlineSceneStandIn") << c.what;
+            game = nullptr;
+        } else {
+            EXPECT_EQ(tree->current_scene(), game) << c.what;
+            EXPECT_TRUE(ai()->dialog_open) << c.what;
+        }
+        stop();
+    }
+    ScreenHooks::make_online_scene() = nullptr;
 }
 
 TEST_F(OfflineScene, ResumeAfterAShotAndTheSettingsRoundTrip) {

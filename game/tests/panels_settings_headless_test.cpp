@@ -16,7 +16,7 @@
 namespace {
 
 // An attached online match that never sends or locks anything: only its presence matters here.
-class QuietDriver : public OnlineMatchDriver {
+class QuietDriver : public OnlineDriver {
 public:
     void attach(GameMain*) override {}
     void on_fire() override {}

@@ -305,6 +305,7 @@ void OnlineClient::update(double dt) {
     if (!_sock) {
         if (_report_failure) {
             _report_failure = false;
+            attempt_failed.emit();
             if (!auto_reconnect) disconnected.emit();
         }
         if (auto_reconnect && !url.empty()) {
@@ -355,6 +356,7 @@ void OnlineClient::update(double dt) {
         _sock.reset();
         _was_open = false;
         _retry = RECONNECT_SEC;
+        if (!had_opened) attempt_failed.emit();
         if (had_opened || !auto_reconnect) disconnected.emit();
     }
 }

@@ -60,6 +60,9 @@ public:
 
     NetCallbacks<> connected;
     NetCallbacks<> disconnected;
+    // An attempt ended without ever opening, whether or not reconnection is on (before `disconnected`,
+    // which follows only while reconnection is off).
+    NetCallbacks<> attempt_failed;
     NetCallbacks<const NetProtocol::Value&> message;
 
     // Stores the address and opens a socket; one still in progress is abandoned.

@@ -126,7 +126,9 @@ bool pump(OnlineClient& c, F cond, double dt = 0.001) {
 
 struct Log {
     std::vector<std::string> events;  // "connected", "disconnected", or "msg:<t>"
+    int failed = 0;                   // attempts that ended without opening
     void watch(OnlineClient& c) {
+        c.attempt_failed.connect([this] { ++failed; });
         c.connected.connect([this] { events.push_back("connected"); });
         c.disconnected.connect([this] { events.push_back("disconnected"); });
         c.message.connect([this](const V& m) { events.push_back("msg:" + Json::str(m, "t", "")); });
@@ -230,6 +232,7 @@ TEST(OnlineClient, ForgetKeepsTheSocketAndCloseSaysBye) {
     EXPECT_FALSE(c.send(V{{"t", "ping"}}));
     for (int i = 0; i < 3; ++i) c.update(2.0);
     EXPECT_EQ(srv.accepted(), 1);
+    EXPECT_EQ(log.failed, 0);  // it had opened
 }
 
 TEST(OnlineClient, AddressesThatFailAtOnce) {
@@ -256,6 +259,9 @@ TEST(OnlineClient, AddressesThatFailAtOnce) {
         for (int i = 0; i < 4; ++i) cl.update(1.0);
         EXPECT_EQ(log.count("disconnected"), c.disconnects) << c.name;
         EXPECT_EQ(log.count("connected"), 0) << c.name;
+        // Every attempt is told as failed, the retries too.
+        if (c.reconnect) EXPECT_GE(log.failed, 2) << c.name;
+        else EXPECT_EQ(log.failed, 1) << c.name;
     }
     EXPECT_EQ(OnlineClient::trusted_cert(), "");  // this build carries no certificate
 }
@@ -278,6 +284,7 @@ TEST(OnlineClient, AServerThatIsDownPassesSilentlyWithReconnectOn) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(log.count("disconnected"), 1);
+    EXPECT_GE(log.failed, 4);  // the first refusal and the silent retries
     EXPECT_TRUE(OnlineClient::is_loopback_host("::1"));
     EXPECT_TRUE(OnlineClient::is_loopback_host("localhost"));
     EXPECT_FALSE(OnlineClient::is_loopback_host("example.com"));

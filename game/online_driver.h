@@ -1,6 +1,7 @@
 #pragma once
-// The game screen's side of an online match: the driver that the online screen sets on a fresh game screen
-// before it enters the tree, and the rectangles of the in-match chat window that the screen keeps clear.
+// The game screen's side of an online match: what the game screen asks of the online match driver that
+// the online screen sets on a fresh game screen before it enters the tree (the driver itself lives above
+// the game screen, in online/ui), and the rectangles of the match chat that the screen keeps clear.
 #include <optional>
 #include <string>
 
@@ -13,25 +14,27 @@
 class GameMain;
 class OnlineClient;
 
-// The in-match chat window.
-struct MatchChat {
+// Where the match chat is: its lines and input strip, and its open line menu.
+struct MatchChatRects {
     bool visible = false;
     Rect2f win_rect;
     bool menu_open = false;
     Rect2f menu_rect;
 };
 
-// The online match driver.
-class OnlineMatchDriver : public Node {
+// The online match driver as the game screen sees it.
+class OnlineDriver : public Node {
 public:
-    OnlineMatchDriver() : Node("OnlineMatchDriver") {}
+    OnlineDriver() : Node("OnlineMatchDriver") {}
     bool firing = false;
     bool break_pending = false;
     int me = 0;
     bool is_operator = false;
     bool ended = false;
+    std::string my_nick;  // the player's own nickname in this match
+    bool guest = false;   // a guest account: chat is read only
     OnlineClient* client = nullptr;
-    MatchChat* chat = nullptr;
+    MatchChatRects* chat = nullptr;
     ShotVerdict last_verdict;
     Json::Value snap = Json::Value::object();  // the match snapshot ("vs_ai", "ai_id", "settings")
 

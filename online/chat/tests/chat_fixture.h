@@ -1,0 +1,322 @@
+#pragma once
+// A chat box in a real scene tree on the headless platform with the fixed-step clock, connected to a
+// WebSocket server on this machine that speaks for the game server: it records what the box sends and
+// answers through a script (chat relayed with the sender's nickname, the companion's thinking and answer).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include "engine/core/clock.h"
+#include "engine/core/json.h"
+#include "engine/input_event.h"
+#include "engine/platform.h"
+#include "engine/scene_tree.h"
+#include "engine/widgets/button.h"
+#include "engine/widgets/line_edit.h"
+#include "online/chat/chat_box.h"
+#include "online/net/online_client.h"
+#include "ui/ui_theme.h"
+
+namespace chat_test {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = boost::beast::websocket;
+using tcp = boost::asio::ip::tcp;
+
+// A loopback WebSocket server on its own thread. Every text it gets is recorded; `script` (when set)
+// turns one received message into the messages sent back.
+class LoopbackServer {
+public:
+    using Script = std::function<std::vector<Json::Value>(const Json::Value&)>;
+
+    LoopbackServer() : _acc(_ioc, tcp::endpoint(asio::ip::address_v4::loopback(), 0)) {
+        _accept();
+        _thread = std::thread([this] { _ioc.run(); });
+    }
+    ~LoopbackServer() {
+        asio::post(_ioc, [this] {
+            beast::error_code ec;
+            _acc.close(ec);
+            if (_ws) _ws->next_layer().close(ec);
+        });
+        _work.reset();
+        _ioc.stop();
+        _thread.join();
+    }
+    std::string url() const { return "ws://127.0.0.1:" + std::to_string(_acc.local_endpoint().port()); }
+    // Connections whose handshake the server has finished (only then does say() reach the client).
+    int accepted() const { return _accepted.load(); }
+    void set_script(Script s) {
+        std::lock_guard<std::mutex> l(_mu);
+        _script = std::move(s);
+    }
+    std::vector<Json::Value> received() {
+        std::lock_guard<std::mutex> l(_mu);
+        return _got;
+    }
+    // The received messages of one type ("t").
+    std::vector<Json::Value> received(const std::string& type) {
+        std::vector<Json::Value> out;
+        for (const Json::Value& m : received())
+            if (Json::str(m, "t", "") == type) out.push_back(m);
+        return out;
+    }
+    void clear() {
+        std::lock_guard<std::mutex> l(_mu);
+        _got.clear();
+    }
+    void say(const Json::Value& m) {
+        const std::string text = Json::dump(m);
+        asio::post(_ioc, [this, text] { _write(text); });
+    }
+
+private:
+    void _write(const std::string& text) {
+        if (!_ws) return;
+        beast::error_code ec;
+        _ws->text(true);
+        _ws->write(asio::buffer(text), ec);
+    }
+    void _accept() {
+        _acc.async_accept([this](beast::error_code ec, tcp::socket s) {
+            if (ec) return;
+            auto w = std::make_shared<websocket::stream<tcp::socket>>(std::move(s));
+            w->async_accept([this, w](beast::error_code ec2) {
+                if (ec2) return;
+                _ws = w;
+                ++_accepted;
+                _read(w);
+            });
+            _accept();
+        });
+    }
+    void _read(std::shared_ptr<websocket::stream<tcp::socket>> w) {
+        auto buf = std::make_shared<beast::flat_buffer>();
+        w->async_read(*buf, [this, w, buf](beast::error_code ec, size_t) {
+            if (ec) return;
+            const Json::Value m = Json::parse(beast::buffers_to_string(buf->data()));
+            std::vector<Json::Value> out;
+            {
+                std::lock_guard<std::mutex> l(_mu);
+                _got.push_back(m);
+                if (_script) out = _script(m);
+            }
+            for (const Json::Value& o : out) _write(Json::dump(o));
+            _read(w);
+        });
+    }
+
+    asio::io_context _ioc;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> _work{
+        asio::make_work_guard(_ioc)};
+    tcp::acceptor _acc;
+    std::shared_ptr<websocket::stream<tcp::socket>> _ws;
+    std::atomic<int> _accepted{0};
+    std::mutex _mu;
+    std::vector<Json::Value> _got;
+    Script _script;
+    std::thread _thread;
+};
+
+// What the game server does with a chat line and a question: the line goes back to the room with the
+// sender's nickname; a question gets "helper_thinking" for the room, then zu's answer.
+inline LoopbackServer::Script game_server_script(const std::string& nick, const std::string& answer) {
+    return [nick, answer](const Json::Value& m) {
+        std::vector<Json::Value> out;
+        const std::string t = Json::str(m, "t", "");
+        if (t == "chat") {
+            out.push_back({{"t", "chat"},
+                           {"scope", Json::str(m, "scope", "")},
+                           {"from", nick},
+                           {"text", Json::str(m, "text", "")}});
+        } else if (t == "helper_ask") {
+            const std::string q =
+                Json::str(m, "kind", "") == "quick"
+                    ? NetProtocol::HELPER_QUICK[static_cast<size_t>(Json::integer(m, "quick", 0, 0, 3))]
+                    : Json::str(m, "text", "");
+            out.push_back({{"t", "helper_thinking"}, {"asker", nick}, {"question", q}});
+            out.push_back({{"t", "helper_say"}, {"text", answer}, {"voice", "zu"}, {"voice_id", "daruv"}});
+        }
+        return out;
+    };
+}
+
+// A fresh user data folder, removed at the end.
+class TempUserDir {
+public:
+    TempUserDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "carom-chat-XXXXXX").string();
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        char* d = mkdtemp(buf.data());
+        path = d ? d : tmpl;
+        setenv("XDG_DATA_HOME", path.c_str(), 1);
+    }
+    ~TempUserDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::string file(const std::string& name) const {
+        std::filesystem::create_directories(path + "/carom");
+        return path + "/carom/" + name;
+    }
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(file(name), std::ios::binary) << text;
+    }
+    std::string read(const std::string& name) const {
+        std::ifstream in(file(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string path;
+};
+
+// The node that holds the box: it updates the connection every frame, hands it to the box, and answers
+// the box's questions about the game on screen and its popup.
+class HostNode : public Control, public ChatBoxHost {
+public:
+    HostNode() : Control("Host") { set_mouse_filter(MouseFilter::PASS); }
+    OnlineClient* net = nullptr;
+    bool vs_ai = false;
+    int toggles = 0;
+    OnlineClient* chat_client() const override { return net; }
+    bool chat_vs_ai() const override { return vs_ai; }
+    bool chat_toggle() override {
+        ++toggles;
+        return true;
+    }
+    void process(double dt) override {
+        if (net) net->update(dt);
+    }
+};
+
+}  // namespace chat_test
+
+class ChatScene : public ::testing::Test {
+protected:
+    std::unique_ptr<chat_test::TempUserDir> dir;
+    std::unique_ptr<chat_test::LoopbackServer> server;
+    std::unique_ptr<OnlineClient> net;
+    std::unique_ptr<HeadlessPlatform> platform;
+    std::unique_ptr<SceneTree> tree;
+    chat_test::HostNode* host = nullptr;
+    ChatBox* box = nullptr;
+
+    void SetUp() override {
+        dir = std::make_unique<chat_test::TempUserDir>();
+        Clock::main().set_fixed_step(true);
+        Clock::main().reset();
+        UiTheme::install();
+    }
+    void TearDown() override { stop(); }
+
+    void stop() {
+        tree.reset();
+        box = nullptr;
+        host = nullptr;
+        if (platform) platform->shutdown();
+        platform.reset();
+        net.reset();
+        server.reset();
+    }
+
+    // Starts a server and a connection to it (open when this returns).
+    void connect() {
+        server = std::make_unique<chat_test::LoopbackServer>();
+        net = std::make_unique<OnlineClient>();
+        net->connect_to(server->url());
+        ASSERT_TRUE(pump_client([&] { return net->is_open() && server->accepted() > 0; }));
+    }
+    // Updates the connection alone (before the scene exists).
+    template <class F>
+    bool pump_client(F cond) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < end) {
+            net->update(0.001);
+            if (cond()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return cond();
+    }
+
+    // Builds the scene: a host filling the canvas and the box inside it, set up by `setup` before it
+    // enters the tree. The box gets the connection through its host (the online screen's way) unless the
+    // setup gives it one.
+    void start(const std::function<void(ChatBox&)>& setup, Rect2f rect = {100, 40, 900, 780}) {
+        platform = std::make_unique<HeadlessPlatform>();
+        PlatformOptions opt;
+        opt.gl = false;
+        opt.fixed_step = true;
+        opt.window_size = {1920, 864};
+        ASSERT_TRUE(platform->init(opt));
+        tree = std::make_unique<SceneTree>();
+        platform->attach(*tree);
+        auto h = std::make_unique<chat_test::HostNode>();
+        h->net = net.get();
+        h->set_rect({0, 0, 1920, 864});
+        auto b = std::make_unique<ChatBox>();
+        b->screen = h.get();
+        b->set_rect(rect);
+        if (setup) setup(*b);
+        box = h->add(std::move(b));
+        host = h.get();
+        tree->set_current_scene(std::move(h));
+        frame(2);
+    }
+
+    void frame(int n = 1) {
+        for (int i = 0; i < n; ++i) platform->frame(*tree);
+    }
+    // Frames (each 1/60 s) until cond holds, giving the server thread time to answer; false after `max`.
+    template <class F>
+    bool run_until(F cond, int max = 600) {
+        for (int i = 0; i < max; ++i) {
+            if (cond()) return true;
+            frame();
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        return cond();
+    }
+    // Lets the press debounce pass.
+    void settle() { frame(30); }
+
+    void click(Control* c) {
+        ASSERT_NE(c, nullptr);
+        const Vec2f p = c->global_rect().center();
+        tree->inject(InputEvent::mouse_button(p, MouseButton::LEFT, true));
+        frame();
+        tree->inject(InputEvent::mouse_button(p, MouseButton::LEFT, false));
+        frame();
+    }
+    // Types into the box's field and presses Enter, as a player does.
+    void type_and_enter(const std::string& text) {
+        LineEdit* f = box->input_field();
+        ASSERT_NE(f, nullptr);
+        f->grab_focus();
+        f->set_text("");
+        tree->inject(InputEvent::text_input(text));
+        frame();
+        tree->inject(InputEvent::key_event(Key::ENTER, true));
+        tree->inject(InputEvent::key_event(Key::ENTER, false));
+        frame();
+    }
+    std::vector<std::string> kinds() const {
+        std::vector<std::string> out;
+        for (const auto& r : box->rows()) out.push_back(r.kind);
+        return out;
+    }
+};

@@ -1,0 +1,333 @@
+#pragma once
+// The real online screen in a scene tree on the fixed-step clock, connected to a WebSocket server on this
+// machine that the test scripts: it records every message the screen sends and sends what the test tells
+// it to. A fresh user data folder per test holds "online.cfg" (the block list among it).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/music_player.h"
+#include "engine/canvas.h"
+#include "engine/core/args.h"
+#include "engine/core/clock.h"
+#include "engine/core/json.h"
+#include "engine/platform.h"
+#include "engine/scene_tree.h"
+#include "engine/widgets/button.h"
+#include "engine/widgets/label.h"
+#include "engine/widgets/line_edit.h"
+#include "online/net/online_client.h"
+#include "online/ui/online_screen.h"
+#include "ui/app_fonts.h"
+
+namespace online_ui_test {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = boost::beast::websocket;
+using tcp = boost::asio::ip::tcp;
+using V = Json::Value;
+
+// A fresh user data folder, removed again at the end.
+class TempUserDir {
+public:
+    TempUserDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "carom-online-XXXXXX").string();
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        char* d = mkdtemp(buf.data());
+        path = d ? d : tmpl;
+        setenv("XDG_DATA_HOME", path.c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    ~TempUserDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::string path;
+};
+
+// A loopback WebSocket server on its own thread, one connection at a time (a new one replaces the old).
+class ScriptServer {
+public:
+    ScriptServer() : _acc(_ioc, tcp::endpoint(asio::ip::address_v4::loopback(), 0)) {
+        _accept();
+        _thread = std::thread([this] { _ioc.run(); });
+    }
+    ~ScriptServer() {
+        asio::post(_ioc, [this] {
+            beast::error_code ec;
+            _acc.close(ec);
+            if (_ws) _ws->next_layer().close(ec);
+        });
+        _work.reset();
+        _ioc.stop();
+        _thread.join();
+    }
+    std::string url() const { return "ws://127.0.0.1:" + std::to_string(_acc.local_endpoint().port()); }
+    int accepted() const { return _accepted; }
+    // Everything received so far, decoded, in order.
+    std::vector<V> received() {
+        std::lock_guard<std::mutex> l(_mu);
+        return _got;
+    }
+    void forget() {
+        std::lock_guard<std::mutex> l(_mu);
+        _got.clear();
+    }
+    // The received messages of one type.
+    std::vector<V> of(const std::string& t) {
+        std::vector<V> out;
+        for (const auto& m : received())
+            if (Json::str(m, "t", "") == t) out.push_back(m);
+        return out;
+    }
+    void say(const V& m) { say_text(Json::dump(m)); }
+    void say_text(const std::string& text) {
+        asio::post(_ioc, [this, text] {
+            if (!_ws) return;
+            beast::error_code ec;
+            _ws->text(true);
+            _ws->write(asio::buffer(text), ec);
+            ++_said;
+        });
+    }
+    int said() const { return _said; }
+
+private:
+    void _accept() {
+        _acc.async_accept([this](beast::error_code ec, tcp::socket s) {
+            if (ec) return;
+            auto w = std::make_shared<websocket::stream<tcp::socket>>(std::move(s));
+            w->async_accept([this, w](beast::error_code ec2) {
+                if (ec2) return;
+                _ws = w;
+                ++_accepted;
+                _read(w);
+            });
+            _accept();
+        });
+    }
+    void _read(std::shared_ptr<websocket::stream<tcp::socket>> w) {
+        auto buf = std::make_shared<beast::flat_buffer>();
+        w->async_read(*buf, [this, w, buf](beast::error_code ec, size_t) {
+            if (ec) return;
+            {
+                std::lock_guard<std::mutex> l(_mu);
+                _got.push_back(Json::parse(beast::buffers_to_string(buf->data())));
+            }
+            _read(w);
+        });
+    }
+
+    asio::io_context _ioc;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> _work{
+        asio::make_work_guard(_ioc)};
+    tcp::acceptor _acc;
+    std::shared_ptr<websocket::stream<tcp::socket>> _ws;
+    std::atomic<int> _accepted{0};
+    std::atomic<int> _said{0};
+    std::mutex _mu;
+    std::vector<V> _got;
+    std::thread _thread;
+};
+
+// Texts of every label and button under a node, in tree order (hidden ones left out).
+inline void collect_texts(const Node* n, std::vector<std::string>& out) {
+    if (!n->visible()) return;
+    if (auto* l = dynamic_cast<const Label*>(n)) out.push_back(AppFonts::plain(l->text()));
+    if (auto* b = dynamic_cast<const Button*>(n)) out.push_back(b->text());
+    for (const Node* c : n->children()) collect_texts(c, out);
+}
+
+}  // namespace online_ui_test
+
+class OnlineScreenTest : public ::testing::Test {
+protected:
+    using V = online_ui_test::V;
+    std::unique_ptr<online_ui_test::TempUserDir> dir;
+    std::unique_ptr<online_ui_test::ScriptServer> server;
+    std::unique_ptr<HeadlessPlatform> platform;  // only for pictures
+    std::unique_ptr<SceneTree> tree;
+    OnlineScreen* screen = nullptr;
+
+    // Pictures: the screen drawn on an offscreen GL canvas of the design size.
+    virtual bool want_gl() const { return false; }
+    // The server the screen talks to: the scripted one unless a fixture starts another.
+    virtual void start_server() { server = std::make_unique<online_ui_test::ScriptServer>(); }
+    virtual std::string server_url() const { return server->url(); }
+    virtual void stop_server() { server.reset(); }
+    // Runs once a frame before the tree's frame (other connections of a test).
+    virtual void on_frame() {}
+
+    void SetUp() override {
+        dir = std::make_unique<online_ui_test::TempUserDir>();
+        Clock::main().set_fixed_step(true);
+        Clock::main().reset();
+        start_server();
+        tree = std::make_unique<SceneTree>();
+        if (want_gl()) {
+            platform = std::make_unique<HeadlessPlatform>();
+            PlatformOptions opt;
+            opt.gl = true;
+            opt.fixed_step = true;
+            opt.window_size = {1920, 864};
+            if (!platform->init(opt)) GTEST_SKIP() << "no offscreen GL context";
+            platform->attach(*tree);
+        }
+        auto s = std::make_unique<OnlineScreen>(Args::from({"--online-server=" + server_url()}));
+        screen = s.get();
+        tree->set_current_scene(std::move(s));
+        frame(2);
+    }
+    void TearDown() override {
+        tree.reset();
+        screen = nullptr;
+        if (platform) platform->shutdown();
+        platform.reset();
+        MusicPlayer::free_player();
+        stop_server();
+        dir.reset();
+    }
+
+    void frame(int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            on_frame();
+            if (platform) {
+                platform->frame(*tree);
+                continue;
+            }
+            Clock::main().tick();
+            tree->step(Clock::FIXED_DT);
+        }
+    }
+    // Runs frames until the condition holds, for at most two seconds of real time (the server runs on
+    // its own thread); a few frames more so that deferred placements and layouts have run.
+    bool until(const std::function<bool()>& cond) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < end) {
+            frame();
+            if (cond()) {
+                frame(2);
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return cond();
+    }
+    // The server says m; frames run until the screen has had it.
+    void say(const V& m) {
+        int seen = 0;
+        const int id = screen->client->message.connect([&seen](const V&) { ++seen; });
+        server->say(m);
+        EXPECT_TRUE(until([&] { return seen > 0; })) << "never arrived: " << Json::dump(m);
+        screen->client->message.disconnect(id);
+    }
+    // The screen connected to the server and logged in as a member (or a guest) with this nickname.
+    void enter(const std::string& nick = "나야", bool as_guest = false, V profile = V::object()) {
+        screen->client->connect_to(server_url());
+        ASSERT_TRUE(until([&] { return screen->client->is_open(); })) << "no connection";
+        if (!profile.contains("nick")) profile["nick"] = nick;
+        say({{"t", "auth_ok"},
+             {"token", as_guest ? "" : "TK"},
+             {"login", as_guest ? "" : "me01"},
+             {"guest", as_guest},
+             {"nick", nick},
+             {"profile", profile}});
+    }
+    void lobby_msg(const V& rooms, int online = 3, int ai = 0) {
+        say({{"t", "lobby"}, {"rooms", rooms}, {"online", online}, {"ai", ai}});
+    }
+    // Messages of a type that the screen sent, waiting up to two seconds for at least `n`.
+    std::vector<V> sent(const std::string& t, size_t n = 1) {
+        until([&] { return server->of(t).size() >= n; });
+        return server->of(t);
+    }
+    // Frames for a short real-time wait, so that anything sent meanwhile has reached the server.
+    void settle() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+        while (std::chrono::steady_clock::now() < end) {
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    // Nothing of this type arrives within that wait.
+    bool nothing_sent(const std::string& t) {
+        settle();
+        return server->of(t).empty();
+    }
+    // Lets the screen's press interval pass, so the next press is taken.
+    void pass_press_gap() { Clock::main().advance_frames(30); }
+
+    // ---- finding things ----
+    template <class T = Control>
+    T* find(const std::string& name, const Node* under = nullptr) const {
+        return (under ? under : static_cast<const Node*>(screen))->find<T>(name);
+    }
+    Button* button(const std::string& text, const Node* under = nullptr) const {
+        std::function<Button*(const Node*)> walk = [&](const Node* n) -> Button* {
+            if (!n->visible()) return nullptr;
+            if (auto* b = dynamic_cast<const Button*>(n); b && b->text() == text)
+                return const_cast<Button*>(b);
+            for (const Node* c : n->children())
+                if (Button* f = walk(c)) return f;
+            return nullptr;
+        };
+        return walk(under ? under : screen);
+    }
+    std::vector<std::string> texts(const Node* under = nullptr) const {
+        std::vector<std::string> out;
+        online_ui_test::collect_texts(under ? under : screen, out);
+        return out;
+    }
+    bool shows(const std::string& text, const Node* under = nullptr) const {
+        for (const auto& t : texts(under))
+            if (t == text) return true;
+        return false;
+    }
+    std::string joined(const Node* under = nullptr) const {
+        std::string s;
+        for (const auto& t : texts(under)) s += t + " | ";
+        return s;
+    }
+    void click(const Control* c) {
+        ASSERT_NE(c, nullptr);
+        const Vec2f p = c->global_rect().center();
+        tree->inject(InputEvent::mouse_motion(p, {0, 0}));
+        tree->inject(InputEvent::mouse_button(p, MouseButton::LEFT, true));
+        tree->inject(InputEvent::mouse_button(p, MouseButton::LEFT, false));
+        frame(2);
+    }
+    void click_at(Vec2f p) {
+        tree->inject(InputEvent::mouse_motion(p, {0, 0}));
+        tree->inject(InputEvent::mouse_button(p, MouseButton::LEFT, true));
+        tree->inject(InputEvent::mouse_button(p, MouseButton::LEFT, false));
+        frame(2);
+    }
+    // Presses a button by its text after the press interval has passed.
+    void press(const std::string& text, const Node* under = nullptr) {
+        pass_press_gap();
+        Button* b = button(text, under);
+        ASSERT_NE(b, nullptr) << "no button " << text << " in: " << joined(under);
+        click(b);
+    }
+    void type(LineEdit* e, const std::string& text) {
+        ASSERT_NE(e, nullptr);
+        click(e);
+        tree->inject(InputEvent::text_input(text));
+        frame();
+    }
+};

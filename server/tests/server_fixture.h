@@ -1,0 +1,175 @@
+#pragma once
+// An in-process server on 127.0.0.1 (any free port, plain WebSocket, a database in a fresh temporary
+// folder, cheap password hashes, quick broadcasts) and the small steps the server tests repeat.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ai/ai_brain.h"
+#include "server/referee.h"
+#include "server/server.h"
+#include "server/tests/raw_client.h"
+#include "shot/shot_input.h"
+#include "shot/stroke_type.h"
+
+using V = NetProtocol::Value;
+using M = NetProtocol::Message;
+
+inline std::string temp_dir() {
+    std::string t = (std::filesystem::temp_directory_path() / "carom-server-test-XXXXXX").string();
+    char* d = mkdtemp(t.data());
+    return d ? std::string(d) : std::string();
+}
+
+inline ServerOptions test_options(const std::string& dir) {
+    ServerOptions o = ServerOptions::for_tests();
+    // This fixture keeps its own folder (the restart tests open the database after the server is gone).
+    std::error_code ec;
+    std::filesystem::remove_all(o.remove_dir_at_stop, ec);
+    o.remove_dir_at_stop.clear();
+    o.db_path = dir + "/server.db";
+    o.min_target = 1;
+    o.operator_code = "op-secret-1";
+    return o;
+}
+
+struct TestServer {
+    std::string dir = temp_dir();
+    ServerOptions options = test_options(dir);
+    std::unique_ptr<Server> server;
+
+    explicit TestServer(const std::function<void(ServerOptions&)>& tweak = {}) {
+        if (tweak) tweak(options);
+        start();
+    }
+    ~TestServer() {
+        server.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    void start() {
+        server = std::make_unique<Server>(options);
+        std::string err;
+        EXPECT_TRUE(server->start(&err)) << err;
+    }
+    int port() const { return server->port(); }
+};
+
+inline M msg(const char* t) {
+    M m = M::object();
+    m["t"] = t;
+    return m;
+}
+
+// Registers a member and waits for "auth_ok"; the token comes back.
+inline std::string enter(RawClient& c, const std::string& login, const std::string& nick,
+                         const std::string& code = "") {
+    M m = msg("register");
+    m["login"] = login;
+    m["pw"] = "secret-" + login;
+    m["helper_mode"] = "normal";
+    m["nick"] = nick;
+    m["age14"] = true;
+    if (!code.empty()) m["code"] = code;
+    c.send(m);
+    auto ok = c.wait("auth_ok");
+    EXPECT_TRUE(ok.has_value()) << "no auth_ok for " << login;
+    return ok ? Json::str(*ok, "token") : std::string();
+}
+
+inline std::optional<V> login(RawClient& c, const std::string& id, const std::string& pw) {
+    M m = msg("login");
+    m["login"] = id;
+    m["pw"] = pw;
+    m["helper_mode"] = "normal";
+    c.send(m);
+    std::optional<V> ok = c.wait("auth_ok", 3.0);
+    return ok;
+}
+
+// A room of two members with the given target and shot clock, started; gives the seat of each.
+struct TwoSeats {
+    int a_seat = -1, b_seat = -1;
+    V a_snap, b_snap;
+};
+inline TwoSeats start_match(RawClient& a, RawClient& b, int target = 1, int shot_time = 0) {
+    static int rooms = 0;
+    const std::string title = "시합" + std::to_string(++rooms);
+    M create = msg("room_create");
+    create["title"] = title;
+    create["pw"] = "";
+    create["settings"] = {{"target", target}, {"shot_time", shot_time}};
+    a.send(create);
+    auto room = a.wait("room");
+    EXPECT_TRUE(room.has_value());
+    auto lobby = b.wait("lobby");
+    int id = -1;
+    for (int tries = 0; tries < 50 && id < 0; ++tries) {
+        if (lobby)
+            for (const auto& r : Json::get(*lobby, "rooms"))
+                if (Json::str(r, "title") == title) id = Json::integer(r, "id", -1);
+        if (id < 0) lobby = b.wait("lobby", 0.2);
+    }
+    EXPECT_GE(id, 0);
+    M join = msg("room_join");
+    join["room"] = id;
+    b.send(join);
+    EXPECT_TRUE(b.wait("room").has_value());
+    a.send(msg("room_start"));
+    TwoSeats s;
+    auto sa = a.wait("match_start"), sb = b.wait("match_start");
+    EXPECT_TRUE(sa && sb);
+    if (!sa || !sb) return s;
+    s.a_snap = Json::get(*sa, "match");
+    s.b_snap = Json::get(*sb, "match");
+    s.a_seat = Json::integer(s.a_snap, "you", -1);
+    s.b_seat = Json::integer(s.b_snap, "you", -1);
+    return s;
+}
+
+inline M shot(const NetServerMessages::Input& in, int seq) {
+    M m = NetProtocol::shot_input(in.aim_deg, in.speed, in.side, in.vert, in.elev, in.stroke, in.power);
+    m["t"] = "shot";
+    m["seq"] = seq;
+    return m;
+}
+
+// A soft shot that touches nothing: it never scores.
+inline NetServerMessages::Input miss_shot() {
+    NetServerMessages::Input in;
+    in.aim_deg = 90.0;
+    in.speed = 0.4;
+    in.power = 0.2;
+    return in;
+}
+
+// A break that scores on the normal cloth from the rack on the +1 side (found once by the AI's search and
+// checked by the referee).
+inline std::optional<NetServerMessages::Input> scoring_break() {
+    static std::optional<NetServerMessages::Input> found;
+    static bool tried = false;
+    if (tried) return found;
+    tried = true;
+    const auto rack = Referee::rack(0, 1.0);
+    for (int seed = 1; seed <= 6 && !found; ++seed) {
+        AiBrain b(AiBrain::MAX, seed);
+        b.break_shot = true;
+        const ShotPlan p = b.think(rack, 0, Referee::params(1));
+        NetServerMessages::Input in;
+        in.aim_deg = p.aim_deg;
+        in.stroke = p.stroke;
+        in.speed = ShotInput::speed_for_power(p.power) * StrokeType::speed_mul(p.stroke);
+        in.side = p.side;
+        in.vert = p.vert;
+        in.elev = p.elevation_deg;
+        in.power = 0.5;
+        const auto o = Referee::play(rack, MatchState::create(1, {"a", "b"}, {0, 1}), true, 1, in);
+        if (o.verdict.scored) found = in;
+    }
+    return found;
+}
