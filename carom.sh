@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build pkg-config git
-  libsdl2-dev libepoxy-dev libfreetype-dev libfontconfig-dev libvorbis-dev
+  libsdl2-dev libx11-dev libxext-dev libepoxy-dev libfreetype-dev libfontconfig-dev libvorbis-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libstb-dev libboost-dev libssl-dev libsodium-dev libsqlite3-dev
   fonts-nanum fonts-dejavu-core fonts-noto-color-emoji
   libgl1-mesa-dri libegl-mesa0 xvfb xauth sox)

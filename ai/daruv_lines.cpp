@@ -161,7 +161,8 @@ std::string DaruvLines::call_name(const std::string& name) {
     std::string s = name;
     for (size_t at; (at = s.find("(나)")) != std::string::npos;) s.erase(at, std::string_view("(나)").size());
     s = trim_spaces(s);
-    if (s.empty()) return "";
+    // "나" is the player's own name in a match: the companion speaks to them without a name.
+    if (s.empty() || s == "나") return "";
     for (const char* b : BALL_NAMES)
         if (s == b) return "";
     if (s.rfind("플레이어", 0) == 0) return "";

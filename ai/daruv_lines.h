@@ -36,7 +36,8 @@ public:
     static std::string quick_answer(int q, const Json::Value& rec, const Json::Value& last, int pick = 0);
     static std::string cheer(const std::string& shooter, bool scored, const std::string& reason, int run, bool miscue,
                              int pick = 0, bool mine = false);
-    // The name to address a shooter by, "" when the comment carries no address.
+    // The name to address a shooter by, "" when the comment carries no address (a ball or seat name, the
+    // player's own "나").
     static std::string call_name(const std::string& name);
     static std::string chat_fallback(int pick = 0);
 };

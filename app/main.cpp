@@ -1,6 +1,7 @@
 // The carom program: parses the process arguments, creates the platform and runs the scene tree.
 //
 //   carom [--headless] [--quit-after-frames=N] [--fixed-step] [--size=WxH] [--no-vsync] [-- user args]
+//   carom --help | -h     prints the usage of these options and ends with status 0
 //
 // --headless runs without a window (recording canvas, or offscreen GL with --headless-gl); with
 // --quit-after-frames the program ends with status 0 after N frames.
@@ -40,6 +41,27 @@ private:
     AudioOutput* _out;
 };
 
+constexpr const char* USAGE =
+    "사용법: carom [프로그램 옵션] [-- 게임 인자]\n"
+    "  --headless              창 없이 실행 (기록 캔버스)\n"
+    "  --headless-gl           창 없이 화면 밖 OpenGL로 그리기 (--headless와 함께)\n"
+    "  --size=WxH              창 크기 (16..16384, 기본 1280x576)\n"
+    "  --quit-after-frames=N   N 프레임을 돌고 상태 0으로 끝내기\n"
+    "  --fixed-step            모든 프레임을 정확히 1/60초로 (스크립트 실행)\n"
+    "  --no-vsync              수직 동기 끄기 (그래도 초당 60프레임까지)\n"
+    "  -h, --help              이 도움말을 보이고 끝내기\n"
+    "\"--\" 뒤의 인자는 게임 화면이 읽어요 (\"--\"가 없으면 모든 인자).\n";
+
+// "--help" or "-h" among the program's own arguments (before a lone "--").
+bool wants_help(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--") return false;
+        if (a == "--help" || a == "-h") return true;
+    }
+    return false;
+}
+
 // "--key value" for the numeric keys is accepted as well as "--key=value".
 std::vector<std::string> normalise(int argc, char** argv) {
     std::vector<std::string> out;
@@ -57,6 +79,10 @@ std::vector<std::string> normalise(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (wants_help(argc, argv)) {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
     Args args = Args::from(normalise(argc, argv));
     PlatformOptions opt;
     opt.title = "carom";
@@ -107,6 +133,14 @@ int main(int argc, char** argv) {
         else
             tree.set_current_scene(GameMain::make_scene(user));
         code = platform->run(tree);
+        // A self-check run ends the program itself with its verdict: stopping at the frame limit before
+        // that means the run never finished, which is a failure.
+        if (user.has("autoplay") && !tree.quit_requested() && opt.max_frames >= 0 &&
+            platform->frames_run() >= opt.max_frames) {
+            std::printf("[자동 시험] 프레임 한도 %d에 닿도록 끝나지 않아 실패로 끝내요\n", opt.max_frames);
+            std::fflush(stdout);
+            code = 1;
+        }
     }
     MusicPlayer::free_player();
     audio.reset();

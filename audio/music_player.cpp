@@ -175,10 +175,10 @@ void MusicPlayer::set_in_match(bool on) {
 }
 
 bool MusicPlayer::load_settings() {
-    std::string text;
-    if (!Paths::read_file(_settings, text)) return false;
     ConfigFile cfg;
-    cfg.parse(text);  // damaged lines are skipped; what could be read counts
+    // Damaged lines are skipped and what could be read counts; the sound bank, which reads the same
+    // file, reports the damage.
+    if (!cfg.load(_settings) && cfg.sections().empty()) return false;
     if (auto m = number(cfg, "volume", "master")) master = std::clamp(*m, 0.0, 1.0);
     if (auto m = number(cfg, "volume", "music")) music = std::clamp(*m, 0.0, 1.0);
     // Only the stored switch; the track is not touched here, so loading never starts and cuts a song.

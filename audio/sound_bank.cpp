@@ -466,11 +466,16 @@ bool SoundBank::load_settings() {
     // never starts a match song only to cut it again.
     _loading = true;
     reset_volumes();
-    std::string text;
-    const bool ok = Paths::read_file(settings_path.empty() ? SETTINGS_PATH() : settings_path, text);
+    ConfigFile cfg;
+    const bool clean = cfg.load(settings_path.empty() ? SETTINGS_PATH() : settings_path);
+    // A missing file keeps the defaults quietly; a damaged one keeps the lines that could be read (or
+    // none: a folder, a file over the size cap) and says so once.
+    if (!clean && !cfg.missing()) {
+        std::printf("[소리] %s 파일을 다 읽지 못해 나머지는 기본값을 써요 (%s)\n", SETTINGS_FILE, cfg.error().c_str());
+        std::fflush(stdout);
+    }
+    const bool ok = clean || !cfg.sections().empty();
     if (ok) {
-        ConfigFile cfg;
-        cfg.parse(text);  // damaged lines are skipped
         for (const char* key : VOLUME_KEYS)
             if (auto v = number(cfg, "volume", key)) set_volume(key, *v);
         set_music_in_match(cfg.get_bool("music", "in_match", true));

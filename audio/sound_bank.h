@@ -88,6 +88,7 @@ public:
     void set_muted(bool m);
     void reset_volumes();
     int save_settings();
+    // False when nothing could be read (no file, or a damaged one without a usable line).
     bool load_settings();
 
     // Playing.

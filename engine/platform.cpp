@@ -73,6 +73,17 @@ bool platform_options_from_args(const Args& args, const char* tag, PlatformOptio
     return true;
 }
 
+void Platform::push_device_event(SceneTree& tree, const InputEvent& px_event) {
+    InputEvent ev = px_event;
+    const ContentMapping m = window().mapping();
+    if (ev.is_pointer()) {
+        ev.pos = m.to_canvas(ev.pos);
+        ev.rel = {ev.rel.x / m.scale, ev.rel.y / m.scale};
+        if (ev.type == InputType::PAN) ev.delta = {ev.delta.x / m.scale, ev.delta.y / m.scale};
+    }
+    tree.inject(ev);
+}
+
 int Platform::run(SceneTree& tree) {
     attach(tree);
     _refit(tree);

@@ -53,6 +53,25 @@ public:
     virtual bool vsync() const { return false; }
     // Called at start and after every window size change, before the nodes are told.
     void set_fit_policy(FitPolicy f) { _fit = std::move(f); }
+    // Asks for a window of px pixels from the program; false where the platform cannot. The fit policy
+    // runs and the nodes are told when the new size has arrived (on one of the next frames).
+    virtual bool set_window_size(Vec2f px) {
+        (void)px;
+        return false;
+    }
+    // A pointer or touch event as the device gives it: pos and rel in window pixels. It takes the platform's
+    // own input path, the one real events take (SDL: its event queue and the translation of real events,
+    // window points and all; headless: the window's content mapping), and so reaches the tree in canvas
+    // units on the next frame. Other kinds of event go to the tree unchanged.
+    virtual void push_device_event(SceneTree& tree, const InputEvent& px_event);
+    // While on, real pointer input passes through the window to whatever lies beneath it and never reaches
+    // the tree; pushed events still do. False where the platform cannot let it through (it is then only
+    // kept from the tree). The headless platform has no real pointer: nothing to do.
+    virtual bool set_pointer_passthrough(bool on) {
+        _passthrough = on;
+        return true;
+    }
+    bool pointer_passthrough() const { return _passthrough; }
     // Reads the drawn frame back (GL platforms); empty without GL.
     virtual Image read_pixels() { return {}; }
     // Identity of the renderer running ("OpenGL 4.5 ... llvmpipe", or "recording").
@@ -80,6 +99,7 @@ protected:
     FitPolicy _fit;
     int _frames = 0;
     Vec2f _last_canvas{0, 0};
+    bool _passthrough = false;
 };
 
 class SdlWindow;
@@ -98,6 +118,9 @@ public:
     Image read_pixels() override;
     std::string renderer_name() const override;
     void attach(SceneTree& tree) override;
+    bool set_window_size(Vec2f px) override;
+    void push_device_event(SceneTree& tree, const InputEvent& px_event) override;
+    bool set_pointer_passthrough(bool on) override;
 
 protected:
     bool _poll(SceneTree& tree) override;
@@ -125,6 +148,10 @@ public:
     RecordingCanvas& recording() { return _rec; }
     // Changes the pretend window size (tests of resize and fit).
     void resize(Vec2f px);
+    bool set_window_size(Vec2f px) override {
+        resize(px);
+        return true;
+    }
 
 protected:
     bool _poll(SceneTree& tree) override;

@@ -1,12 +1,16 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "engine/core/clock.h"
+#include "engine/core/frame_pacer.h"
 #include "engine/platform.h"
+#include "engine/x11_input_shape.h"
 
 // SDL's key codes, scancodes, buttons and axes pass through unchanged: the engine's constants equal them.
 static_assert(Key::ESCAPE == SDLK_ESCAPE && Key::LEFT == SDLK_LEFT && Key::F12 == SDLK_F12 && Key::BACK == SDLK_AC_BACK);
@@ -49,6 +53,12 @@ struct SdlPlatform::Impl {
     std::vector<SDL_FingerID> fingers;  // slot = touch index; 0 marks a free slot
     std::vector<bool> finger_used;
     bool inited = false;
+    FramePacer pacer;
+    int pushed_mask = 0;  // mouse buttons held by pushed events
+
+    // Pushed events carry these device ids, so that real pointer input can be told apart.
+    static constexpr Uint32 PUSHED_MOUSE = 0x70757368;
+    static constexpr SDL_TouchID PUSHED_TOUCH = 0x70757368;
 
     Vec2f to_canvas(float x_points, float y_points) const {
         Vec2f s = window.point_scale();
@@ -207,6 +217,81 @@ void SdlPlatform::attach(SceneTree& tree) {
     // Controllers already plugged in are reported by SDL as added events on the first poll.
 }
 
+bool SdlPlatform::set_window_size(Vec2f px) {
+    if (!_d->window.win || px.x < 1 || px.y < 1) return false;
+    const Vec2f s = _d->window.point_scale();
+    SDL_SetWindowSize(_d->window.win, static_cast<int>(std::lround(px.x / s.x)),
+                      static_cast<int>(std::lround(px.y / s.y)));
+    return true;
+}
+
+void SdlPlatform::push_device_event(SceneTree& tree, const InputEvent& ev) {
+    SDL_Window* win = _d->window.win;
+    if (!win) return;
+    // Window pixels to what SDL reports: mouse positions in window points, touches normalised to the
+    // drawable.
+    const Vec2f s = _d->window.point_scale();
+    const Vec2f px = _d->window.size();
+    auto pt = [](float v, float k) { return static_cast<Sint32>(std::lround(v / k)); };
+    SDL_Event e{};
+    const Uint32 wid = SDL_GetWindowID(win);
+    switch (ev.type) {
+        case InputType::MOUSE_BUTTON:
+            e.type = ev.pressed ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            e.button.windowID = wid;
+            e.button.which = Impl::PUSHED_MOUSE;
+            e.button.button = static_cast<Uint8>(ev.button);
+            e.button.state = ev.pressed ? SDL_PRESSED : SDL_RELEASED;
+            e.button.clicks = ev.double_click ? 2 : 1;
+            e.button.x = pt(ev.pos.x, s.x);
+            e.button.y = pt(ev.pos.y, s.y);
+            break;
+        case InputType::MOUSE_MOTION:
+            e.type = SDL_MOUSEMOTION;
+            e.motion.windowID = wid;
+            e.motion.which = Impl::PUSHED_MOUSE;
+            e.motion.state = static_cast<Uint32>(ev.button_mask);
+            e.motion.x = pt(ev.pos.x, s.x);
+            e.motion.y = pt(ev.pos.y, s.y);
+            // As a device reports it: the step between two whole-point positions, so that a path of
+            // motions adds up to the distance between its ends.
+            e.motion.xrel = e.motion.x - pt(ev.pos.x - ev.rel.x, s.x);
+            e.motion.yrel = e.motion.y - pt(ev.pos.y - ev.rel.y, s.y);
+            break;
+        case InputType::TOUCH:
+        case InputType::TOUCH_DRAG:
+            if (px.x < 1 || px.y < 1) return;
+            e.type = ev.type == InputType::TOUCH_DRAG ? SDL_FINGERMOTION
+                                                      : (ev.pressed ? SDL_FINGERDOWN : SDL_FINGERUP);
+            e.tfinger.touchId = Impl::PUSHED_TOUCH;
+            e.tfinger.fingerId = ev.index + 1;
+            e.tfinger.x = ev.pos.x / px.x;
+            e.tfinger.y = ev.pos.y / px.y;
+            e.tfinger.dx = ev.rel.x / px.x;
+            e.tfinger.dy = ev.rel.y / px.y;
+            e.tfinger.pressure = 1.0f;
+            e.tfinger.windowID = wid;
+            break;
+        default:
+            // No device path of its own here (wheel, gestures, keys): the common mapping.
+            Platform::push_device_event(tree, ev);
+            return;
+    }
+    e.common.timestamp = SDL_GetTicks();
+    if (SDL_PushEvent(&e) < 0) {
+        std::printf("[화면] 이벤트를 넣지 못했어요: %s\n", SDL_GetError());
+        std::fflush(stdout);
+    }
+}
+
+bool SdlPlatform::set_pointer_passthrough(bool on) {
+    _passthrough = on;
+    if (!_d->window.win) return false;
+    // Real pointer events are dropped from here on either way; on X11 the window's input region is also
+    // emptied, so clicks reach the windows beneath it.
+    return x11_set_input_passthrough(_d->window.win, on);
+}
+
 bool SdlPlatform::_poll(SceneTree& tree) {
     Impl& d = *_d;
     SDL_Event e;
@@ -227,6 +312,7 @@ bool SdlPlatform::_poll(SceneTree& tree) {
             case SDL_APP_WILLENTERBACKGROUND: tree.notify(Notify::APP_PAUSED); break;
             case SDL_APP_DIDENTERFOREGROUND: tree.notify(Notify::APP_RESUMED); break;
             case SDL_MOUSEMOTION: {
+                if (_passthrough && e.motion.which != Impl::PUSHED_MOUSE) break;
                 float k = d.canvas_per_point();
                 InputEvent ev = InputEvent::mouse_motion(d.to_canvas(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)),
                                                          {e.motion.xrel * k, e.motion.yrel * k},
@@ -238,17 +324,27 @@ bool SdlPlatform::_poll(SceneTree& tree) {
             }
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
+                const bool pushed = e.button.which == Impl::PUSHED_MOUSE;
+                if (_passthrough && !pushed) break;
                 bool down = e.type == SDL_MOUSEBUTTONDOWN;
                 InputEvent ev = InputEvent::mouse_button(d.to_canvas(static_cast<float>(e.button.x), static_cast<float>(e.button.y)),
                                                          e.button.button, down, mods_of(SDL_GetModState()),
                                                          down && e.button.clicks >= 2);
-                ev.button_mask = static_cast<int>(SDL_GetMouseState(nullptr, nullptr));
+                if (pushed) {
+                    // SDL keeps no button state for pushed events: the platform holds their own.
+                    const int bit = MouseButton::mask(e.button.button);
+                    d.pushed_mask = down ? (d.pushed_mask | bit) : (d.pushed_mask & ~bit);
+                    ev.button_mask = d.pushed_mask;
+                } else {
+                    ev.button_mask = static_cast<int>(SDL_GetMouseState(nullptr, nullptr));
+                }
                 ev.emulated = e.button.which == SDL_TOUCH_MOUSEID;
                 tree.inject(ev);
                 break;
             }
             case SDL_MOUSEWHEEL: {
                 if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+                if (_passthrough && e.wheel.which != Impl::PUSHED_MOUSE) break;
                 float dx = e.wheel.preciseX, dy = e.wheel.preciseY;
                 if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dx = -dx, dy = -dy;
                 int mx = 0, my = 0;
@@ -261,6 +357,7 @@ bool SdlPlatform::_poll(SceneTree& tree) {
             }
             case SDL_FINGERDOWN:
             case SDL_FINGERUP: {
+                if (_passthrough && e.tfinger.touchId != Impl::PUSHED_TOUCH) break;
                 bool down = e.type == SDL_FINGERDOWN;
                 int idx = d.finger_index(e.tfinger.fingerId, down);
                 if (idx < 0) break;
@@ -269,6 +366,7 @@ bool SdlPlatform::_poll(SceneTree& tree) {
                 break;
             }
             case SDL_FINGERMOTION: {
+                if (_passthrough && e.tfinger.touchId != Impl::PUSHED_TOUCH) break;
                 int idx = d.finger_index(e.tfinger.fingerId, true);
                 Vec2f px = d.window.size();
                 float s = d.window.mapping().scale;
@@ -340,4 +438,12 @@ void SdlPlatform::_present() {
     // Swapping a minimised window returns at once; without a pause the loop would spin a core.
     if (SDL_GetWindowFlags(_d->window.win) & SDL_WINDOW_MINIMIZED) SDL_Delay(16);
     else SDL_GL_SwapWindow(_d->window.win);
+    // Fixed-step runs go as fast as they can; a real one never outruns the display, even where the
+    // swap does not wait for it.
+    if (Clock::main().fixed_step()) return;
+    SDL_DisplayMode mode{};
+    const double hz = SDL_GetWindowDisplayMode(_d->window.win, &mode) == 0 ? mode.refresh_rate : 0.0;
+    const double now = static_cast<double>(Clock::main().usec()) * 1e-6;
+    const double w = _d->pacer.wait(now, FramePacer::interval(_vsync, hz));
+    if (w > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(w));
 }

@@ -20,6 +20,7 @@ std::vector<Vec2> points_from(const Json::Value& a, size_t cap) {
         if (!p.is_array() || p.size() != 2) continue;
         double x = Json::as_num(p[0], NAN), y = Json::as_num(p[1], NAN);
         if (!std::isfinite(x) || !std::isfinite(y)) continue;
+        if (std::fabs(x) > ExplainLine::LIMIT_X || std::fabs(y) > ExplainLine::LIMIT_Y) continue;
         out.push_back({x, y});
     }
     return out;

@@ -424,9 +424,9 @@ void GameMain::_start_roll() {
         const BallState* cb = ball_by_id(cue_id());
         if (!cb) return;
         Vec2 d = input.aim_dir();
-        double speed = input.speed() * StrokeType::speed_mul(input.stroke);
-        res = StrokeType::simulate(sim, input.stroke, balls, cue_id(), d, speed, input.side, input.vert,
-                                   input.elevation_deg, FRAME_DT);
+        // The bar speed with the stroke's factor, as the preview and a shot message have it.
+        res = StrokeType::simulate(sim, input.stroke, balls, cue_id(), d, input.speed(), input.side,
+                                   input.vert, input.elevation_deg, FRAME_DT);
     }
     last_miscue = res->miscue;
     game_sound::restart_shot(*this);

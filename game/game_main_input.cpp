@@ -15,6 +15,7 @@
 #include "game/lesson_parts.h"
 #include "game/offline/ai_panel.h"
 #include "game/offline/ai_player.h"
+#include "game/panels/pad_input.h"
 #include "game/panels/settings_panel.h"
 #include "online/net/online_client.h"
 #include "render/table_view.h"
@@ -187,6 +188,8 @@ void GameMain::unhandled_input(InputEvent& ev) {
 }
 
 void GameMain::_on_key(const InputEvent& ev) {
+    // An open dialog (first screen, exit confirmation, HUD menu, result panel) takes its navigation keys.
+    if (pad && pad->dialog_key(ev)) return;
     const bool shift = ev.mods & KeyMod::SHIFT;
     const bool ctrl = ev.mods & (KeyMod::CTRL | KeyMod::META);
     auto aim = [this](auto f) { _if_aim(f); };

@@ -37,7 +37,11 @@ void GameMain::_load_settings() {
     }
 
     break_side = f.get_double(SEC, "break_side", 1.0) >= 0 ? 1.0 : -1.0;
-    if (!args.has("view")) set_view_setting(f.get_int(SEC, "view_setting", view_setting) == 1 ? FIXED : AUTO);
+    if (!args.has("view")) {
+        // 0 and 1 are the two views; any other value is unknown and reads as the default.
+        const int v = f.get_int(SEC, "view_setting", FIXED);
+        set_view_setting(v == AUTO ? AUTO : FIXED);
+    }
     if (f.has(SEC, "ghost_ball")) {
         AssistOptions a;
         a.aim_line = f.get_bool(SEC, "aim_line", true);

@@ -1,10 +1,14 @@
 #include "game/game_sound.h"
 
+#include <filesystem>
+
 #include "ai/ai_players.h"
 #include "audio/music_player.h"
 #include "audio/sound_bank.h"
+#include "engine/core/paths.h"
 #include "engine/scene_tree.h"
 #include "game/game_main.h"
+#include "game/screen_hooks.h"
 
 namespace {
 
@@ -33,9 +37,20 @@ SoundBankNode::SoundBankNode() : Node("SoundBank"), _bank(std::make_unique<Sound
 
 SoundBankNode::~SoundBankNode() {
     if (_bank) _bank->stop_all();
+    if (!_test_file.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(_test_file, ec);
+    }
 }
 
 void SoundBankNode::ready() {
+    if (ScreenHooks::self_check() && _test_file.empty()) {
+        // As with the game settings, the run starts from the defaults and saves to a file of its own.
+        _test_file = Paths::user_file(TEST_FILE);
+        std::error_code ec;
+        std::filesystem::remove(_test_file, ec);
+        _bank->settings_path = _test_file;
+    }
     _bank->build();
     _bank->set_music_player(MusicPlayer::get_player(true));
 }

@@ -9,8 +9,13 @@
 class GameMain;
 class SoundBank;
 
+// In a scripted self-check run the bank reads and writes TEST_FILE instead of the player's sound
+// settings: it starts from the defaults, as the run does with the game settings, and is removed with
+// the bank, so the run leaves the player's file as it was and does not depend on it.
 class SoundBankNode : public Node {
 public:
+    static constexpr const char* TEST_FILE = "sound_test_settings.cfg";
+
     SoundBankNode();
     ~SoundBankNode() override;
     void ready() override;
@@ -18,6 +23,7 @@ public:
 
 private:
     std::unique_ptr<SoundBank> _bank;
+    std::string _test_file;  // the run's own sound settings, "" outside a scripted run
 };
 
 namespace game_sound {

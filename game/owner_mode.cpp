@@ -6,6 +6,19 @@
 
 #include <cstdio>
 
+namespace {
+// Loads a user file; one that is there but could not be read whole says so in one line by name (a
+// missing one is quiet). What could be read is kept.
+bool load_noting(ConfigFile& f, const char* name) {
+    if (f.load(Paths::user_file(name))) return true;
+    if (!f.missing()) {
+        std::printf("[설정] %s 파일을 다 읽지 못했어요: %s\n", name, f.error().c_str());
+        std::fflush(stdout);
+    }
+    return false;
+}
+}  // namespace
+
 std::vector<std::string>& OwnerMode::_all() {
     static std::vector<std::string> v;
     return v;
@@ -29,7 +42,7 @@ bool OwnerMode::device_owner(const std::vector<std::string>& process_args, const
     for (const auto& a : user_args)
         if (a.rfind("--autoplay", 0) == 0) return false;
     ConfigFile online;
-    if (!online.load(Paths::user_file(ONLINE_CFG))) {
+    if (!load_noting(online, ONLINE_CFG)) {
         // A file with a damaged line still counts when the key itself was read.
         if (!online.has("owner", "operator")) return false;
     }
@@ -41,7 +54,7 @@ bool OwnerMode::device_owner(const std::vector<std::string>& process_args, const
 bool OwnerMode::remember(bool is_operator) {
     const std::string path = Paths::user_file(ONLINE_CFG);
     ConfigFile f;
-    f.load(path);  // a missing file starts empty; a damaged one keeps what could be read
+    load_noting(f, ONLINE_CFG);  // a missing file starts empty; a damaged one keeps what could be read
     f.set_bool("owner", "operator", is_operator);
     if (!f.save(path)) {
         std::printf("[설정] online.cfg 저장 실패: %s\n", f.error().c_str());

@@ -97,9 +97,10 @@ ShotResult ProShotRecord::simulate(const std::string& key, double frame_dt) cons
     if (end != key.c_str() && std::isfinite(mu)) p.mu_cushion = std::clamp(mu, 0.0, 1.0);
     BilliardSim sim(p);
     const double a = fit_num(key, "aim", 0.0) * M_PI / 180.0;
-    // Values a file cannot sensibly mean are held to what a cue can give.
-    const double speed = std::clamp(fit_num(key, "speed", 1.0), 0.0, ShotInput::BAR_V_MAX);
-    const double elev = std::clamp(fit_num(key, "elev", 0.0), 0.0, ShotInput::ELEV_MAX);
+    // The fit as recorded: the power bar's and the cue's limits apply only when the player tries
+    // the shot; the simulator cuts off any shot by time and event count.
+    const double speed = fit_num(key, "speed", 1.0);
+    const double elev = fit_num(key, "elev", 0.0);
     const int cue_id = std::clamp(cue, 0, 1);
     return sim.simulate_shot(start_balls(), cue_id, {std::cos(a), std::sin(a)}, speed, side, vert, elev,
                              frame_dt > 0.0 ? frame_dt : 1.0 / 60.0);
@@ -253,7 +254,7 @@ std::optional<ProShotRecord> ProShots::parse(const std::string& text, std::strin
     if (!j["fits"].is_object()) return fail("\"fits\"가 객체가 아니에요");
     for (auto it = j["fits"].begin(); it != j["fits"].end(); ++it)
         if (!it.value().is_object()) return fail("\"fits\"의 \"" + it.key() + "\"이(가) 객체가 아니에요");
-    s.fits = j["fits"];
+    s.fits = std::move(j["fits"]);
 
     const Json::Value& tv = j["t"];
     const Json::Value& pv = j["pos"];

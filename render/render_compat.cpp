@@ -19,7 +19,11 @@ bool RenderCompat::startup(bool mobile) {
     const std::string path = override_path();
     if (Paths::exists(path)) {
         ConfigFile f;
-        f.load(path);  // damaged lines are skipped; only the renderer key matters
+        // Damaged lines are skipped (only the renderer key matters), and the file says so once.
+        if (!f.load(path)) {
+            std::printf("[그래픽] %s 파일을 다 읽지 못했어요: %s\n", OVERRIDE_NAME, f.error().c_str());
+            std::fflush(stdout);
+        }
         const char* key = mobile ? "renderer/rendering_method.mobile" : "renderer/rendering_method";
         on = f.get_string("rendering", key, "") == VALUE;
     }

@@ -47,8 +47,11 @@ static constexpr size_t FIBER_STACK = 8u << 20;
 AutoPlayRun::AutoPlayRun() { set_process_always(true); }
 
 AutoPlayRun::~AutoPlayRun() {
-    // The platform outlives the run: give it back the frame hook it had before.
-    if (_hooked) _hooked->frame_drawn = _prev_hook;
+    // The platform outlives the run: give it back the frame hook it had before, and the real pointer.
+    if (_hooked) {
+        _hooked->frame_drawn = _prev_hook;
+        if (_passthrough) _hooked->set_pointer_passthrough(false);
+    }
 }
 
 std::unique_ptr<AutoPlay> AutoPlayRun::create() { return std::make_unique<AutoPlayRun>(); }
@@ -87,6 +90,12 @@ void AutoPlayRun::ready() {
                 _snap_wanted = false;
             }
         };
+        // The run's pointer is its own: a real one passes through the window unless "real-mouse" is given.
+        if (!game->args.has("real-mouse")) {
+            _passthrough = true;
+            if (!p->set_pointer_passthrough(true))
+                _say("  진짜 마우스를 창 아래로 보낼 수 없어 게임에서만 막아요 (--real-mouse 없이)");
+        }
     }
     _fiber = std::make_unique<Fiber>();
     _fiber->stack.resize(FIBER_STACK);
@@ -203,18 +212,24 @@ Vec2f AutoPlayRun::_win(Vec2f v) {
     return px;
 }
 
-// Events enter the tree's input queue in canvas units, the form the platform gives every real event
-// after it has converted the window pixels; _win is kept for the diagnostic line.
+void AutoPlayRun::_push(const InputEvent& px_event) {
+    // Into the platform's input path in window pixels, as a device gives them: the platform maps them to
+    // the canvas exactly as it maps real events.
+    if (Platform* p = tree() ? tree()->platform() : nullptr) p->push_device_event(*tree(), px_event);
+    else tree()->inject(px_event);
+}
+
 void AutoPlayRun::_mouse(Vec2f pos, bool pressed, bool moved, Vec2f rel) {
-    if (_diag) _win(pos);
+    const Vec2f px = _win(pos);
     InputEvent ev;
     if (moved) {
-        ev = InputEvent::mouse_motion(pos, rel, MouseButton::MASK_LEFT);
+        const Vec2f o = _win({0, 0});
+        ev = InputEvent::mouse_motion(px, _win(rel) - o, MouseButton::MASK_LEFT);
     } else {
-        ev = InputEvent::mouse_button(pos, MouseButton::LEFT, pressed);
+        ev = InputEvent::mouse_button(px, MouseButton::LEFT, pressed);
         ev.button_mask = pressed ? MouseButton::MASK_LEFT : 0;
     }
-    tree()->inject(ev);
+    _push(ev);
     _frames(1);
 }
 
@@ -274,12 +289,12 @@ void AutoPlayRun::_key(int code, bool shift, int times, int mods) {
 void AutoPlayRun::_ctrl_z() { _key(Key::Z, false, 1, KeyMod::CTRL); }
 
 void AutoPlayRun::_touch(int index, Vec2f pos, bool pressed) {
-    tree()->inject(InputEvent::touch(index, pos, pressed));
+    _push(InputEvent::touch(index, _win(pos), pressed));
     _frames(1);
 }
 
 void AutoPlayRun::_touch_drag(int index, Vec2f pos, Vec2f rel) {
-    tree()->inject(InputEvent::touch_drag(index, pos, rel));
+    _push(InputEvent::touch_drag(index, _win(pos), _win(rel) - _win({0, 0})));
     _frames(1);
 }
 

@@ -18,6 +18,7 @@
 
 #include "engine/core/geom.h"
 #include "engine/image.h"
+#include "engine/input_event.h"
 #include "game/screen_hooks.h"
 #include "physics/ball_state.h"
 
@@ -61,6 +62,8 @@ public:
     void _real_wait(int64_t ms);
     void _wait_seconds(double s);  // frame time
     Vec2f _win(Vec2f v);
+    // One pointer or touch event in window pixels into the platform's input path.
+    void _push(const InputEvent& px_event);
     void _mouse(Vec2f pos, bool pressed, bool moved = false, Vec2f rel = {0, 0});
     void _drag(const std::vector<Vec2f>& path);
     void _click(Vec2f pos);
@@ -126,6 +129,7 @@ private:
     Image _snap_img;
     bool _snap_note_said = false;
     Platform* _hooked = nullptr;
+    bool _passthrough = false;
     std::function<void()> _prev_hook;
 
     void _yield();

@@ -211,19 +211,19 @@ void AutoPlayRun::_ai_tests() {
 
 void AutoPlayRun::_rotate_window_test() {
     _say("[시험 5] 창을 세로로 돌림 (864×1920) → 가로 배치 그대로");
-    auto* headless = dynamic_cast<HeadlessPlatform*>(tree() ? tree()->platform() : nullptr);
-    if (!headless) {
-        // Only the headless platform can change its window size from the program.
+    Platform* p = tree() ? tree()->platform() : nullptr;
+    const Vec2f old = p ? p->window().size() : Vec2f{0, 0};
+    if (!p || !p->set_window_size({864, 1920})) {
         _say("  생략 창 크기를 프로그램에서 바꿀 수 없는 화면이라 건너뜀");
         return;
     }
-    const Vec2f old = headless->window().size();
-    headless->resize({864, 1920});
     _frames(40);
+    const Vec2f tall = p->window().size();
+    _check(tall.y > tall.x, fmt("창이 세로로 바뀜 (창 %.0f×%.0f)", tall.x, tall.y));
     const Vec2f sz = screen_size();
     _check(!game->is_portrait() && !hud()->portrait, fmt("세로 창이어도 가로 배치 (가상 화면 %.0f×%.0f)", sz.x, sz.y));
     _snap("11_tall_window");
-    headless->resize(old);
+    p->set_window_size(old);
     _frames(40);
     _check(!game->is_portrait(), "다시 넓은 창: 가로 배치");
     _snap("12_back_landscape");

@@ -241,8 +241,9 @@ void AutoPlayRun::_cue_view_tests() {
     for (int k = 0; k <= 6; ++k) path.push_back({sz.x / 2 + 20.0f * k, 0.45f * sz.y});
     _drag(path);
     const double expect = (120.0 / view()->cue_forward_px()) * 180.0 / M_PI * GameMain::CUE_DRAG_GAIN;
+    // A drag to the right raises the aim angle by the expected amount: a turn the other way fails.
     const double changed = angle_delta(in.aim_deg, a);
-    _check(std::abs(std::abs(changed) - expect) < 0.3,
+    _check(std::abs(changed - expect) < 0.3,
            fmt("오른쪽으로 %d px 끌어 조준 %.2f° → %.2f° (예상 +%.2f°)", 120, a, in.aim_deg, expect));
     _wait_seconds(0.35);
     _check_up("돌린 뒤");

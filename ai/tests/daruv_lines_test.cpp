@@ -122,7 +122,10 @@ TEST(DaruvLines, CommentsAfterAShot) {
         {"", false, 0, false, 0, false, "아깝다! 길은 좋았어요."},
         {"큐맨(AI)", false, 0, false, 1, false, "큐맨(AI), 한 끗 차이였네요. 나도 저런 거 자주 놓쳐요."},
         {"철수형", true, 1, false, 2, false, "철수형, 좋은 샷이에요. 나도 지지 않을래요."},
-        {"나", true, 1, false, 0, false, "나 님, 정확하게 맞혔네요. 인정!"},
+        // The player's own name in a match: no call name, so no honorific.
+        {"나", true, 1, false, 0, false, "정확하게 맞혔네요. 인정!"},
+        {" 나 ", false, 0, false, 0, false, "아깝다! 길은 좋았어요."},
+        {"나나", false, 0, false, 0, false, "나나 님, 아깝다! 길은 좋았어요."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DaruvLines::cheer(c.shooter, c.scored, "쿠션 부족", c.run, c.miscue, c.pick, c.mine), c.want)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "audio/music_player.h"
@@ -425,6 +426,34 @@ TEST_F(BankFixture, DamagedSettingsKeepDefaultsAndClampNumbers) {
     EXPECT_FALSE(b->load_settings());
     EXPECT_EQ(b->get_volume("cushion"), 0.8);
     EXPECT_TRUE(b->music_in_match);
+}
+
+TEST_F(BankFixture, ASettingsFileThatCannotBeReadSaysSoByName) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        int lines;
+    };
+    const std::vector<Case> cases = {
+        {"none", [] {}, 0},
+        {"good", [&] { write_text(settings(), "[volume]\nmaster=0.5\n"); }, 0},
+        {"damaged", [&] { write_text(settings(), "[volume]\nmaster=0.5\n%%%\n"); }, 1},
+        {"a folder", [&] { fs::create_directories(settings()); }, 1},
+        {"too large", [&] { write_text(settings(), "[volume]\n" + std::string(ConfigFile::MAX_BYTES, '\n')); }, 1},
+    };
+    auto b = bank();
+    for (const auto& c : cases) {
+        fs::remove_all(settings());
+        c.make();
+        testing::internal::CaptureStdout();
+        b->load_settings();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), c.lines) << c.what << ": " << out;
+        if (c.lines) {
+            EXPECT_EQ(out.rfind("[소리] ", 0), 0u) << c.what << ": " << out;
+            EXPECT_NE(out.find(SoundBank::SETTINGS_FILE), std::string::npos) << c.what << ": " << out;
+        }
+    }
 }
 
 TEST_F(BankFixture, SettingsRoundTripExactlyAndAlertCoversBothChimes) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 
 namespace {
@@ -67,6 +68,14 @@ bool plain_key(const std::string& k) {
     return true;
 }
 
+// A section name written bare reads back unchanged; any other is quoted like a key.
+bool plain_section(const std::string& s) {
+    if (s.empty() || s.front() == '"') return false;
+    for (char c : s)
+        if (c == '[' || c == ']' || c == '\n' || c == '\r') return false;
+    return true;
+}
+
 // Integers as plain digits; reals always with a decimal point (1.0), in the shortest form that
 // reads back to the same number.
 std::string format_number(double d, bool integer) {
@@ -92,10 +101,31 @@ std::string format_number(double d, bool integer) {
 }  // namespace
 
 bool ConfigFile::load(const std::string& path) {
-    _sections.clear();
+    clear();
+    _missing = false;
+    std::error_code ec;
+    const auto st = std::filesystem::status(path, ec);
+    if (st.type() == std::filesystem::file_type::not_found) {
+        _missing = true;
+        _error = "missing file " + path;
+        return false;
+    }
+    if (ec || st.type() != std::filesystem::file_type::regular) {
+        _error = path + ": not a readable file";
+        return false;
+    }
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > MAX_BYTES) {
+        _error = path + ": too large (" + std::to_string(size) + " bytes, at most " + std::to_string(MAX_BYTES) + ")";
+        return false;
+    }
     std::string text;
     if (!Paths::read_file(path, text)) {
-        _error = "missing file " + path;
+        _error = path + ": cannot read";
+        return false;
+    }
+    if (text.size() > MAX_BYTES) {  // grew between the check and the read
+        _error = path + ": too large";
         return false;
     }
     bool ok = parse(text);
@@ -106,6 +136,7 @@ bool ConfigFile::load(const std::string& path) {
 bool ConfigFile::parse(const std::string& text) {
     _error.clear();
     std::string section;
+    bool in_section = false;
     size_t pos = 0;
     int line_no = 0;
     int bad = 0;
@@ -116,14 +147,21 @@ bool ConfigFile::parse(const std::string& text) {
         ++line_no;
         if (line.empty() || line[0] == ';' || line[0] == '#') continue;
         if (line[0] == '[') {
-            size_t close = line.find(']');
-            if (close == std::string::npos || close != line.size() - 1 || close == 1) {
+            bool good;
+            if (line.size() > 1 && line[1] == '"') {
+                size_t i = 1;
+                good = unquote(line, i, section) && i + 1 == line.size() && line[i] == ']';
+            } else {
+                size_t close = line.find(']');
+                good = close != std::string::npos && close == line.size() - 1 && close != 1;
+                if (good) section = line.substr(1, close - 1);
+            }
+            if (!good) {
                 ++bad;
                 if (_error.empty()) _error = "damaged section line " + std::to_string(line_no);
                 section.clear();
-                continue;
             }
-            section = line.substr(1, close - 1);
+            in_section = good;
             continue;
         }
         std::string key;
@@ -151,7 +189,7 @@ bool ConfigFile::parse(const std::string& text) {
             key = trim(line.substr(0, eq));
             i = eq + 1;
         }
-        if (section.empty() || key.empty()) {
+        if (!in_section || key.empty()) {
             ++bad;
             if (_error.empty()) _error = "key outside a section on line " + std::to_string(line_no);
             continue;
@@ -198,12 +236,10 @@ bool ConfigFile::parse(const std::string& text) {
 
 std::string ConfigFile::to_text() const {
     std::string o;
-    for (const auto& [name, entries] : _sections) {
+    for (const auto& sec : _sections) {
         if (!o.empty()) o += "\n";
-        std::string safe;
-        for (char c : name) safe += (c == ']' || c == '[' || c == '\n' || c == '\r') ? '_' : c;
-        o += "[" + safe + "]\n\n";
-        for (const auto& [k, v] : entries) {
+        o += "[" + (plain_section(sec.name) ? sec.name : quote(sec.name)) + "]\n\n";
+        for (const auto& [k, v] : sec.entries) {
             o += plain_key(k) ? k : quote(k);
             o += "=";
             switch (v.kind) {
@@ -227,26 +263,30 @@ bool ConfigFile::save(const std::string& path) {
     return true;
 }
 
+void ConfigFile::clear() {
+    _sections.clear();
+    _section_index.clear();
+}
+
 ConfigFile::Value& ConfigFile::slot(const std::string& section, const std::string& key) {
-    for (auto& sec : _sections) {
-        if (sec.first != section) continue;
-        for (auto& kv : sec.second)
-            if (kv.first == key) return kv.second;
-        sec.second.emplace_back(key, Value{});
-        return sec.second.back().second;
-    }
-    _sections.emplace_back(section, std::vector<std::pair<std::string, Value>>{});
-    _sections.back().second.emplace_back(key, Value{});
-    return _sections.back().second.back().second;
+    auto [sit, new_section] = _section_index.try_emplace(section, _sections.size());
+    if (new_section) _sections.push_back(Section{section, {}, {}});
+    Section& sec = _sections[sit->second];
+    auto [kit, new_key] = sec.index.try_emplace(key, sec.entries.size());
+    if (new_key) sec.entries.emplace_back(key, Value{});
+    return sec.entries[kit->second].second;
+}
+
+const ConfigFile::Section* ConfigFile::find_section(const std::string& section) const {
+    auto it = _section_index.find(section);
+    return it == _section_index.end() ? nullptr : &_sections[it->second];
 }
 
 const ConfigFile::Value* ConfigFile::find(const std::string& section, const std::string& key) const {
-    for (const auto& sec : _sections) {
-        if (sec.first != section) continue;
-        for (const auto& kv : sec.second)
-            if (kv.first == key) return &kv.second;
-    }
-    return nullptr;
+    const Section* sec = find_section(section);
+    if (!sec) return nullptr;
+    auto it = sec->index.find(key);
+    return it == sec->index.end() ? nullptr : &sec->entries[it->second].second;
 }
 
 std::string ConfigFile::get_string(const std::string& section, const std::string& key, const std::string& def) const {
@@ -311,34 +351,28 @@ void ConfigFile::set_bool(const std::string& section, const std::string& key, bo
 
 bool ConfigFile::has(const std::string& section, const std::string& key) const { return find(section, key) != nullptr; }
 
-bool ConfigFile::has_section(const std::string& section) const {
-    for (const auto& sec : _sections)
-        if (sec.first == section) return true;
-    return false;
-}
+bool ConfigFile::has_section(const std::string& section) const { return find_section(section) != nullptr; }
 
 void ConfigFile::erase(const std::string& section, const std::string& key) {
-    for (auto& sec : _sections) {
-        if (sec.first != section) continue;
-        for (auto it = sec.second.begin(); it != sec.second.end(); ++it) {
-            if (it->first == key) {
-                sec.second.erase(it);
-                return;
-            }
-        }
-    }
+    auto sit = _section_index.find(section);
+    if (sit == _section_index.end()) return;
+    Section& sec = _sections[sit->second];
+    auto kit = sec.index.find(key);
+    if (kit == sec.index.end()) return;
+    sec.entries.erase(sec.entries.begin() + static_cast<std::ptrdiff_t>(kit->second));
+    sec.index.clear();
+    for (size_t i = 0; i < sec.entries.size(); ++i) sec.index.emplace(sec.entries[i].first, i);
 }
 
 std::vector<std::string> ConfigFile::sections() const {
     std::vector<std::string> out;
-    for (const auto& sec : _sections) out.push_back(sec.first);
+    for (const auto& sec : _sections) out.push_back(sec.name);
     return out;
 }
 
 std::vector<std::string> ConfigFile::keys(const std::string& section) const {
     std::vector<std::string> out;
-    for (const auto& sec : _sections)
-        if (sec.first == section)
-            for (const auto& kv : sec.second) out.push_back(kv.first);
+    if (const Section* sec = find_section(section))
+        for (const auto& kv : sec->entries) out.push_back(kv.first);
     return out;
 }

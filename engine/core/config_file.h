@@ -7,7 +7,9 @@
 // Values are numbers, true/false, or quoted strings with escapes, so a text can never add a key
 // or a section. Reading is forgiving: a damaged line is skipped (the rest still loads) and a value
 // of the wrong type or a non-finite number reads as the caller's default.
+#include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,14 +24,18 @@ public:
         bool integer = false;  // written without a decimal point
     };
 
-    // False when the file is missing or had damaged lines; error() says which. What could be
-    // read is kept either way.
+    // Our settings files are a few kilobytes; a bigger one is damaged and read as empty.
+    static constexpr size_t MAX_BYTES = 1024 * 1024;
+
+    // False when the file is missing, is not a readable file, is larger than MAX_BYTES or had
+    // damaged lines; error() says which and missing() tells the first case apart. What could be
+    // read is kept.
     bool load(const std::string& path);
     bool parse(const std::string& text);
     // Atomic: the old file stays intact when writing fails. error() says why.
     bool save(const std::string& path);
     std::string to_text() const;
-    void clear() { _sections.clear(); }
+    void clear();
 
     std::string get_string(const std::string& section, const std::string& key, const std::string& def) const;
     double get_double(const std::string& section, const std::string& key, double def) const;
@@ -50,11 +56,22 @@ public:
     const Value* find(const std::string& section, const std::string& key) const;
 
     const std::string& error() const { return _error; }
+    // True after a load that found no file at all (the quiet case: defaults, nothing to report).
+    bool missing() const { return _missing; }
 
 private:
-    using Section = std::pair<std::string, std::vector<std::pair<std::string, Value>>>;
+    // Sections and keys keep the order they were read or set in; the indexes make each lookup
+    // constant time, so reading a file is linear in its size.
+    struct Section {
+        std::string name;
+        std::vector<std::pair<std::string, Value>> entries;
+        std::unordered_map<std::string, size_t> index;
+    };
     std::vector<Section> _sections;
+    std::unordered_map<std::string, size_t> _section_index;
     std::string _error;
+    bool _missing = false;
 
     Value& slot(const std::string& section, const std::string& key);
+    const Section* find_section(const std::string& section) const;
 };

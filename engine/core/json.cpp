@@ -2,11 +2,48 @@
 
 #include <cmath>
 
+namespace {
+
+// Depth of the deepest array or object in text, counting only brackets outside strings. Stops
+// counting once past limit, so a hostile file costs one pass and no recursion.
+bool nesting_within(const std::string& text, int limit) {
+    int depth = 0;
+    bool in_string = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+            continue;
+        }
+        switch (c) {
+            case '"': in_string = true; break;
+            case '[':
+            case '{':
+                if (++depth > limit) return false;
+                break;
+            case ']':
+            case '}': --depth; break;
+            default: break;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 Json::Value Json::parse(const std::string& text, bool* ok) {
+    if (!nesting_within(text, MAX_DEPTH)) {
+        if (ok) *ok = false;
+        return Value();
+    }
     Value v = Value::parse(text, nullptr, /*allow_exceptions=*/false);
-    bool good = !v.is_discarded();
+    const bool good = !v.is_discarded();
     if (ok) *ok = good;
-    return good ? v : Value();
+    if (!good) return Value();
+    return v;  // moved out: a copy would walk the whole tree recursively
 }
 
 std::string Json::dump(const Value& j, int indent) {

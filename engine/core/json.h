@@ -10,7 +10,11 @@ class Json {
 public:
     using Value = nlohmann::json;
 
-    // A parse error gives null and *ok = false.
+    // Deeper nesting than any of our files need: such a text is refused as damaged, so a hostile
+    // file cannot exhaust the stack of the code that walks the tree.
+    static constexpr int MAX_DEPTH = 64;
+
+    // A parse error (or nesting deeper than MAX_DEPTH) gives null and *ok = false.
     static Value parse(const std::string& text, bool* ok = nullptr);
     // Writing replaces invalid UTF-8 instead of failing. indent < 0 gives one line.
     static std::string dump(const Value& j, int indent = -1);

@@ -52,6 +52,8 @@ bool Paths::make_dirs(const std::string& path) {
 }
 
 bool Paths::read_file(const std::string& path, std::string& out) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return false;  // opens, but reads as empty
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::ostringstream ss;

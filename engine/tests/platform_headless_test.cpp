@@ -157,3 +157,63 @@ TEST(ContentMapping, ExpandWidensAlongTheSpareSideKeepLetterboxes) {
 }
 
 }  // namespace
+
+namespace {
+class InputLog : public Node {
+public:
+    std::vector<InputEvent> seen;
+    void input(InputEvent& ev) override { seen.push_back(ev); }
+};
+}  // namespace
+
+TEST_F(HeadlessRun, PushedDeviceEventsTakeTheWindowsMappingToTheCanvas) {
+    // Positions and motion in window pixels reach the tree in canvas units: scaled, and past the bars of a
+    // letterboxed window.
+    struct Case {
+        Vec2f window;
+        ContentAspect aspect;
+    };
+    const std::vector<Case> cases{{{1920, 864}, ContentAspect::EXPAND},
+                                  {{1280, 576}, ContentAspect::EXPAND},
+                                  {{864, 1920}, ContentAspect::KEEP},
+                                  {{2560, 864}, ContentAspect::KEEP}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.window.x << "x" << c.window.y);
+        HeadlessPlatform p;
+        PlatformOptions opt;
+        opt.gl = false;
+        opt.fixed_step = true;
+        opt.window_size = c.window;
+        ASSERT_TRUE(p.init(opt));
+        p.set_fit_policy([&](Window& w) {
+            w.set_content_base_size({1920, 864});
+            w.set_content_aspect(c.aspect);
+        });
+        SceneTree tree;
+        auto* log = static_cast<InputLog*>(tree.set_current_scene(std::make_unique<InputLog>()));
+        p.attach(tree);
+        p.frame(tree);
+        const ContentMapping m = p.window().mapping();
+        const Vec2f at{600, 300};
+        const Vec2f px = m.to_pixels(at);
+        p.push_device_event(tree, InputEvent::mouse_button(px, MouseButton::LEFT, true));
+        p.push_device_event(tree, InputEvent::mouse_motion(m.to_pixels({660, 300}), {60 * m.scale, 0},
+                                                           MouseButton::MASK_LEFT));
+        p.push_device_event(tree, InputEvent::touch(1, px, true));
+        p.push_device_event(tree, InputEvent::key_event(Key::SPACE, true));
+        p.frame(tree);
+        ASSERT_EQ(log->seen.size(), 4u);
+        EXPECT_NEAR(log->seen[0].pos.x, at.x, 1e-3);
+        EXPECT_NEAR(log->seen[0].pos.y, at.y, 1e-3);
+        EXPECT_NEAR(log->seen[1].pos.x, 660, 1e-3);
+        EXPECT_NEAR(log->seen[1].rel.x, 60, 1e-3);
+        EXPECT_EQ(log->seen[1].button_mask, MouseButton::MASK_LEFT);
+        EXPECT_EQ(log->seen[2].index, 1);
+        EXPECT_NEAR(log->seen[2].pos.y, at.y, 1e-3);
+        EXPECT_TRUE(log->seen[3].is_key_press(Key::SPACE));
+        // A window size asked for from the program arrives with the next frame.
+        EXPECT_TRUE(p.set_window_size({800, 1600}));
+        p.frame(tree);
+        EXPECT_EQ(p.window().size(), (Vec2f{800, 1600}));
+    }
+}

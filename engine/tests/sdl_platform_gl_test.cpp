@@ -1,14 +1,16 @@
 // The SDL platform: a window with a GL context, SDL events of every kind translated into InputEvents in
 // canvas units through the content mapping, and the window's close request ending the run.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "engine/canvas_item.h"
+#include "engine/core/clock.h"
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
 
@@ -210,6 +212,18 @@ TEST_F(SdlPlatformTest, CloseRequestOnlyNotifiesWhenAutoQuitIsOff) {
     EXPECT_NE(std::find(rec->notes.begin(), rec->notes.end(), Notify::WM_CLOSE_REQUEST), rec->notes.end());
 }
 
+TEST_F(SdlPlatformTest, RealTimeFramesComeAtMostSixtyASecondWithoutVsync) {
+    // A virtual display swaps at once; the loop must still not redraw without pause.
+    Clock::main().set_fixed_step(false);
+    platform.set_vsync(false);
+    const auto t0 = std::chrono::steady_clock::now();
+    const int n = 13;
+    for (int i = 0; i < n; ++i) platform.frame(tree);
+    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    Clock::main().set_fixed_step(true);
+    EXPECT_GE(secs, (n - 2) / 60.0);
+}
+
 TEST_F(SdlPlatformTest, ReadBackShowsTheDrawnFrame) {
     struct Fill : CanvasItem {
         void draw(Canvas& c) override { c.draw_rect({0, 0, 1920, 864}, {0, 1, 0, 1}); }
@@ -223,3 +237,69 @@ TEST_F(SdlPlatformTest, ReadBackShowsTheDrawnFrame) {
 }
 
 }  // namespace
+
+TEST_F(SdlPlatformTest, PushedDeviceEventsTakeTheRealEventsPathInWindowPixels) {
+    // Window pixels of this 1280 × 576 window: whole window points, as a device reports them.
+    platform.push_device_event(tree, InputEvent::mouse_button({640, 288}, MouseButton::LEFT, true));
+    // A drag in steps of a third of a pixel would lose its fractions one by one; the pushed steps add up to
+    // the distance between the ends.
+    const float step = 40.0f / 3.0f;
+    for (int i = 1; i <= 6; ++i)
+        platform.push_device_event(
+            tree, InputEvent::mouse_motion({640 + step * i, 288}, {step, 0}, MouseButton::MASK_LEFT));
+    platform.push_device_event(tree, InputEvent::mouse_button({720, 288}, MouseButton::LEFT, false));
+    platform.push_device_event(tree, InputEvent::touch(0, {320, 144}, true));
+    run_until(9);
+    ASSERT_EQ(rec->seen.size(), 9u);
+    const auto& s = rec->seen;
+    EXPECT_TRUE(s[0].is_mouse_press(MouseButton::LEFT));
+    EXPECT_NEAR(s[0].pos.x, 960, 0.5);
+    EXPECT_NEAR(s[0].pos.y, 432, 0.5);
+    EXPECT_EQ(s[0].button_mask, MouseButton::MASK_LEFT);
+    float moved = 0;
+    for (int i = 1; i <= 6; ++i) moved += s[static_cast<size_t>(i)].rel.x;
+    EXPECT_NEAR(moved, 80 * k(), 0.01);
+    EXPECT_TRUE(s[7].is_mouse_release(MouseButton::LEFT));
+    EXPECT_EQ(s[7].button_mask, 0);
+    EXPECT_EQ(s[8].type, InputType::TOUCH);
+    EXPECT_NEAR(s[8].pos.x, 480, 0.5);
+    EXPECT_NEAR(s[8].pos.y, 216, 0.5);
+}
+
+TEST_F(SdlPlatformTest, WithThePassThroughOnRealPointerInputNeverReachesTheTree) {
+    SDL_Event real;
+    std::memset(&real, 0, sizeof real);
+    real.type = SDL_MOUSEBUTTONDOWN;
+    real.button.button = SDL_BUTTON_LEFT, real.button.x = 10, real.button.y = 10;
+    SDL_Event finger;
+    std::memset(&finger, 0, sizeof finger);
+    finger.type = SDL_FINGERDOWN;
+    finger.tfinger.fingerId = 3, finger.tfinger.x = 0.5f, finger.tfinger.y = 0.5f;
+    // Under X11 the window's input region is emptied too, so the real pointer reaches what lies beneath.
+    EXPECT_TRUE(platform.set_pointer_passthrough(true));
+    EXPECT_TRUE(platform.pointer_passthrough());
+    push(real);
+    push(finger);
+    platform.push_device_event(tree, InputEvent::mouse_button({100, 100}, MouseButton::LEFT, true));
+    run_until(1);
+    for (int i = 0; i < 3; ++i) platform.frame(tree);
+    ASSERT_EQ(rec->seen.size(), 1u) << "only the pushed press";
+    EXPECT_NEAR(rec->seen[0].pos.x, 100 * k(), 0.5);
+    // Back off: real input reaches the tree again.
+    EXPECT_TRUE(platform.set_pointer_passthrough(false));
+    rec->seen.clear();
+    push(real);
+    run_until(1);
+    ASSERT_EQ(rec->seen.size(), 1u);
+    EXPECT_NEAR(rec->seen[0].pos.x, 10 * k(), 0.5);
+}
+
+TEST_F(SdlPlatformTest, TheWindowSizeCanBeSetFromTheProgram) {
+    ASSERT_TRUE(platform.set_window_size({432, 960}));
+    for (int i = 0; i < 30 && !(platform.window().size() == Vec2f{432, 960}); ++i) {
+        platform.frame(tree);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(platform.window().size(), (Vec2f{432, 960}));
+    EXPECT_EQ(tree.canvas_size(), platform.window().canvas_size());
+}

@@ -135,6 +135,9 @@ void AiPanel::process(double) {
         records_open = false;
         page = "title";
     }
+    // The release of the press that closed the panel went elsewhere: forget the held point, so no
+    // button still looks pressed when the panel shows again.
+    if (!first_screen_open() && !result_shows()) _held.reset();
     if (tree()) _canvas = tree()->canvas_size();
     set_rect({0, 0, _canvas.x, _canvas.y});
     _layout();

@@ -58,8 +58,8 @@ void AiPlayer::configure(const Args& args) {
         target_choice = valid_target(f.get_int(SETTINGS_SECTION, "target", 10));
     }
     _save = !autoplay;
-    // A scripted run plays against an empty record, so the device's history never changes its course.
-    if (autoplay) records = AiRecords(std::string(), std::string());
+    // A scripted run reads the records as usual but never writes them: it must leave the player's
+    // files as it found them.
     records.save_enabled = _save;
     _seed = args.get_int("ai-seed", -1);
     if (args.has("vs")) vs_ai = args.get("vs").rfind("ai", 0) == 0;

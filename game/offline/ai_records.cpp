@@ -28,6 +28,17 @@ int as_whole(const ConfigFile::Value* v) {
     return 0;
 }
 
+// Loads the server copy; one that is there but could not be read whole says so in one line by name.
+bool load_server_copy(ConfigFile& s, const std::string& path) {
+    if (s.load(path)) return true;
+    if (!s.missing()) {
+        std::printf("[기록] %s 파일을 다 읽지 못했어요: %s\n", AiRecords::SERVER_FILE_NAME,
+                    s.error().c_str());
+        std::fflush(stdout);
+    }
+    return false;
+}
+
 void copy_value(ConfigFile& to, const std::string& sec, const std::string& key, const ConfigFile::Value& v) {
     switch (v.kind) {
         case ConfigFile::Value::BOOL: to.set_bool(sec, key, v.b); break;
@@ -127,7 +138,7 @@ DaruvSkill::Info AiRecords::skill_info() const {
     const int n = get_value("skill_n");
     if (n > 0) return {{"avg", _real("skill_est", DaruvSkill::START_AVG)}, {"n", static_cast<double>(n)}};
     ConfigFile s;
-    if (!server_path.empty() && s.load(server_path)) {
+    if (!server_path.empty() && load_server_copy(s, server_path)) {  // a damaged file gives nothing
         const int sn = as_whole(s.find(SECTION, "server_n"));
         if (sn > 0)
             return {{"avg", s.get_double(SECTION, "server_avg", DaruvSkill::START_AVG)}, {"n", static_cast<double>(sn)}};
@@ -142,7 +153,7 @@ void AiRecords::note_server(const Json::Value& profile, const std::string& file)
     if (!std::isfinite(avg)) return;
     const std::string p = file.empty() ? Paths::user_file(SERVER_FILE_NAME) : file;
     ConfigFile s;
-    s.load(p);  // a missing file starts empty
+    load_server_copy(s, p);  // a missing file starts empty
     s.set_double(SECTION, "server_avg", round4(avg));
     s.set_int(SECTION, "server_n", g);
     if (!s.save(p)) {

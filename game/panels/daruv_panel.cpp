@@ -161,9 +161,11 @@ void DaruvPanel::toggle() {
     }
 }
 
-void DaruvPanel::_toggle_hide() {
+bool DaruvPanel::_toggle_hide() {
     hide_bubbles = !hide_bubbles;
-    SettingsPanel::write_hide_bubbles(hide_bubbles);
+    const bool saved = SettingsPanel::write_hide_bubbles(hide_bubbles);
+    if (box && !saved) box->add_line("", SAVE_FAILED_TEXT, "sys");
+    return saved;
 }
 
 bool DaruvPanel::popup_open() const { return box && box->visible(); }

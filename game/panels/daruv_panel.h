@@ -36,6 +36,7 @@ public:
     static constexpr double ARRIVAL_SEC = 0.6;
     static constexpr float BUBBLE_MIN_W = 200;
     static constexpr const char* THINKING_LINE = "zu가 생각하는 중이에요…";
+    static constexpr const char* SAVE_FAILED_TEXT = "말풍선 설정을 저장하지 못했어요";
 
     DaruvPanel();
     ~DaruvPanel() override;
@@ -48,7 +49,8 @@ public:
 
     void toggle();
     // Flips hide_bubbles and stores it in "online.cfg" (section "daruv"), keeping the file's other keys.
-    virtual void _toggle_hide();
+    // False when the file could not be written: the choice holds for this run, and the popup says so.
+    virtual bool _toggle_hide();
     // The persona id of the AI opponent of an online match, "" otherwise.
     std::string opponent_ai() const;
     // Handles one companion line: prefixed with the speaker's tagged name, shown now or after the shot.

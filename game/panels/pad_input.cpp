@@ -72,10 +72,83 @@ std::vector<std::string> PadInput::_rows(const std::string& c) const {
     }
     if (c == "ai") {
         const AiPanel* fs = game && game->ai ? game->ai->panel : nullptr;
+        const std::string sub = _ai_sub();
+        if (sub == "quit") return {"qno", "qyes"};
+        if (sub == "records") return {"r_close"};
+        if (sub == "menu") {
+            out = {"m_settings", "m_records"};
+            if (fs->match_in_progress()) out.push_back("m_resume");
+            out.push_back("m_quit");
+            return out;
+        }
         if (fs && fs->page == "daruv") return {"pair", "t_minus", "t_plus", "start", "back"};
-        return {"pair", "solo", "daruv", "lesson", "online"};
+        return {"pair", "solo", "daruv", "lesson", "online", "menu"};
     }
+    if (c == "result") return {"r_again", "r_home"};
     return out;
+}
+
+std::string PadInput::_ai_sub() const {
+    const AiPanel* fs = game && game->ai ? game->ai->panel : nullptr;
+    if (!fs || !fs->first_screen_open()) return "";
+    if (fs->quit_confirm_open()) return "quit";
+    if (fs->records_open) return "records";
+    if (fs->menu_open()) return "menu";
+    return "";
+}
+
+std::string PadInput::key_ctx() const {
+    const std::string c = ctx();
+    // The suggestion panel stands beside the table while aiming: the arrows and Enter stay the table's.
+    if (c == "exit" || c == "menu" || c == "ai") return c;
+    const AiPanel* fs = game && game->ai ? game->ai->panel : nullptr;
+    if (c == "play" && fs && fs->result_shows()) return "result";
+    return "";
+}
+
+bool PadInput::dialog_key(const InputEvent& ev) {
+    if (!game || game->pro_replay || ev.type != InputType::KEY || !ev.pressed) return false;
+    const std::string c = key_ctx();
+    if (c.empty()) return false;
+    const bool back = (ev.mods & KeyMod::SHIFT) != 0;
+    switch (ev.key) {
+        case Key::UP: _move_focus(c, -1); break;
+        case Key::DOWN: _move_focus(c, +1); break;
+        case Key::LEFT:
+        case Key::RIGHT: {
+            const int d = ev.key == Key::LEFT ? -1 : +1;
+            // A row that chooses sideways (the exit confirmation's pair, the ball pair) chooses; elsewhere
+            // the arrow steps through the row order like up and down.
+            const std::vector<std::string> rows = _rows(c);
+            const int f = std::clamp(focus, 0, std::max(static_cast<int>(rows.size()) - 1, 0));
+            const bool pair = !rows.empty() && rows[static_cast<size_t>(f)] == "pair";
+            if (c == "exit" || (c == "ai" && (_ai_sub() == "quit" || pair))) _side(c, d);
+            else _move_focus(c, d);
+            break;
+        }
+        case Key::TAB: _tab(c, back ? -1 : +1); break;
+        case Key::ENTER:
+        case Key::KP_ENTER:
+        case Key::SPACE:
+            if (ev.echo) return true;  // a held key presses once
+            _activate(c);
+            break;
+        default: return false;
+    }
+    if (!_keys) queue_redraw();
+    _keys = true;
+    return true;
+}
+
+void PadInput::_tab(const std::string& c, int d) {
+    // Tab goes round: after the last control comes the first again.
+    if (c == "exit" && game->hud) {
+        game->hud->exit_focus = 1 - std::clamp(game->hud->exit_focus, 0, 1);
+        return;
+    }
+    const int n = static_cast<int>(_rows(c).size());
+    if (n <= 0) return;
+    focus = ((std::clamp(focus, 0, n - 1) + d) % n + n) % n;
 }
 
 bool PadInput::_allowed() const { return game && game->state == GameMain::AIM && !game->input_locked(); }
@@ -84,17 +157,29 @@ bool PadInput::_allowed() const { return game && game->state == GameMain::AIM &&
 // Intake
 
 void PadInput::input(InputEvent& ev) {
-    if (!game || game->pro_replay) return;  // the replay viewer reads the gamepad itself
+    if (!game) return;
+    // The replay viewer reads the gamepad itself: its presses and pushes are not ours, but releases and
+    // sticks going back towards rest still reach this layer, so nothing stays held after it closes.
+    const bool viewer = game->pro_replay != nullptr;
     if (ev.type == InputType::PAD_CONNECTION) {
         if (ev.connected) active = true;
         return;
     }
     if (ev.type == InputType::PAD_AXIS) {
+        if (ev.axis < 0 || ev.axis >= static_cast<int>(_axis.size())) return;
+        float& held = _axis[static_cast<size_t>(ev.axis)];
+        if (viewer) {
+            if (std::fabs(ev.axis_value) < std::fabs(held)) held = ev.axis_value;
+            return;
+        }
         active = true;
-        if (ev.axis >= 0 && ev.axis < static_cast<int>(_axis.size())) _axis[static_cast<size_t>(ev.axis)] = ev.axis_value;
+        held = ev.axis_value;
+        if (std::fabs(ev.axis_value) > NAV_STICK) _keys = false;
         return;
     }
+    if (viewer && ev.type == InputType::PAD_BUTTON && ev.pressed) return;
     if (ev.type != InputType::PAD_BUTTON) return;
+    if (ev.pressed) _keys = false;
     const int b = ev.button;
     if (b < 0 || b >= static_cast<int>(_held.size())) return;
     const size_t i = static_cast<size_t>(b);
@@ -200,6 +285,10 @@ void PadInput::_move_focus(const std::string& c, int d) {
 void PadInput::_side(const std::string& c, int d) {
     if (c == "exit" && game->hud) game->hud->exit_focus = std::clamp(game->hud->exit_focus + d, 0, 1);
     if (c == "ai" && game->ai && game->ai->panel) {
+        if (_ai_sub() == "quit") {
+            _move_focus(c, d);  // "아니오" and "예, 끄기" stand side by side
+            return;
+        }
         const auto rows = _rows(c);
         const int f = std::clamp(focus, 0, static_cast<int>(rows.size()) - 1);
         if (rows[static_cast<size_t>(f)] == "pair") game->ai->panel->sel_white = d < 0;
@@ -251,7 +340,7 @@ void PadInput::_activate(const std::string& c) {
     } else if (c == "suggest") {
         h->button.emit(id);
         if (id != "sg:close") focus = 0;
-    } else if (c == "ai" && game->ai && game->ai->panel) {
+    } else if ((c == "ai" || c == "result") && game->ai && game->ai->panel) {
         // A tap at the centre of the control; the first screen's tap guard never swallows a gamepad press.
         AiPanel* fs = game->ai->panel;
         const Rect2f r = _ai_rect(_ai_id(id));
@@ -396,11 +485,15 @@ void PadInput::process(double) {
     const double dt = _prev_ms < 0 ? 0.0 : std::clamp(static_cast<double>(now - _prev_ms) / 1000.0, 0.0, 0.1);
     _prev_ms = now;
     const std::string c = ctx();
-    if (c != _prev_ctx) {
+    const std::string sub = c == "ai" ? _ai_sub() : std::string();
+    const bool result = c == "play" && key_ctx() == "result";
+    const std::string full = result ? "result" : c;
+    if (full != _prev_ctx || sub != _prev_sub) {
         focus = 0;
         if (c == "exit" && game->hud) game->hud->exit_focus = 0;
     }
-    _prev_ctx = c;
+    _prev_ctx = full;
+    _prev_sub = sub;
     last_ctx = c;
     if (c == "play") {
         if (!game->pro_replay) _play_update(dt, now);
@@ -421,7 +514,7 @@ Rect2f PadInput::_focus_rect(const std::string& c) const {
     Hud* h = game ? game->hud : nullptr;
     if (!h) return {};
     if (c == "exit") return h->button_rect(h->exit_focus == 1 ? "exit:yes" : "exit:no");
-    if (c == "ai") {
+    if (c == "ai" || c == "result") {
         const auto rows = _rows(c);
         return _ai_rect(_ai_id(rows[static_cast<size_t>(std::clamp(focus, 0, static_cast<int>(rows.size()) - 1))]));
     }
@@ -434,19 +527,24 @@ Rect2f PadInput::_focus_rect(const std::string& c) const {
 }
 
 void PadInput::draw(Canvas& cv) {
-    if (!active || !game || game->pro_replay) return;
-    const std::string c = last_ctx;
+    if (!game || game->pro_replay) return;
+    std::string c = last_ctx;
     if (c == "vol") return;
+    if (c == "play" && _keys && key_ctx() == "result") c = "result";
+    const bool modal = c != "play";
+    // The focus frame shows once a gamepad has been seen, or a key has stepped through the dialog.
+    if (!active && !(modal && _keys)) return;
     auto font = AppFonts::body();
     if (!font) return;
     const Vec2f sz = size();
-    if (c != "play") {
+    if (modal) {
         const Rect2f r = _focus_rect(c);
         if (r.w > 0 && r.h > 0) {
             BoxStyle st = BoxStyle::outline(AppColors::GOLD, 4, std::min(r.w, r.h) / 2 + 6);
             cv.draw_box({r.x - 6, r.y - 6, r.w + 12, r.h + 12}, st);
         }
-        const std::string hint = "십자키 고르기 · A 선택 · B 닫기";
+        const std::string hint =
+            _keys ? "방향키 고르기 · Enter 선택 · Esc 뒤로" : "십자키 고르기 · A 선택 · B 닫기";
         const float fs = 26;
         const float w = font->measure(hint, fs);
         const Rect2f bar{(sz.x - w) / 2 - 24, sz.y - 16 - 52, w + 48, 52};

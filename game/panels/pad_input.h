@@ -1,9 +1,13 @@
 #pragma once
 // The gamepad layer: one transparent control over the whole game screen. The left stick or the D-pad
 // aims, the right stick moves the cue tip, the triggers change the power, holding A for 300 ms fires,
-// and the screen's dialogs (exit confirmation, HUD menu, suggestion panel, first screen) are stepped
-// through with a drawn focus frame. In the settings panel B or Start closes it. It takes no pointer
-// input, never marks an event handled, and draws nothing until a gamepad has been seen.
+// and the screen's dialogs (exit confirmation, HUD menu, suggestion panel, first screen with its menu,
+// records and quit confirmation) are stepped through with a drawn focus frame. In the settings panel B
+// or Start closes it. It takes no pointer input, never marks an event handled, and draws nothing until
+// a gamepad has been seen.
+//
+// The same dialog navigation serves the keyboard (dialog_key): the game screen hands it the keys that
+// no control took, and the layer draws its focus frame once a key has moved or pressed in a dialog.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -45,8 +49,16 @@ public:
 
     // The current context: "vol", "exit", "menu", "ai", "suggest" or "play".
     std::string ctx() const;
-    // The focusable ids of a modal context, in focus order.
+    // The focusable ids of a modal context, in focus order ("result": the result panel's buttons, which
+    // only the keyboard steps through; the gamepad's A hold restarts there).
     std::vector<std::string> _rows(const std::string& c) const;
+
+    // One key that no control took, while a dialog is open: the arrows and Tab (Shift+Tab back) move the
+    // focus, Enter and Space press the focused control. True when the key was the dialog's; the table's
+    // keys are never taken, and Escape stays the screen's back action.
+    bool dialog_key(const InputEvent& ev);
+    // The dialog context of the keyboard: a modal context, "result" while the result panel shows, or "".
+    std::string key_ctx() const;
 
     void ready() override;
     void input(InputEvent& ev) override;
@@ -75,6 +87,9 @@ private:
     // The first screen's control id of a row ("pair" is the chosen ball's button) and its rectangle.
     std::string _ai_id(const std::string& row) const;
     Rect2f _ai_rect(const std::string& id) const;
+    // Which of the first screen's dialogs is open over its page: "quit", "records", "menu" or "".
+    std::string _ai_sub() const;
+    void _tab(const std::string& c, int d);
 
     std::array<float, 6> _axis{};
     std::array<bool, 16> _held{};
@@ -90,6 +105,8 @@ private:
     int64_t _a_down = -1;
     bool _a_acted = false;
     std::string _prev_ctx = "play";
+    std::string _prev_sub;
+    bool _keys = false;  // the latest dialog step came from the keyboard
     int _nav_dir = -1;  // 0 left, 1 right, 2 up, 3 down
     int64_t _nav_first = 0, _nav_last = 0;
     int _nav_steps = 0;

@@ -241,18 +241,31 @@ std::array<Control*, 3> SettingsPanel::add_stepper(HBox& box, std::function<void
     return {l, v, r};
 }
 
+namespace {
+// Loads the online settings file; one that is there but could not be read whole says so (a missing
+// one is quiet). What could be read is kept.
+void load_online_file(ConfigFile& f, const std::string& path) {
+    if (f.load(path) || f.missing()) return;
+    std::printf("[설정] %s 파일을 다 읽지 못했어요: %s\n", SettingsPanel::ONLINE_FILE, f.error().c_str());
+    std::fflush(stdout);
+}
+}  // namespace
+
 bool SettingsPanel::read_hide_bubbles() {
     ConfigFile f;
-    if (!f.load(Paths::user_file(ONLINE_FILE))) return f.get_bool("daruv", "hide_bubbles", false);
+    load_online_file(f, Paths::user_file(ONLINE_FILE));
     return f.get_bool("daruv", "hide_bubbles", false);
 }
 
 bool SettingsPanel::write_hide_bubbles(bool hide) {
     ConfigFile f;
     const std::string path = Paths::user_file(ONLINE_FILE);
-    f.load(path);  // a missing file starts empty; every other section and key is kept
+    load_online_file(f, path);  // a missing file starts empty; every other section and key is kept
     f.set_bool("daruv", "hide_bubbles", hide);
-    return f.save(path);
+    if (f.save(path)) return true;
+    std::printf("[설정] %s 저장 실패: %s\n", ONLINE_FILE, f.error().c_str());
+    std::fflush(stdout);
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -274,11 +287,10 @@ bool SettingsPanel::_hide_bubbles() const {
 }
 
 void SettingsPanel::_toggle_bubbles() {
-    if (game && game->_daruv_panel) {
-        game->_daruv_panel->_toggle_hide();
-        return;
-    }
-    write_hide_bubbles(!read_hide_bubbles());
+    bool saved = false;
+    if (game && game->_daruv_panel) saved = game->_daruv_panel->_toggle_hide();
+    else saved = write_hide_bubbles(!read_hide_bubbles());
+    if (!saved) show_notice("말풍선 설정을 저장하지 못했어요");
 }
 
 std::vector<SettingsPanel::Row> SettingsPanel::_make_rows() {
@@ -372,7 +384,9 @@ std::vector<SettingsPanel::Row> SettingsPanel::_make_rows() {
         r = {};
         r.label = "화면", r.tab = "advanced", r.desc = "PC에서만 3D", r.num = true;
         r.val = [vs] { return std::string(vs->is_3d ? "3D" : "2D"); };
-        r.step = [vs](int) { vs->toggle(); };
+        r.step = [this, vs](int) {
+            if (vs->toggle() == GameViewSwitch::Toggle::NO_3D) note_row("화면", GameViewSwitch::NO_3D_TEXT);
+        };
         r.on = always;
         add(r);
     }
@@ -422,6 +436,13 @@ void SettingsPanel::_build() {
     _built = true;
     _chrome = make_chrome(*this, "설정");
     _chrome.close->pressed.connect(this, [this] { closed.emit(); });
+    auto notice = std::make_unique<Label>("", "Notice");
+    notice->set_font_size(FS_DESC);
+    notice->set_color(AppColors::WARN);
+    notice->set_align(HAlign::RIGHT, VAlign::CENTER);
+    notice->set_cut(true);
+    notice->set_mouse_filter(MouseFilter::IGNORE);
+    _notice = add(std::move(notice));
     for (size_t i = 0; i < TABS.size(); ++i) {
         auto b = make_button(TAB_NAMES[i], {TAB_W, TAB_H});
         const std::string t = TABS[i];
@@ -441,6 +462,7 @@ void SettingsPanel::_build() {
     sp->set_name("Page_sound");
     sound_page = _chrome.content->add(std::move(sp));
     if (game->sound) sound_page->setup(&game->sound->bank());
+    sound_page->save_failed.connect(this, [this] { show_notice("소리 설정을 저장하지 못했어요"); });
     _pages["sound"] = sound_page;
     {
         VBox* list = nullptr;
@@ -491,6 +513,7 @@ void SettingsPanel::_populate() {
             r.btns = {l, rr};
         }
         r.box = box.get();
+        r.desc_label = box->find<Label>("Desc", true);
         auto it = _lists.find(r.tab);
         if (it != _lists.end()) it->second->add(std::move(box));
     }
@@ -535,6 +558,14 @@ Button* SettingsPanel::tab_button(const std::string& name) const {
 void SettingsPanel::show_tab(const std::string& name) {
     tab = std::find(TABS.begin(), TABS.end(), name) != TABS.end() ? name : "basic";
     if (!_built) return;
+    for (Row& r : _rows) {
+        if (r.note.empty()) continue;
+        r.note.clear();
+        if (r.desc_label) {
+            r.desc_label->set_text(AppFonts::keep_all(r.desc));
+            r.desc_label->set_color(AppColors::MUTED);
+        }
+    }
     for (auto& [t, page] : _pages) page->set_visible(t == tab);
     for (auto& [t, b] : _tab_btns) style_button(*b, FS, t == tab);
     if (tab == "sound" && sound_page) sound_page->refresh();
@@ -572,8 +603,34 @@ void SettingsPanel::_step(int i, int d) {
     Row& r = _rows[static_cast<size_t>(i)];
     if (r.on && !r.on()) return;
     if (r.step) r.step(d);
-    if (game) game->_save_settings();
+    if (game && !game->_save_settings()) show_notice("설정을 저장하지 못했어요");
     refresh();
+}
+
+void SettingsPanel::show_notice(const std::string& text) {
+    _notice_text = text;
+    _notice_t = NOTICE_SEC;
+    if (_notice) _notice->set_text(text);
+}
+
+void SettingsPanel::note_row(const std::string& label, const std::string& text) {
+    for (Row& r : _rows) {
+        if (r.label != label) continue;
+        r.note = text;
+        if (r.desc_label) {
+            r.desc_label->set_text(AppFonts::keep_all(text));
+            r.desc_label->set_color(AppColors::GOLD);
+        }
+    }
+}
+
+void SettingsPanel::process(double dt) {
+    Container::process(dt);
+    if (_notice_t <= 0.0) return;
+    _notice_t -= dt;
+    if (_notice_t > 0.0) return;
+    _notice_text.clear();
+    if (_notice) _notice->set_text("");
 }
 
 void SettingsPanel::layout() {
@@ -583,6 +640,11 @@ void SettingsPanel::layout() {
     }
     if (!_built) return;
     layout_chrome(_chrome, size(), TAB_W);
+    if (_notice) {
+        // Between the title and the close button, ending a gap before the button.
+        const float x0 = AppSpace::EDGE + AppSpace::PAD + 200, x1 = size().x - CLOSE_W - 16 - AppSpace::GROUP;
+        _notice->set_rect(AppSpace::snap({x0, 0, std::max(x1 - x0, 0.0f), HEAD_H}));
+    }
     for (size_t i = 0; i < TABS.size(); ++i) {
         Button* b = tab_button(TABS[i]);
         if (b) b->set_rect({AppSpace::EDGE, HEAD_H + AppSpace::GROUP + static_cast<float>(i) * (TAB_H + GAP), TAB_W, TAB_H});
@@ -593,4 +655,14 @@ void SettingsPanel::unhandled_input(InputEvent& ev) {
     if (ev.type != InputType::KEY || !is_visible_in_tree()) return;
     if (ev.key == Key::ESCAPE || ev.key == Key::BACK) return;
     ev.handled = true;
+    // The controls move the focus among themselves; a key that reaches here found none of ours holding
+    // it (the rows were rebuilt, or a press landed beside them), so the focus comes back to the tab.
+    const bool nav = ev.key == Key::TAB || ev.key == Key::UP || ev.key == Key::DOWN || ev.key == Key::LEFT ||
+                     ev.key == Key::RIGHT || ev.key == Key::ENTER || ev.key == Key::KP_ENTER ||
+                     ev.key == Key::SPACE;
+    if (!ev.pressed || !nav || !tree()) return;
+    Control* f = tree()->focus_owner();
+    for (Node* n = f; n; n = n->parent())
+        if (n == this) return;
+    focus_first();
 }

@@ -29,6 +29,8 @@ public:
     static constexpr float ROW_H = 96, GAP = 16, HEAD_H = 116, TAB_W = 362, TAB_H = 120, VAL_W = 334,
                            CLOSE_W = 240;
     static constexpr int STEP_GUARD_MS = 90;
+    // How long a notice stays in the header (a setting that could not be saved).
+    static constexpr double NOTICE_SEC = 4.0;
     static constexpr bool RENDER_ROW_ON_PHONE = true;
     // The online settings file that holds the companion's bubble choice.
     static constexpr const char* ONLINE_FILE = "online.cfg";
@@ -69,6 +71,9 @@ public:
         SwitchButton* sw = nullptr;
         std::array<Button*, 2> btns{nullptr, nullptr};
         Control* box = nullptr;
+        // The description line, and what the row says in its place after a press it cannot carry out.
+        Label* desc_label = nullptr;
+        std::string note;
     };
 
     struct Chrome {
@@ -89,6 +94,7 @@ public:
     Signal<> closed;
 
     void ready() override;
+    void process(double dt) override;
     void layout() override;
     // While shown, the page takes the keys that no control took (the table behind it must not aim
     // or fire); Escape and the back key still reach the screen's back chain, which closes it.
@@ -103,6 +109,12 @@ public:
     bool built() const { return _built; }
     // The tab's own button (tests and the gamepad layer's checks).
     Button* tab_button(const std::string& name) const;
+    // One line in the header for NOTICE_SEC seconds, in the warning colour: the panel covers the HUD's
+    // band, so what its rows and pages could not do is said here.
+    void show_notice(const std::string& text);
+    const std::string& notice() const { return _notice_text; }
+    // What row `label` says under its label in place of its description, until the tab is shown again.
+    void note_row(const std::string& label, const std::string& text);
 
     // ---- helpers shared with the sound settings page ----
     static Chrome make_chrome(Control& host, const std::string& title_text);
@@ -132,4 +144,7 @@ private:
     std::map<std::string, Control*> _pages;
     std::map<std::string, VBox*> _lists;
     std::vector<std::unique_ptr<Node>> _old_rows;
+    Label* _notice = nullptr;
+    std::string _notice_text;
+    double _notice_t = 0.0;
 };

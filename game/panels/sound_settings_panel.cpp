@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "audio/music_player.h"
 #include "audio/sound_bank.h"
@@ -170,15 +171,23 @@ void SoundSettingsPanel::_step(const std::string& key, int d) {
         else if (key == "alert")
             bank->play_score();
     }
-    bank->save_settings();
+    _save();
     refresh();
 }
 
 void SoundSettingsPanel::_reset() {
     if (!bank) return;
     bank->reset_volumes();
-    bank->save_settings();
+    _save();
     refresh();
+}
+
+void SoundSettingsPanel::_save() {
+    const int err = bank->save_settings();
+    if (err == 0) return;
+    std::printf("[소리] %s 저장 실패: %s\n", SoundBank::SETTINGS_FILE, std::strerror(err));
+    std::fflush(stdout);
+    save_failed.emit();
 }
 
 void SoundSettingsPanel::_skip() {

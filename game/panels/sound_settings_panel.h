@@ -49,6 +49,9 @@ public:
     // Per row, in row order: ◀ and ▶ of a stepper, or the row's one button twice.
     std::vector<std::array<Button*, 2>> _btns;
     Signal<> closed;
+    // A change that could not be written to the sound settings file (it holds for this run); the line on
+    // standard output is printed as well. The settings panel shows it in its header.
+    Signal<> save_failed;
 
     void setup(SoundBank* b);
     void refresh();
@@ -74,6 +77,7 @@ public:
 
 private:
     MusicPlayer* _player() const;
+    void _save();
     std::map<std::string, Label*> _values;
     Label* _song = nullptr;
     Button* _skip_btn = nullptr;

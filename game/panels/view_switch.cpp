@@ -14,7 +14,17 @@
 
 namespace {
 constexpr const char* SEC = "view";
+
+// A file that is there but could not be read whole says so in one line by name; a missing one is quiet.
+bool load_noting(ConfigFile& f, const std::string& path) {
+    if (f.load(path)) return true;
+    if (!f.missing()) {
+        std::printf("[화면] %s 파일을 다 읽지 못했어요: %s\n", GameViewSwitch::SAVE_FILE, f.error().c_str());
+        std::fflush(stdout);
+    }
+    return false;
 }
+}  // namespace
 
 void GameViewSwitch::ready() {
     game = dynamic_cast<GameMain*>(parent());
@@ -36,7 +46,7 @@ void GameViewSwitch::_setup() {
     bool wish = false;
     if (!_no_save && !a.has("view3d") && !a.has("view2d")) {
         ConfigFile f;
-        if (f.load(save_path)) {
+        if (load_noting(f, save_path)) {  // a damaged file gives the defaults
             wish = f.get_bool(SEC, "is_3d", false);
             if (!a.has("quality3d")) quality = std::clamp(f.get_int(SEC, "quality", 2), 0, 2);
             save_height = f.get_bool(SEC, "save_height", true);
@@ -55,9 +65,13 @@ bool GameViewSwitch::_load_3d() {
     return false;
 }
 
-void GameViewSwitch::set_3d(bool on, bool save) {
-    if (!allowed || on == is_3d) return;
-    if (on && !_load_3d()) return;
+bool GameViewSwitch::set_3d(bool on, bool save) {
+    if (!allowed || on == is_3d) return true;
+    if (on && !_load_3d()) {
+        std::printf("[화면] %s\n", NO_3D_TEXT);
+        std::fflush(stdout);
+        return false;
+    }
     is_3d = on;
     if (game) {
         game->_preview_dirty = true;
@@ -74,13 +88,15 @@ void GameViewSwitch::set_3d(bool on, bool save) {
     if (save) _save();
     std::printf("[화면] %s\n", on ? "3D" : "2D");
     std::fflush(stdout);
+    return true;
 }
 
-void GameViewSwitch::toggle() {
+GameViewSwitch::Toggle GameViewSwitch::toggle() {
     const int64_t now = Clock::main().msec();
-    if (now - _last_toggle < DEBOUNCE_MS) return;
-    set_3d(!is_3d);
+    if (now - _last_toggle < DEBOUNCE_MS) return Toggle::GUARDED;
+    const bool done = set_3d(!is_3d);
     _last_toggle = Clock::main().msec();
+    return done ? Toggle::CHANGED : Toggle::NO_3D;
 }
 
 void GameViewSwitch::set_view_height(double h) {
@@ -89,15 +105,20 @@ void GameViewSwitch::set_view_height(double h) {
     _height_cd = HEIGHT_SAVE_DELAY;
 }
 
-void GameViewSwitch::_save() {
-    if (_no_save || save_path.empty()) return;
+bool GameViewSwitch::_save() {
+    if (_no_save || save_path.empty()) return true;
     ConfigFile f;
-    f.load(save_path);  // a missing file counts as empty; other keys and sections stay
+    load_noting(f, save_path);  // a missing file counts as empty; other keys and sections stay
     f.set_bool(SEC, "is_3d", is_3d);
     f.set_int(SEC, "quality", quality);
     f.set_bool(SEC, "save_height", save_height);
     if (save_height) f.set_double(SEC, "height", view_height);
-    f.save(save_path);  // write errors are ignored: the choice holds for this run
+    if (f.save(save_path)) return true;
+    // The choice holds for this run.
+    std::printf("[화면] %s 저장 실패: %s\n", SAVE_FILE, f.error().c_str());
+    std::fflush(stdout);
+    if (game && game->hud) game->hud->show_band("화면 설정을 저장하지 못했어요", 2.0, "warn");
+    return false;
 }
 
 void GameViewSwitch::process(double dt) {

@@ -34,6 +34,11 @@ public:
     static constexpr int DEBOUNCE_MS = 400;
     static constexpr double HEIGHT_SAVE_DELAY = 0.6;
     static constexpr const char* QUALITY_NAMES[3] = {"낮음", "보통", "높음"};
+    static constexpr const char* NO_3D_TEXT = "3D 보기는 이 빌드에 없어요";
+
+    // What a toggle did: changed the view, was swallowed by the 400 ms guard, or asked for a 3D view
+    // that cannot be made.
+    enum class Toggle { CHANGED, GUARDED, NO_3D };
 
     GameViewSwitch() : Node("GameViewSwitch") {}
 
@@ -48,8 +53,9 @@ public:
     // Where the choice is kept ("u10_view.cfg" in the user data folder unless set before setup).
     std::string save_path;
 
-    void toggle();
-    void set_3d(bool on, bool save = true);
+    Toggle toggle();
+    // False when 3D was asked for and cannot be made (the view stays 2D, and one line says so).
+    bool set_3d(bool on, bool save = true);
     void set_view_height(double h);
     void view_height_nudge(double d) { set_view_height(view_height + d); }
     // The overlay items of this frame: what the screen draws on its 2D overlay, in table metres.
@@ -63,7 +69,8 @@ public:
 private:
     void _setup();
     bool _load_3d();
-    void _save();
+    // False when the file could not be written; that is said in one line and on the HUD's band.
+    bool _save();
 
     bool _set_up = false;
     bool _auto_run = false;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -86,12 +87,26 @@ protected:
         Clock::main().reset();
     }
     void TearDown() override {
+        // A test that stopped early (a failed ASSERT) may still hold standard output: give it back, with what
+        // it held, so that the test's own report is not swallowed.
+        if (_capturing) std::fputs(captured().c_str(), stdout);
         stop();
         ScreenHooks::self_check() = false;
         ShotInput::linear.store(false);
         PhysicsParams::override_e_cushion.store(-1.0);
         dir.reset();
     }
+
+    // Captures standard output until captured(); TearDown ends a capture the test left open.
+    void capture_stdout() {
+        testing::internal::CaptureStdout();
+        _capturing = true;
+    }
+    std::string captured() {
+        _capturing = false;
+        return testing::internal::GetCapturedStdout();
+    }
+    bool _capturing = false;
 
     // Frees the scene and the platform (the settings stay in the user data folder).
     void stop() {
@@ -222,9 +237,8 @@ inline bool GameScene::input_scores() const {
     const BallState* cb = game->ball_by_id(game->cue_id());
     if (!cb) return false;
     const ShotInput& in = game->input;
-    double speed = in.speed() * StrokeType::speed_mul(in.stroke);
-    ShotResult r = StrokeType::simulate(game->sim, in.stroke, game->balls, game->cue_id(), in.aim_dir(), speed, in.side,
-                                        in.vert, in.elevation_deg, GameMain::FRAME_DT);
+    ShotResult r = StrokeType::simulate(game->sim, in.stroke, game->balls, game->cue_id(), in.aim_dir(),
+                                        in.speed(), in.side, in.vert, in.elevation_deg, GameMain::FRAME_DT);
     ShotVerdict v = RuleJudge3C::judge_shot(r.events, game->cue_id(), r.miscue, game->is_break_shot());
     return v.scored;
 }

@@ -181,6 +181,19 @@ TEST_F(DaruvScene, BubbleSwitchIsStoredInTheOnlineFileKeepingOtherKeys) {
     EXPECT_TRUE(dp()->bubble_shown());
 }
 
+TEST_F(DaruvScene, ABubbleSwitchThatCannotBeStoredSaysSoInThePopup) {
+    std::filesystem::create_directories(dir->file("online.cfg") + "/x");
+    start({});
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(dp()->_toggle_hide());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(dp()->hide_bubbles) << "the choice holds for this run";
+    ASSERT_FALSE(dp()->box->rows().empty());
+    EXPECT_EQ(dp()->box->rows().back().text, DaruvPanel::SAVE_FAILED_TEXT);
+    EXPECT_EQ(dp()->box->rows().back().kind, "sys");
+    EXPECT_NE(out.find("online.cfg 저장 실패"), std::string::npos) << out;
+}
+
 TEST_F(DaruvScene, LongLineWithoutSpacesIsCutToTwentyCharacters) {
     start({});
     auto f = AppFonts::body();
@@ -247,7 +260,7 @@ TEST_F(DaruvOnline, AnAiOpponentIsAnnouncedOnTheBandAndWornOnTheFace) {
     }
 }
 
-TEST_F(DaruvScene, AgainstZuItsOwnShotIsFirstPersonAndThePlayersIsAddressed) {
+TEST_F(DaruvScene, AgainstZuItsOwnShotIsFirstPersonAndThePlayerIsNotCalledByTheirOwnName) {
     start({"--vs=ai", "--practice=0", "--speed=4"});
     ASSERT_TRUE(game->ai->vs_ai);
     ASSERT_FALSE(game->ai->is_ai_turn());
@@ -257,8 +270,11 @@ TEST_F(DaruvScene, AgainstZuItsOwnShotIsFirstPersonAndThePlayersIsAddressed) {
     frame();
     ASSERT_TRUE(dp()->bubble_shown());
     EXPECT_FALSE(Json::boolean(dp()->last_shot(), "mine", true));
-    EXPECT_NE(dp()->bubble_full().find(DaruvLines::call_name(me) + ", "), std::string::npos)
-        << me << " / " << dp()->bubble_full();
+    // The player's name in the match is "나": zu speaks to them without a name or an honorific.
+    EXPECT_EQ(me, "나");
+    EXPECT_TRUE(starts_with(dp()->bubble_full(), "zu(AI) · ")) << dp()->bubble_full();
+    EXPECT_EQ(dp()->bubble_full().find("님"), std::string::npos) << dp()->bubble_full();
+    EXPECT_EQ(dp()->bubble_full().find(", "), std::string::npos) << dp()->bubble_full();
     // zu plays its turn through the same shot road; its comment speaks of its own shot.
     ASSERT_TRUE(game->ai->is_ai_turn());
     const int pick_before = dp()->pick();

@@ -35,9 +35,14 @@ TEST(ExplainLineJson, ServerLinesAreCheckedAndCapped) {
         {"missing fields", R"([{}])", 1, 0, "cue"},
         {"not a list", R"({"kind": "obj"})", 0, 0, ""},
         {"items that are not objects", R"([1, "x", null, {"kind": "obj", "pts": [[0, 0], [1, 1]]}])", 1, 2, "obj"},
-        {"bad points skipped", R"([{"pts": [[0, 0], [1], [1, 2, 3], ["a", 1], [null, 1], [2, 2]]}])", 1, 2, "cue"},
+        {"bad points skipped", R"([{"pts": [[0, 0], [1], [1, 2, 3], ["a", 1], [null, 1], [1.2, 0.5]]}])", 1, 2,
+         "cue"},
         {"kind not a text", R"([{"kind": 3, "pts": [[0, 0], [0, 1]]}])", 1, 2, "cue"},
         {"pts not a list", R"([{"pts": 5, "nums": {"a": 1}}])", 1, 0, "cue"},
+        // The cloth spans 1.42 m by 0.71 m from its centre; a point more than a metre beyond is refused.
+        {"a metre off the table kept", R"([{"pts": [[2.42, 1.71], [-2.42, -1.71], [0, 0]]}])", 1, 3, "cue"},
+        {"farther off refused", R"([{"pts": [[2.43, 0], [0, -1.72], [1e306, 0], [0, -1e306], [1, 0.5]]}])",
+         1, 1, "cue"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -51,6 +56,19 @@ TEST(ExplainLineJson, ServerLinesAreCheckedAndCapped) {
             EXPECT_EQ(out[0].kind, c.kind0);
             for (const auto& p : out[0].pts) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
         }
+    }
+    // What was read goes out again as numbers: nothing is so large that it would be written as null.
+    {
+        bool ok = false;
+        const char* text = R"([{"pts": [[1e305, 0], [2, 1]], "nums": [[0, 9e305]]}])";
+        auto in = ExplainLine::lines_from_json(Json::parse(text, &ok));
+        ASSERT_TRUE(ok);
+        const Json::Value back = Json::parse(Json::dump(ExplainLine::list_to_json(in)), &ok);
+        ASSERT_TRUE(ok);
+        for (const auto& line : back)
+            for (const char* k : {"pts", "nums"})
+                for (const auto& p : Json::get(line, k))
+                    for (const auto& v : p) EXPECT_TRUE(v.is_number()) << Json::dump(back);
     }
     // Caps on the number of lines, points and numbered points.
     Json::Value many = Json::Value::array();

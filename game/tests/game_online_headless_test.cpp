@@ -88,7 +88,7 @@ protected:
     ShotResult server_result() const {
         const ShotInput& in = game->input;
         return StrokeType::simulate(game->sim, in.stroke, game->balls, game->cue_id(), in.aim_dir(),
-                                    in.speed() * StrokeType::speed_mul(in.stroke), in.side, in.vert,
+                                    in.speed(), in.side, in.vert,
                                     in.elevation_deg, GameMain::FRAME_DT);
     }
 };

@@ -1,6 +1,9 @@
 // The aim preview, the overlay's drawing and shot suggestions on the real game scene.
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <thread>
+
 #include "engine/canvas.h"
 #include "game/offline/ai_player.h"
 #include "game/testing/game_fixture.h"
@@ -109,6 +112,40 @@ TEST_F(PreviewScene, WeakBarsPreviewAtTheLeastPower) {
     EXPECT_NE(game->_path.back().x, least.back().x);
 }
 
+TEST_F(PreviewScene, PlayedShotOfEveryStrokeFollowsItsPreview) {
+    for (int k = 0; k < StrokeType::COUNT; ++k) {
+        SCOPED_TRACE(StrokeType::stroke_name(k));
+        start({"--practice=0"});
+        game->set_layout(OPEN_LAYOUT);
+        game->input.set_stroke(k);
+        aim_at({OPEN_LAYOUT[1].x, OPEN_LAYOUT[1].y + 0.02}, 0.6);
+        const std::vector<Vec2> hits = game->_path_hits;
+        ASSERT_EQ(hits.size(), 2u);
+        game->fire(game->input.power);
+        ASSERT_TRUE(run_to_state(GameMain::ROLL, 300));
+        ASSERT_TRUE(game->res && !game->res->events.empty());
+        // The strike speed is the bar's speed with the stroke's factor, once: what a shot message carries.
+        const ShotEvent& strike = game->res->events.front();
+        EXPECT_EQ(strike.type, ShotEvent::CUE_STRIKE);
+        EXPECT_DOUBLE_EQ(strike.speed, game->input.speed());
+        // The cue ball meets the cushions after the first hit where the preview showed.
+        const int cue = game->cue_id();
+        std::vector<Vec2> played;
+        bool hit = false;
+        for (const ShotEvent& e : game->res->events) {
+            if (e.type == ShotEvent::BALL_BALL && (e.ball_a == cue || e.ball_b == cue)) hit = true;
+            if (hit && e.type == ShotEvent::BALL_CUSHION && e.ball_a == cue && played.size() < 2)
+                played.push_back(e.pos);
+        }
+        ASSERT_EQ(played.size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_NEAR(played[i].x, hits[i].x, 1e-9) << i;
+            EXPECT_NEAR(played[i].y, hits[i].y, 1e-9) << i;
+        }
+        stop();
+    }
+}
+
 TEST_F(PreviewScene, NoPathWithoutGhostBallOrWithTheLineAssistOff) {
     start({});
     game->set_layout(OPEN_LAYOUT);
@@ -196,8 +233,17 @@ TEST_F(PreviewScene, OverlayDashedLineAndPath) {
 
 class SuggestScene : public PreviewScene {
 protected:
-    bool wait_search(int max_frames = 1200) {
-        return run_until([&] { return !game->_suggest_worker; }, max_frames);
+    // Runs frames until the search's worker has been joined. The bound is the wall clock: fixed-step frames
+    // come as fast as the machine allows, so a count of frames is no time limit for a worker thread that a
+    // loaded machine (or a sanitizer) slows down. Each frame gives the worker a moment of the CPU.
+    bool wait_search(double max_s = 120.0) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(max_s);
+        while (game->_suggest_worker) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            frame();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return true;
     }
 };
 
@@ -222,7 +268,7 @@ TEST_F(SuggestScene, LifecycleWithAnEvaluationCap) {
     start({"--lesson"});
     game->set_layout(OPEN_LAYOUT);
     game->suggest_eval_cap = 60;
-    testing::internal::CaptureStdout();
+    capture_stdout();
     key(Key::G);
     ASSERT_TRUE(game->hud->suggest_open);
     ASSERT_NE(game->_suggest_worker, nullptr);
@@ -234,7 +280,7 @@ TEST_F(SuggestScene, LifecycleWithAnEvaluationCap) {
     game->_on_button("suggest");
     EXPECT_EQ(game->suggest_search, first);
     ASSERT_TRUE(wait_search());
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = captured();
     EXPECT_FALSE(game->hud->suggest_busy);
     EXPECT_TRUE(game->hud->suggest_open);
     EXPECT_LE(first->evals.load(), 60 + 40);  // the cap, plus the safety variants of the last plan
@@ -257,7 +303,7 @@ TEST_F(SuggestScene, LifecycleWithAnEvaluationCap) {
 TEST_F(SuggestScene, CloseDuringTheRunCancelsAndTheResultIsDropped) {
     start({"--lesson"});
     game->set_layout(OPEN_LAYOUT);
-    testing::internal::CaptureStdout();
+    capture_stdout();
     key(Key::G);
     ASSERT_TRUE(game->hud->suggest_busy);
     std::shared_ptr<ShotSearch> s = game->suggest_search;
@@ -268,7 +314,7 @@ TEST_F(SuggestScene, CloseDuringTheRunCancelsAndTheResultIsDropped) {
     key(Key::G);
     EXPECT_EQ(game->suggest_search, s);
     ASSERT_TRUE(wait_search());
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = captured();
     EXPECT_FALSE(game->hud->suggest_open);
     EXPECT_FALSE(game->hud->suggest_busy);
     EXPECT_TRUE(game->suggest_plans.empty());
@@ -349,9 +395,9 @@ TEST_F(SuggestScene, SelfCheckLayoutFindsAndScores) {
     // The applied path stays while the input equals it.
     draw_overlay();
     EXPECT_GE(count(canvas, DrawOp::POLYLINE), 1);
-    testing::internal::CaptureStdout();
+    capture_stdout();
     fire_and_wait();
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = captured();
     EXPECT_EQ(game->match_state.scores[0], 1);
     EXPECT_THAT(out, HasSubstr("[판정] +1 득점  1/10"));
     EXPECT_FALSE(game->suggest_applied.has_value());

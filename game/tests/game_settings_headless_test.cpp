@@ -103,8 +103,10 @@ TEST_F(GameScene, OlderFilesArgumentsAndClamping) {
         {"view argument", "view_setting=1\n", {"--view=cue"}, 1, 2, A, 0.9, false, ON},
         {"view from the file", "view_setting=1\n", {}, 1, 2, F, 0.9, false, ON},
         {"view 0", "view_setting=0\n", {}, 1, 2, A, 0.9, false, ON},
-        {"view 7", "view_setting=7\n", {}, 1, 2, A, 0.9, false, ON},
-        {"view other value", "view_setting=7\n", {"--view=fixed"}, 1, 2, F, 0.9, false, ON},
+        {"view 7 is unknown", "view_setting=7\n", {}, 1, 2, F, 0.9, false, ON},
+        {"view -1 is unknown", "view_setting=-1\n", {}, 1, 2, F, 0.9, false, ON},
+        {"view text is unknown", "view_setting=\"cue\"\n", {}, 1, 2, F, 0.9, false, ON},
+        {"view other value", "view_setting=7\n", {"--view=cue"}, 1, 2, A, 0.9, false, ON},
         {"practice argument", "practice_count=3\n", {"--practice=1"}, 1, 1, F, 0.9, false, ON},
         // Clamping.
         {"practice high", "practice_count=7\n", {}, 1, 3, F, 0.9, false, ON},
@@ -141,6 +143,53 @@ TEST_F(GameScene, MissingFileIsQuiet) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.find("[설정]"), std::string::npos);
     EXPECT_EQ(game->cloth_level, 1);
+}
+
+TEST_F(GameScene, EveryUserFileThatCannotBeReadSaysSoByName) {
+    // Each of the user files the game screen reads at start, damaged or with a folder in its place: one line
+    // names it, and the game starts on what could be read.
+    struct Case {
+        const char* file;
+        const char* text;  // nullptr: a folder in the file's place
+        const char* other;  // another file the reading needs, and its text
+        const char* other_text;
+        std::vector<std::string> args;
+    };
+    const char* damaged = "[broken\nkey\n";
+    const char* owner = "[owner]\noperator=true\n";
+    const std::vector<Case> cases{
+        {GameMain::SETTINGS_FILE, damaged, nullptr, nullptr, {}},
+        {GameMain::SETTINGS_FILE, nullptr, nullptr, nullptr, {}},
+        {"ai_settings.cfg", damaged, nullptr, nullptr, {}},
+        {"ai_settings.cfg", nullptr, nullptr, nullptr, {}},
+        {"ai_records.cfg", damaged, nullptr, nullptr, {}},
+        {"ai_records.cfg", nullptr, nullptr, nullptr, {}},
+        // Read for zu's strength when the device has no estimate of its own.
+        {"daruv_server_avg.cfg", damaged, nullptr, nullptr, {"--vs=ai"}},
+        {"daruv_server_avg.cfg", nullptr, nullptr, nullptr, {"--vs=ai"}},
+        {"online.cfg", damaged, nullptr, nullptr, {}},
+        {"online.cfg", nullptr, nullptr, nullptr, {}},
+        {"daruv_persona.cfg", damaged, "online.cfg", owner, {}},
+        {"daruv_persona.cfg", nullptr, "online.cfg", owner, {}},
+        {"u10_view.cfg", damaged, nullptr, nullptr, {}},
+        {"u10_view.cfg", nullptr, nullptr, nullptr, {}},
+        {"sound_settings.cfg", damaged, nullptr, nullptr, {}},
+        {"sound_settings.cfg", nullptr, nullptr, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.text ? " damaged" : " a folder"));
+        fresh();
+        if (c.text)
+            dir->write(c.file, c.text);
+        else
+            std::filesystem::create_directories(dir->file(c.file) + "/x");
+        if (c.other) dir->write(c.other, c.other_text);
+        testing::internal::CaptureStdout();
+        start(c.args);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(game->state, GameMain::LOADING);
+        EXPECT_NE(out.find(c.file), std::string::npos) << out;
+    }
 }
 
 TEST_F(GameScene, OtherClampedKeys) {

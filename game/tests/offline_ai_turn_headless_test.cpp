@@ -202,13 +202,15 @@ TEST_F(AiTurn, LeavingTheTreeWhileZuThinksJoinsTheSearch) {
     SUCCEED();
 }
 
-TEST_F(AiTurn, AutoplayNeitherReadsNorWritesRecords) {
+TEST_F(AiTurn, AutoplayReadsTheRecordsButNeverWritesThem) {
     write(AiRecords::FILE_NAME, "[daruv]\ngames=3\nskill_est=1.2\nskill_n=3\n");
     const std::string before = read(AiRecords::FILE_NAME);
     ScreenHooks::self_check() = true;
     start({"--autoplay", "--vs=ai", "--practice=0"});
-    EXPECT_EQ(ai()->records.get_value("games"), 0);
-    EXPECT_DOUBLE_EQ(DaruvSkill::estimate(ai()->records.skill_info()), DaruvSkill::START_AVG);
+    EXPECT_EQ(ai()->records.get_value("games"), 3);
+    const DaruvSkill::Info info = ai()->records.skill_info();
+    ASSERT_EQ(info.count("avg"), 1u);
+    EXPECT_DOUBLE_EQ(info.at("avg"), 1.2);
     EXPECT_FALSE(ai()->saving());
     EXPECT_FALSE(ai()->records.save_enabled);
     MatchState& m = game->match_state;

@@ -98,9 +98,11 @@ TEST_F(OfflineScene, CardsStartTheOfflineGames) {
     EXPECT_FALSE(f.get_bool("ai", "vs_ai", true));
     EXPECT_FALSE(f.get_bool("ai", "human_white", true));
     EXPECT_EQ(f.get_int("ai", "target", -1), 10);
-    // M at AIM opens the first screen again; the lesson card enters lesson mode.
+    // M at AIM opens the first screen again, with no button still looking pressed from the press that
+    // closed it; the lesson card enters lesson mode.
     key(Key::M);
     EXPECT_TRUE(ai()->dialog_open);
+    EXPECT_FALSE(panel()->_held.has_value());
     tap("card_lesson");
     EXPECT_TRUE(game->is_lesson());
     EXPECT_FALSE(ai()->dialog_open);
@@ -287,6 +289,7 @@ TEST_F(OfflineScene, ResultPanelAfterASoloMatch) {
     game->match_state.over = true;
     game->state = GameMain::OVER;
     frame(2);
+    EXPECT_FALSE(panel()->_held.has_value()) << "the press that closed the panel left no pressed look";
     tap("r_home");
     EXPECT_TRUE(ai()->dialog_open);
     EXPECT_EQ(panel()->page, "title");

@@ -283,6 +283,39 @@ TEST_F(PadTest, FirstScreenPairAndCards) {
     EXPECT_TRUE(game->is_lesson());
 }
 
+TEST_F(PadTest, FirstScreenMenuAndItsQuitConfirmation) {
+    begin();
+    game->ai->open_dialog(true);
+    frame(3);
+    ASSERT_EQ(pad()->ctx(), "ai");
+    // ☰ is the title page's last row; its menu and the quit confirmation are stepped through in turn.
+    for (int i = 0; i < 5; ++i) {
+        wait_ms(100);
+        tap(PadButton::DPAD_DOWN);
+    }
+    ASSERT_EQ(pad()->_rows("ai")[static_cast<size_t>(pad()->focus)], "menu");
+    wait_ms(200);
+    tap(PadButton::A);
+    frame(2);
+    ASSERT_TRUE(game->ai->panel->menu_open());
+    EXPECT_EQ(pad()->focus, 0);
+    EXPECT_EQ(pad()->_rows("ai"), (std::vector<std::string>{"m_settings", "m_records", "m_quit"}));
+    for (int i = 0; i < 2; ++i) {
+        wait_ms(100);
+        tap(PadButton::DPAD_DOWN);
+    }
+    wait_ms(200);
+    tap(PadButton::A);
+    frame(2);
+    ASSERT_TRUE(game->ai->panel->quit_confirm_open());
+    EXPECT_EQ(pad()->_rows("ai"), (std::vector<std::string>{"qno", "qyes"}));
+    wait_ms(400);
+    tap(PadButton::DPAD_RIGHT);
+    wait_ms(200);
+    tap(PadButton::A);
+    EXPECT_TRUE(tree->quit_requested());
+}
+
 TEST_F(PadTest, ProReplayTakesTheGamepad) {
     begin();
     ProReplay replay;
@@ -290,6 +323,32 @@ TEST_F(PadTest, ProReplayTakesTheGamepad) {
     tap(PadButton::X);
     EXPECT_EQ(game->target_id, -1);
     game->pro_replay = nullptr;
+}
+
+TEST_F(PadTest, ReleasesAndStickReturnsPassWhileTheProReplayHasThePad) {
+    begin();
+    ProReplay replay;
+    // A held when the viewer opens and let go while it is open: not held afterwards, and the next hold of
+    // A fires once it has lasted its 0.3 s.
+    down(PadButton::A);
+    game->pro_replay = &replay;
+    up(PadButton::A);
+    // The stick pushed when the viewer opens and let go while it is open: no aim after it closes.
+    game->pro_replay = nullptr;
+    axis(PadAxis::LEFT_X, 0.9f);
+    game->pro_replay = &replay;
+    axis(PadAxis::LEFT_Y, 0.8f);  // a new push is the viewer's
+    axis(PadAxis::LEFT_X, 0.0f);
+    axis(PadAxis::LEFT_Y, 0.0f);
+    game->pro_replay = nullptr;
+    const double aim = game->input.aim_deg;
+    wait_ms(600);
+    EXPECT_EQ(game->state, GameMain::AIM) << "a let-go A fires nothing";
+    EXPECT_DOUBLE_EQ(game->input.aim_deg, aim) << "a let-go stick aims no more";
+    down(PadButton::A);
+    wait_ms(400);
+    EXPECT_NE(game->state, GameMain::AIM) << "one hold fires";
+    up(PadButton::A);
 }
 
 TEST_F(PadTest, StickNavigatesTheDialogsWithItsOwnRepeat) {

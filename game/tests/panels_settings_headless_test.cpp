@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "audio/sound_bank.h"
 #include "engine/core/config_file.h"
 #include "game/panels/pad_input.h"
 #include "game/panels/settings_panel.h"
@@ -340,4 +341,53 @@ TEST_F(SettingsPanelTest, BubbleFallbackWithoutTheCorner) {
     EXPECT_FALSE(SettingsPanel::read_hide_bubbles());
     ASSERT_TRUE(SettingsPanel::write_hide_bubbles(true));
     EXPECT_TRUE(SettingsPanel::read_hide_bubbles());
+}
+
+TEST_F(SettingsPanelTest, AWriteThatFailsIsSaidInThePanelAndOnStandardOutput) {
+    // A folder in place of the file makes its save fail; the value holds for this run.
+    struct Case {
+        const char* name;
+        const char* file;
+        std::function<void()> act;
+        const char* notice;
+        const char* line;
+    };
+    const std::vector<Case> cases{
+        {"a row's step (the game settings)", GameMain::SETTINGS_FILE,
+         [this] { step("예비 스트로크", +1); }, "설정을 저장하지 못했어요",
+         "[설정] 저장 실패"},
+        {"the bubble switch of the corner", "online.cfg", [this] { step("zu 말풍선", +1); },
+         "말풍선 설정을 저장하지 못했어요", "[설정] online.cfg 저장 실패"},
+        {"the bubble switch without a corner", "online.cfg",
+         [this] {
+             game->_daruv_panel = nullptr;
+             step("zu 말풍선", +1);
+         },
+         "말풍선 설정을 저장하지 못했어요", "[설정] online.cfg 저장 실패"},
+        {"a volume step of the sound page", SoundBank::SETTINGS_FILE,
+         [this] {
+             panel()->show_tab("sound");
+             panel()->sound_page->_step("master", -1);
+         },
+         "소리 설정을 저장하지 못했어요", "[소리] sound_settings.cfg 저장 실패"},
+        {"the sound page's reset", SoundBank::SETTINGS_FILE,
+         [this] { panel()->sound_page->_reset(); }, "소리 설정을 저장하지 못했어요",
+         "[소리] sound_settings.cfg 저장 실패"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        std::filesystem::create_directories(dir->file(c.file) + "/x");
+        start({});
+        open("basic");
+        EXPECT_EQ(panel()->notice(), "");
+        testing::internal::CaptureStdout();
+        c.act();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(panel()->notice(), c.notice);
+        EXPECT_NE(out.find(c.line), std::string::npos) << out;
+        // The notice goes after a few seconds.
+        frame(static_cast<int>(SettingsPanel::NOTICE_SEC * 60) + 2);
+        EXPECT_EQ(panel()->notice(), "");
+    }
 }

@@ -161,3 +161,35 @@ TEST_F(SoundPage, UnboundPageDoesNothing) {
     EXPECT_EQ(p.bank, nullptr);
     EXPECT_TRUE(p._btns.empty());
 }
+
+TEST_F(SoundPage, AScriptedRunUsesAFileOfItsOwnAndLeavesThePlayersAsItWas) {
+    // The run starts from the default volumes whatever the player's file says, steps them on the 0.1 grid
+    // and saves them to its own file.
+    struct Case {
+        const char* name;
+        std::string text;  // the player's file
+    };
+    const std::vector<Case> cases{
+        {"a file of the player's", "[volume]\nmaster=0.33\n"},
+        {"a damaged file", "[volume\nmaster=0.5\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        dir->write(SoundBank::SETTINGS_FILE, c.text);
+        ScreenHooks::self_check() = true;  // as the self-check run sets it under "--autoplay"
+        start({"--autoplay"});
+        game->open_settings("sound");
+        frame(2);
+        EXPECT_NEAR(bank().get_volume("master"), 1.0, 1e-9);
+        step("master", -1);
+        EXPECT_TRUE(std::filesystem::exists(dir->file(SoundBankNode::TEST_FILE)));
+        step("master", +1);
+        EXPECT_NEAR(bank().get_volume("master"), 1.0, 1e-9);
+        EXPECT_EQ(dir->read(SoundBank::SETTINGS_FILE), c.text);
+        stop();
+        EXPECT_EQ(dir->read(SoundBank::SETTINGS_FILE), c.text);
+        EXPECT_FALSE(std::filesystem::exists(dir->file(SoundBankNode::TEST_FILE))) << "removed at the end";
+        ScreenHooks::self_check() = false;
+    }
+}

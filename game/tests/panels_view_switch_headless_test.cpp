@@ -5,6 +5,7 @@
 #include "game/panels/settings_panel.h"
 #include "game/panels/view_switch.h"
 #include "game/testing/game_fixture.h"
+#include "ui/app_fonts.h"
 
 class ViewSwitchTest : public GameScene {
 protected:
@@ -38,8 +39,33 @@ TEST_F(ViewSwitchTest, ThreeDRequestsStayTwoDAndSaveNothing) {
         if (p->_rows[k].label == "화면") i = static_cast<int>(k);
     ASSERT_GE(i, 0);
     p->_last_ms.clear();
+    frame(30);  // past the switch's own 400 ms guard
+    testing::internal::CaptureStdout();
     p->_step(i, +1);
-    EXPECT_EQ(p->_rows[static_cast<size_t>(i)].value->text(), "2D");
+    const std::string out = testing::internal::GetCapturedStdout();
+    const SettingsPanel::Row& r = p->_rows[static_cast<size_t>(i)];
+    EXPECT_EQ(r.value->text(), "2D");
+    // The press is answered: the row says there is no 3D view, and so does one line.
+    ASSERT_NE(r.desc_label, nullptr);
+    EXPECT_EQ(r.desc_label->text(), AppFonts::keep_all(GameViewSwitch::NO_3D_TEXT));
+    EXPECT_NE(out.find(std::string("[화면] ") + GameViewSwitch::NO_3D_TEXT), std::string::npos) << out;
+    EXPECT_EQ(sw()->toggle(), GameViewSwitch::Toggle::GUARDED);
+    // Shown again, the row has its description back.
+    p->show_tab("advanced");
+    EXPECT_EQ(r.desc_label->text(), AppFonts::keep_all("PC에서만 3D"));
+}
+
+TEST_F(ViewSwitchTest, AFailedSaveIsSaidOnStandardOutputAndTheBand) {
+    std::filesystem::create_directories(dir->file(GameViewSwitch::SAVE_FILE) + "/x");
+    start({});
+    testing::internal::CaptureStdout();
+    sw()->set_view_height(0.3);
+    frame(45);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("[화면] u10_view.cfg 저장 실패"), std::string::npos) << out;
+    EXPECT_EQ(game->hud->band_text, "화면 설정을 저장하지 못했어요");
+    EXPECT_EQ(game->hud->band_kind, "warn");
+    EXPECT_DOUBLE_EQ(sw()->view_height, 0.3) << "the height holds for this run";
 }
 
 TEST_F(ViewSwitchTest, FileAndArguments) {

@@ -116,6 +116,12 @@ TEST_F(Store, DamagedOrHostileFilesGiveWhatCanBeUsed) {
          {}},
         {"missing name and date", file_of({"{\"pos\":[[0,0],[0.5,0],[-0.5,0]]}"}), {""}},
         {"name of the wrong type", file_of({"{\"name\":5,\"pos\":[[0,0],[0.5,0],[-0.5,0]]}"}), {""}},
+        {"nested 100000 deep", "{\"items\":[" + std::string(100000, '[') + std::string(100000, ']') + "]}", {}},
+        {"an entry nested too deep",
+         file_of({"{\"name\":\"deep\",\"x\":" + std::string(100, '[') + std::string(100, ']') +
+                      ",\"pos\":[[0,0],[0.5,0],[-0.5,0]]}",
+                  entry("in")}),
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -145,6 +145,40 @@ TEST(ProShots, DamagedAndHostileFilesAreRefused) {
     // Texts that are not JSON at all, and numbers too large for a double.
     for (const char* text : {"", "garbage", "{\"id\": 1,", "\xff\xfe{}", "{\"id\":1e999,\"cue\":0}"})
         EXPECT_FALSE(ProShots::parse(text).has_value()) << text;
+    // A fit nested far deeper than any record is damaged, not a crash.
+    Json::Value j = good_shot();
+    j["fits"]["0.22"]["deep"] = "@";
+    std::string text = Json::dump(j);
+    const size_t at = text.find("\"@\"");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 3, std::string(100000, '[') + std::string(100000, ']'));
+    std::string err;
+    EXPECT_FALSE(ProShots::parse(text, &err).has_value());
+    EXPECT_FALSE(err.empty());
+}
+
+TEST(ProShots, SimulatesTheFitAsRecorded) {
+    // Values past the power bar and the cue's tilt still run as the file holds them.
+    struct Case {
+        double speed, elev;
+    };
+    for (const Case& c : std::vector<Case>{{12.0, 0.0}, {3.0, 40.0}, {0.4, 0.0}}) {
+        ShotSpec spec;
+        spec.speed = c.speed;
+        spec.elev = c.elev;
+        spec.side = 0.3;
+        auto s = ProShots::parse(Json::dump(pro_test::make_shot(spec)));
+        ASSERT_TRUE(s.has_value());
+        PhysicsParams p = PhysicsParams::with_cloth(ClothParams::fast());
+        p.mu_cushion = 0.14;
+        const ShotResult want =
+            BilliardSim(p).simulate_shot(s->start_balls(), 0, {1.0, 0.0}, c.speed, 0.3, spec.vert, c.elev, 1.0 / 60.0);
+        const ShotResult got = s->simulate("0.14");
+        ASSERT_FALSE(got.events.empty());
+        EXPECT_EQ(got.events.front().speed, want.events.front().speed) << c.speed << " " << c.elev;
+        ASSERT_EQ(got.frames.size(), want.frames.size()) << c.speed << " " << c.elev;
+        EXPECT_EQ(got.frames.back().balls[0].pos, want.frames.back().balls[0].pos) << c.speed << " " << c.elev;
+    }
 }
 
 TEST(ProShots, LoadFileRefusesMissingLargeAndOutsideFiles) {

@@ -10,7 +10,15 @@ namespace {
 
 ConfigFile read_file() {
     ConfigFile f;
-    f.load(Paths::user_file(DaruvPersona::FILE));  // missing: empty; a damaged line does not hide the rest
+    // Missing: empty. A damaged line does not hide the rest, and says so once by name.
+    if (!f.load(Paths::user_file(DaruvPersona::FILE)) && !f.missing()) {
+        static std::string noted;
+        if (noted != f.error()) {
+            noted = f.error();
+            std::printf("[설정] %s 파일을 다 읽지 못했어요: %s\n", DaruvPersona::FILE, f.error().c_str());
+            std::fflush(stdout);
+        }
+    }
     return f;
 }
 

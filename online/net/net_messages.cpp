@@ -1,6 +1,7 @@
 #include "online/net/net_messages.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "online/net/net_read.h"
 
@@ -22,6 +23,24 @@ int index_of(const A& list, const V& v) {
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i] == v) return static_cast<int>(i);
     return -1;
+}
+
+// A room's player count: absent is an empty room; a value that is not 0..SEATS reads as full, so a
+// damaged row never offers a seat.
+int room_count(const Json::Value& j) {
+    long long c = 0;
+    switch (net_read::whole(j, "count", 0, NetProtocol::SEATS, c)) {
+        case Got::OK: return static_cast<int>(c);
+        case Got::ABSENT: return 0;
+        case Got::BAD: break;
+    }
+    return NetProtocol::SEATS;
+}
+
+// One unreadable row of a list is left out; the rest of the message stands.
+void skip_row(const char* list, const std::string& why) {
+    std::printf("[온라인] %s 목록의 한 줄을 건너뜀: %s\n", list, NetProtocol::cut(why, 200).c_str());
+    std::fflush(stdout);
 }
 
 std::string one_line(std::string s) {
@@ -128,15 +147,20 @@ Message NetMessages::room_kick(const std::string& nick) {
 
 Message NetMessages::room_set(const Value& settings, const std::string& key) {
     const RoomSettings now = RoomSettings::from_json(settings);
+    // The position of the room's present value in its list: a value the settings hold but the list
+    // lacks is -1, so the step gives the first entry; an absent one is the room page's default.
+    const auto held = [&](const char* k) { return Json::has(settings, k); };
     Message s = Message::object();
     if (key == "target") {
-        const int i = index_of(TARGETS, now.target);
+        const int i = held("target") ? index_of(TARGETS, net_read::whole_or(settings, "target", -1, 0, 1000))
+                                     : index_of(TARGETS, now.target);
         s["target"] = TARGETS[static_cast<size_t>(i + 1) % TARGETS.size()];
     } else if (key == "cloth") {
-        const int i = index_of(CLOTHS, now.cloth);
+        const int i = held("cloth") ? index_of(CLOTHS, Json::str(settings, "cloth", "")) : index_of(CLOTHS, now.cloth);
         s["cloth"] = CLOTHS[static_cast<size_t>(i + 1) % CLOTHS.size()];
     } else if (key == "shot_time") {
-        const int i = index_of(SHOT_TIMES, now.shot_time);
+        const int i = held("shot_time") ? index_of(SHOT_TIMES, net_read::whole_or(settings, "shot_time", -1, 0, 1000))
+                                        : index_of(SHOT_TIMES, now.shot_time);
         s["shot_time"] = SHOT_TIMES[static_cast<size_t>(i + 1) % SHOT_TIMES.size()];
     } else if (key == "chat") s["chat"] = !now.chat;
     else if (key == "aim_line") s["aim_line"] = !now.aim_line;
@@ -397,7 +421,7 @@ NetMessages::LobbyRoom NetMessages::LobbyRoom::from_json(const Value& j, std::st
     r.title = Json::str(j, "title", "");
     r.locked = Json::boolean(j, "locked", false);
     r.host = Json::str(j, "host", "");
-    r.count = net_read::whole_or(j, "count", 0, 0, NetProtocol::SEATS);
+    r.count = room_count(j);
     r.playing = Json::boolean(j, "playing", false);
     r.ai = Json::boolean(j, "ai", false);
     r.ai_name = Json::str(j, "ai_name", "");
@@ -416,7 +440,13 @@ NetMessages::Lobby NetMessages::Lobby::from_json(const Value& j, std::string* er
     if (rooms.is_array())
         for (const auto& e : rooms) {
             if (l.rooms.size() >= ROWS_MAX) break;
-            l.rooms.push_back(LobbyRoom::from_json(e, &why));
+            std::string bad_row;
+            LobbyRoom r = LobbyRoom::from_json(e, &bad_row);
+            if (!bad_row.empty()) {
+                skip_row("방", bad_row);
+                continue;
+            }
+            l.rooms.push_back(std::move(r));
         }
     else if (!rooms.is_null()) fail(&why, "'rooms' 가 목록이 아님");
     l.online = net_read::whole_or(j, "online", 0, 0, COUNT_MAX);
@@ -437,7 +467,7 @@ NetMessages::RoomRecord NetMessages::RoomRecord::from_json(const Value& j, std::
     r.locked = Json::boolean(j, "locked", false);
     r.you_host = Json::boolean(j, "you_host", false);
     r.host = Json::str(j, "host", "");
-    r.count = net_read::whole_or(j, "count", 0, 0, NetProtocol::SEATS);
+    r.count = room_count(j);
     r.playing = Json::boolean(j, "playing", false);
     r.can_start = Json::boolean(j, "can_start", false);
     const Value& seats = Json::get(j, "seats");
@@ -481,12 +511,14 @@ NetMessages::People NetMessages::People::from_json(const Value& j) {
         for (const auto& e : people) {
             if (p.people.size() >= ROWS_MAX) break;
             if (e.is_object()) p.people.push_back(PersonRow::from_json(e));
+            else skip_row("사람", "객체가 아님");
         }
     const Value& ai = Json::get(j, "ai");
     if (ai.is_array())
         for (const auto& e : ai) {
             if (p.ai.size() >= ROWS_MAX) break;
             if (e.is_object()) p.ai.push_back(AiRow::from_json(e));
+            else skip_row("AI", "객체가 아님");
         }
     p.total = net_read::whole_or(j, "total", static_cast<int>(p.people.size()), 0, COUNT_MAX);
     return p;
@@ -543,6 +575,7 @@ NetMessages::Invite NetMessages::Invite::from_json(const Value& j) {
     Invite i;
     i.from = Json::str(j, "from", "");
     i.room = net_read::whole_or(j, "room", -1, 0, MATCH_ID_MAX);
+    i.room_title = Json::str(j, "room_title", "");
     return i;
 }
 

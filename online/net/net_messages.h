@@ -163,11 +163,11 @@ public:
         bool locked = false, playing = false, ai = false;
         int count = 0;
         Value settings = Value::object();
-        // A row without a usable room id fails.
+        // A row without a usable room id fails. A player count outside 0..2 reads as 2 (full).
         static LobbyRoom from_json(const Value& j, std::string* err = nullptr);
     };
 
-    // "lobby".
+    // "lobby". A room row that fails is left out with one line on standard output.
     struct Lobby {
         std::vector<LobbyRoom> rooms;
         int online = 0, ai = 0;
@@ -233,6 +233,7 @@ public:
     struct Invite {
         std::string from;
         int room = -1;
+        std::string room_title;  // the room's title in the inviter's lobby list
         static Invite from_json(const Value& j);
     };
     struct Stats {

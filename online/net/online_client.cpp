@@ -1,5 +1,8 @@
 #include "online/net/online_client.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <deque>
 #include <optional>
 
@@ -86,6 +89,7 @@ struct SocketImpl : OnlineClient::Socket {
     size_t out_bytes = 0;
     bool writing = false;
     bool closing = false;
+    std::chrono::steady_clock::duration timeout = std::chrono::seconds(10);
 
     void poll() override {
         ioc.restart();
@@ -104,6 +108,8 @@ struct SocketImpl : OnlineClient::Socket {
         wsock->text(true);
         resolver.async_resolve(addr.host, addr.port, [this](beast::error_code ec, tcp::resolver::results_type res) {
             if (ec) return fail();
+            // The deadline covers the connect to every resolved endpoint, and is renewed for TLS.
+            beast::get_lowest_layer(*wsock).expires_after(timeout);
             beast::get_lowest_layer(*wsock).async_connect(res, [this](beast::error_code ec2, const tcp::endpoint&) {
                 if (ec2) return fail();
                 after_connect();
@@ -114,7 +120,11 @@ struct SocketImpl : OnlineClient::Socket {
     void after_connect();
 
     void ws_handshake() {
-        wsock->set_option(ws::stream_base::timeout::suggested(beast::role_type::client));
+        // From here the WebSocket's own timer runs (the stream's deadline must be off for it).
+        beast::get_lowest_layer(*wsock).expires_never();
+        auto opt = ws::stream_base::timeout::suggested(beast::role_type::client);
+        opt.handshake_timeout = timeout;
+        wsock->set_option(opt);
         wsock->async_handshake(addr.host, addr.path, [this](beast::error_code ec) {
             if (ec) return fail();
             if (closing) return close_now();
@@ -177,6 +187,7 @@ template <>
 void SocketImpl<beast::ssl_stream<beast::tcp_stream>>::after_connect() {
     // The server's name is asked for and checked whatever host the address names.
     if (!SSL_set_tlsext_host_name(wsock->next_layer().native_handle(), NetProtocol::TLS_NAME.c_str())) return fail();
+    beast::get_lowest_layer(*wsock).expires_after(timeout);
     wsock->next_layer().async_handshake(ssl::stream_base::client, [this](beast::error_code ec) {
         if (ec) return fail();
         ws_handshake();
@@ -224,9 +235,12 @@ void OnlineClient::_open_socket() {
         pem = trusted_cert();
         ok = !pem.empty();
     }
+    const double secs = std::isfinite(open_timeout) && open_timeout > 0.0 ? std::min(open_timeout, 3600.0) : OPEN_TIMEOUT_SEC;
+    const auto timeout = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(secs));
     if (ok && addr.tls) {
         auto s = std::make_unique<SocketImpl<beast::ssl_stream<beast::tcp_stream>>>();
         s->addr = addr;
+        s->timeout = timeout;
         s->ctx.emplace(ssl::context::tls_client);
         beast::error_code ec;
         s->ctx->add_certificate_authority(asio::buffer(pem), ec);
@@ -247,6 +261,7 @@ void OnlineClient::_open_socket() {
     if (ok) {
         auto s = std::make_unique<SocketImpl<beast::tcp_stream>>();
         s->addr = addr;
+        s->timeout = timeout;
         s->wsock = std::make_unique<ws::stream<beast::tcp_stream>>(s->ioc);
         s->start();
         _sock = std::move(s);

@@ -3,7 +3,9 @@
 // every received text frame into a message and hands it to its listeners, holds the login's token and
 // resumes the login with it on every socket that opens, pings every 10 s and, while told to, opens a new
 // socket every 2 s after a close. Plain "ws://" is allowed for loopback addresses only; "wss://" trusts
-// the pinned server certificate alone and requires the server's TLS name.
+// the pinned server certificate alone and requires the server's TLS name. Every step of opening a socket
+// (TCP connect, TLS handshake, WebSocket handshake) gives up after open_timeout, which counts as a close
+// without opening.
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,6 +41,7 @@ class OnlineClient {
 public:
     static constexpr double RECONNECT_SEC = 2.0;
     static constexpr double PING_SEC = 10.0;
+    static constexpr double OPEN_TIMEOUT_SEC = 10.0;
     static constexpr size_t BUFFER = 8388608;      // inbound: the whole of one message must fit
     static constexpr size_t OUT_BUFFER = 262144;   // outbound
 
@@ -51,6 +54,8 @@ public:
     std::string token;  // never logged
     std::string login;
     bool auto_reconnect = false;
+    // Seconds each step of opening a socket may take; read when a socket starts.
+    double open_timeout = OPEN_TIMEOUT_SEC;
     NetProtocol::Value resume_extra = NetProtocol::Value::object();
 
     NetCallbacks<> connected;

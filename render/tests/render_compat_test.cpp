@@ -1,9 +1,12 @@
 // Render modes and the override file, in a temporary user data directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/paths.h"
 #include "render/render_compat.h"
@@ -92,6 +95,33 @@ TEST_F(CompatFixture, StartupReadsOnlyTheKnownKey) {
                                                                     "garbage line\n"));
     EXPECT_FALSE(RenderCompat::startup());
     EXPECT_EQ(RenderCompat::resolve(0), RenderCompat::GL);
+}
+
+TEST_F(CompatFixture, AnOverrideFileThatCannotBeReadSaysSoByName) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        int lines;
+    };
+    const std::vector<Case> cases = {
+        {"none", [](const std::string&) {}, 0},
+        {"good", [](const std::string&) { RenderCompat::set_gl_on_next_start(true); }, 0},
+        {"damaged", [](const std::string& p) { Paths::atomic_write(p, "[rendering\n\x01\x02\n"); }, 1},
+        {"a folder", [](const std::string& p) { fs::create_directories(p); }, 1},
+    };
+    for (const auto& c : cases) {
+        const std::string path = RenderCompat::override_path();
+        fs::remove_all(path);
+        c.make(path);
+        testing::internal::CaptureStdout();
+        RenderCompat::startup();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), c.lines) << c.what << ": " << out;
+        if (c.lines) {
+            EXPECT_EQ(out.rfind("[그래픽] ", 0), 0u) << c.what << ": " << out;
+            EXPECT_NE(out.find(RenderCompat::OVERRIDE_NAME), std::string::npos) << c.what << ": " << out;
+        }
+    }
 }
 
 }  // namespace

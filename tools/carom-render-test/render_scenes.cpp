@@ -94,32 +94,33 @@ void FrameGrab::hook(Node& owner) {
     _hooked = true;
     Platform* p = owner.tree()->platform();
     auto prev = p->frame_drawn;
-    p->frame_drawn = [this, p, prev] {
+    p->frame_drawn = [state = std::weak_ptr<State>(_state), p, prev] {
         if (prev) prev();
-        if (_left > 0 && --_left == 0) {
-            _img = p->read_pixels();
-            _ready = true;
+        const auto s = state.lock();
+        if (s && s->left > 0 && --s->left == 0) {
+            s->img = p->read_pixels();
+            s->ready = true;
         }
     };
 }
 
 void FrameGrab::tick() {
-    if (_left > 0 && ++_stall > 30) {
-        _left = 0;
-        _ready = true;
+    if (_state->left > 0 && ++_stall > 30) {
+        _state->left = 0;
+        _state->ready = true;
     }
 }
 
 void FrameGrab::request(int frames) {
     _stall = 0;
-    _left = std::max(frames, 1);
-    _ready = false;
-    _img = Image();
+    _state->left = std::max(frames, 1);
+    _state->ready = false;
+    _state->img = Image();
 }
 
 Image FrameGrab::take() {
-    _ready = false;
-    return std::move(_img);
+    _state->ready = false;
+    return std::move(_state->img);
 }
 
 // ---- BlurTest --------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 // directory. The exit status is 1 when a picture could not be written.
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,24 +23,29 @@
 
 class TableView;
 
-// Waits for n drawn frames and reads the window's picture back after the last of them.
+// Waits for n drawn frames and reads the window's picture back after the last of them. The platform's
+// frame callback holds only a weak reference to the grab's state, so a scene freed before the platform
+// leaves a callback that just passes on to the one before it.
 class FrameGrab {
 public:
     void hook(Node& owner);
     void request(int frames);
-    bool ready() const { return _ready; }
-    bool waiting() const { return _left > 0; }
+    bool ready() const { return _state->ready; }
+    bool waiting() const { return _state->left > 0; }
     // Once a frame from the owner's process: a platform that never reports a drawn frame (no GL) ends
     // the wait after 30 frames with no picture.
     void tick();
     Image take();
 
 private:
+    struct State {
+        int left = 0;
+        bool ready = false;
+        Image img;
+    };
+    std::shared_ptr<State> _state = std::make_shared<State>();
     bool _hooked = false;
     int _stall = 0;
-    int _left = 0;
-    bool _ready = false;
-    Image _img;
 };
 
 // "x,y" of two numbers; false for anything else.

@@ -1,6 +1,7 @@
 #include "engine/core/args.h"
 #include "engine/core/clock.h"
 #include "engine/core/config_file.h"
+#include "engine/core/frame_pacer.h"
 #include "engine/core/json.h"
 #include "engine/core/paths.h"
 #include "engine/core/rng.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -157,6 +159,83 @@ TEST(ConfigFile, DamagedAndNonFinite) {
     EXPECT_FALSE(missing.error().empty());
 }
 
+TEST(ConfigFile, AnySectionNameKeepsItsKeys) {
+    // Names that differ only in characters the bracket line cannot hold bare must stay apart.
+    const std::vector<std::string> names = {"a]b", "a[b", "a_b", "a\nb", "a\rb", "[ab]", "\"ab\"", "\"", "",
+                                            "플레이어 1", " padded "};
+    ConfigFile c;
+    for (size_t i = 0; i < names.size(); ++i) c.set_int(names[i], "v", static_cast<int>(i));
+    ConfigFile r;
+    ASSERT_TRUE(r.parse(c.to_text())) << r.error() << "\n" << c.to_text();
+    EXPECT_EQ(r.sections(), names);
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(r.get_int(names[i], "v", -1), static_cast<int>(i)) << names[i];
+    // Plain names stay bare, as older files have them.
+    EXPECT_NE(c.to_text().find("[a_b]\n"), std::string::npos);
+    EXPECT_NE(c.to_text().find("[플레이어 1]\n"), std::string::npos);
+    // A quoted name with anything after its closing bracket is damaged.
+    ConfigFile d;
+    EXPECT_FALSE(d.parse("[\"x\"]y\nv=1\n"));
+    EXPECT_FALSE(d.has("x", "v"));
+}
+
+TEST(ConfigFile, IndexedLookupsAndTheSizeCap) {
+    TempDir t;
+    // Many keys in many sections read back in order, each once (the lookups are indexed).
+    std::string text;
+    for (int s = 0; s < 50; ++s) {
+        text += "[s" + std::to_string(s) + "]\n";
+        for (int k = 0; k < 400; ++k) text += "k" + std::to_string(k) + "=" + std::to_string(s * 1000 + k) + "\n";
+    }
+    text += "[s7]\nk3=-1\n";  // a repeated section adds to the first, a repeated key overwrites
+    ConfigFile r;
+    ASSERT_TRUE(r.parse(text));
+    EXPECT_EQ(r.sections().size(), 50u);
+    EXPECT_EQ(r.keys("s7").size(), 400u);
+    EXPECT_EQ(r.get_int("s7", "k3", 0), -1);
+    EXPECT_EQ(r.get_int("s49", "k399", 0), 49399);
+    r.erase("s7", "k0");
+    EXPECT_EQ(r.keys("s7").front(), "k1");
+    EXPECT_EQ(r.get_int("s7", "k399", 0), 7399);
+    r.set_int("s7", "k0", 5);
+    EXPECT_EQ(r.keys("s7").back(), "k0");
+
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        bool missing;
+    };
+    const std::vector<Case> cases = {
+        {"over the cap",
+         [](const std::string& p) {
+             std::string big = "[g]\ne=0.5\n";
+             while (big.size() <= ConfigFile::MAX_BYTES) big += "pad=1\n";
+             ASSERT_TRUE(Paths::atomic_write(p, big));
+         },
+         false},
+        {"a folder", [](const std::string& p) { fs::create_directories(p); }, false},
+        {"no file", [](const std::string&) {}, true},
+    };
+    for (const auto& c : cases) {
+        const std::string p = t.file(std::string(c.what) + ".cfg");
+        c.make(p);
+        ConfigFile f;
+        f.set_int("old", "v", 1);
+        EXPECT_FALSE(f.load(p)) << c.what;
+        EXPECT_EQ(f.missing(), c.missing) << c.what;
+        EXPECT_NE(f.error().find(p), std::string::npos) << c.what << ": " << f.error();
+        EXPECT_TRUE(f.sections().empty()) << c.what;
+        EXPECT_EQ(f.get_double("g", "e", 9), 9) << c.what;
+    }
+    // At the cap a file still reads.
+    std::string fits = "[g]\ne=0.5\n";
+    fits += std::string(ConfigFile::MAX_BYTES - fits.size(), '\n');
+    ASSERT_TRUE(Paths::atomic_write(t.file("fits.cfg"), fits));
+    ConfigFile f;
+    EXPECT_TRUE(f.load(t.file("fits.cfg"))) << f.error();
+    EXPECT_FALSE(f.missing());
+    EXPECT_EQ(f.get_double("g", "e", 9), 0.5);
+}
+
 TEST(ConfigFile, FailedSaveKeepsOldFile) {
     TempDir t;
     ConfigFile c;
@@ -217,6 +296,78 @@ TEST(Json, NeverThrows) {
     EXPECT_EQ(Json::num(j["arr"], "x", 2.0), 2.0);
     Json::Value u = std::string("ok \xff\xfe end");
     EXPECT_NO_THROW(Json::dump(u));
+}
+
+TEST(Json, NestingDeeperThanOurFilesIsDamaged) {
+    auto nested = [](int depth, const char* open, const char* close) {
+        std::string t;
+        for (int i = 0; i < depth; ++i) t += open;
+        t += "1";
+        for (int i = 0; i < depth; ++i) t += close;
+        return t;
+    };
+    struct Case {
+        std::string text;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {nested(Json::MAX_DEPTH, "[", "]"), true},
+        {nested(Json::MAX_DEPTH + 1, "[", "]"), false},
+        {nested(Json::MAX_DEPTH + 1, "{\"a\":", "}"), false},
+        {nested(100000, "[", "]"), false},
+        {"{\"fits\": " + nested(100000, "[", "]") + "}", false},
+        // Brackets inside texts are not nesting, escaped quotes included.
+        {"{\"s\": \"" + nested(1000, "[", "]") + "\\\"" + nested(1000, "{", "}") + "\"}", true},
+        // Many siblings are not depth.
+        {"[" + [] {
+             std::string t;
+             for (int i = 0; i < 10000; ++i) t += i ? ",[[1]]" : "[[1]]";
+             return t;
+         }() + "]", true},
+    };
+    for (const auto& c : cases) {
+        bool ok = !c.ok;
+        Json::Value v = Json::parse(c.text, &ok);
+        EXPECT_EQ(ok, c.ok) << c.text.substr(0, 40);
+        if (!c.ok) {
+            EXPECT_TRUE(v.is_null());
+        }
+    }
+}
+
+TEST(FramePacer, NeverFasterThanTheDisplayAtMostSixtyWithoutVsync) {
+    struct IntervalCase {
+        bool vsync;
+        double hz;
+        double want;
+    };
+    for (const IntervalCase& c : std::vector<IntervalCase>{{true, 144, 1.0 / 144}, {true, 60, 1.0 / 60}, {true, 0, 1.0 / 60},
+                                                           {false, 144, 1.0 / 60}, {false, 30, 1.0 / 30},
+                                                           {false, 0, 1.0 / 60}, {true, std::nan(""), 1.0 / 60}})
+        EXPECT_DOUBLE_EQ(FramePacer::interval(c.vsync, c.hz), c.want) << c.vsync << " " << c.hz;
+
+    // Frames shown at these times (seconds, 10 ms frames), and the wait the pacer asks for after each.
+    struct Step {
+        double now, wait;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const double I = 0.1;
+    const std::vector<Case> cases = {
+        {"steady", {{0.00, 0.0}, {0.01, 0.09}, {0.11, 0.09}, {0.21, 0.09}}},
+        {"a frame that took longer than an interval starts the rhythm again",
+         {{0.00, 0.0}, {0.01, 0.09}, {0.35, 0.0}, {0.36, 0.09}}},
+        {"a clock that jumps back starts again", {{5.00, 0.0}, {5.01, 0.09}, {1.00, 0.0}, {1.01, 0.09}}},
+    };
+    for (const auto& c : cases) {
+        FramePacer p;
+        for (const Step& s : c.steps) EXPECT_NEAR(p.wait(s.now, I), s.wait, 1e-12) << c.what << " at " << s.now;
+    }
+    FramePacer p;
+    p.wait(0.0, I);
+    EXPECT_EQ(p.wait(0.01, 0.0), 0.0);  // no interval: no pacing
 }
 
 TEST(Rng, SeededAndGaussian) {

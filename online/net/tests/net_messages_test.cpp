@@ -3,6 +3,8 @@
 // ids and layouts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "online/net/net_messages.h"
 
 namespace {
@@ -104,12 +106,17 @@ TEST(NetCatalogue, RoomSetStepsOneSettingFromThePresentOnes) {
         {"target steps", R"({"target":10})", "target", R"({"t":"room_set","settings":{"target":15}})"},
         {"target wraps", R"({"target":30})", "target", R"({"t":"room_set","settings":{"target":5}})"},
         {"target absent is 10", "{}", "target", R"({"t":"room_set","settings":{"target":15}})"},
-        {"target odd value is 10", R"({"target":7})", "target", R"({"t":"room_set","settings":{"target":15}})"},
+        {"target off the list steps to the first", R"({"target":7})", "target", R"({"t":"room_set","settings":{"target":5}})"},
+        {"target that is no number steps to the first", R"({"target":"x"})", "target",
+         R"({"t":"room_set","settings":{"target":5}})"},
         {"cloth steps", R"({"cloth":"normal"})", "cloth", R"({"t":"room_set","settings":{"cloth":"slow"}})"},
         {"cloth wraps", R"({"cloth":"slow"})", "cloth", R"({"t":"room_set","settings":{"cloth":"fast"}})"},
-        {"cloth as number is normal", R"({"cloth":2})", "cloth", R"({"t":"room_set","settings":{"cloth":"slow"}})"},
+        {"cloth as number steps to the first", R"({"cloth":2})", "cloth", R"({"t":"room_set","settings":{"cloth":"fast"}})"},
+        {"cloth absent is normal", "{}", "cloth", R"({"t":"room_set","settings":{"cloth":"slow"}})"},
         {"shot time absent is 60", "{}", "shot_time", R"({"t":"room_set","settings":{"shot_time":0}})"},
         {"shot time steps", R"({"shot_time":30})", "shot_time", R"({"t":"room_set","settings":{"shot_time":40}})"},
+        {"shot time off the list steps to the first", R"({"shot_time":45})", "shot_time",
+         R"({"t":"room_set","settings":{"shot_time":0}})"},
         {"chat flips", R"({"chat":true})", "chat", R"({"t":"room_set","settings":{"chat":false}})"},
         {"assist inside settings", R"({"ghost_ball":false})", "ghost_ball",
          R"({"t":"room_set","settings":{"ghost_ball":true}})"},
@@ -363,8 +370,35 @@ TEST(NetCatalogue, LobbyRoomAndPeopleRowsTakeTheirDefaults) {
     lobby = NM::Lobby::from_json(js(R"({"t":"lobby"})"), &err);
     EXPECT_TRUE(lobby.rooms.empty());
     EXPECT_FALSE(lobby.has_profile);  // keep the profile held so far
-    NM::Lobby::from_json(js(R"({"rooms":[{"title":"번호 없는 방"}]})"), &err);
-    EXPECT_FALSE(err.empty());
+    // A row that cannot be read is left out with one line; the other rows and fields stand.
+    testing::internal::CaptureStdout();
+    lobby = NM::Lobby::from_json(js(R"({"rooms":[{"title":"번호 없는 방"},{"id":3,"count":1},"x",{"id":5}],"online":4})"),
+                                 &err);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(err, "");
+    ASSERT_EQ(lobby.rooms.size(), 2u);
+    EXPECT_EQ(std::tie(lobby.rooms[0].id, lobby.rooms[1].id), std::make_tuple(3, 5));
+    EXPECT_EQ(lobby.online, 4);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+    EXPECT_EQ(said.rfind("[온라인] ", 0), 0u) << said;
+    NM::Lobby::from_json(js(R"({"rooms":{"id":3}})"), &err);
+    EXPECT_FALSE(err.empty());  // a "rooms" that is no list fails the message
+
+    // A player count that cannot be true reads as a full room, never as an empty one.
+    struct CountCase {
+        const char* count;  // JSON text of the field, nullptr: absent
+        int want;
+    };
+    for (const CountCase& c : std::vector<CountCase>{
+             {nullptr, 0}, {"0", 0}, {"1", 1}, {"2", 2}, {"3", 2}, {"-1", 2}, {"1e300", 2}, {"\"1\"", 2}, {"1.5", 1}}) {
+        const std::string field = c.count ? std::string(R"(,"count":)") + c.count : "";
+        const auto rows = NM::Lobby::from_json(js(R"({"rooms":[{"id":1)" + field + "}]}"), &err);
+        ASSERT_EQ(rows.rooms.size(), 1u) << field;
+        EXPECT_EQ(rows.rooms[0].count, c.want) << field;
+        EXPECT_EQ(NM::RoomRecord::from_json(js("{" + field.substr(field.empty() ? 0 : 1) + "}"), &err).count, c.want)
+            << field;
+    }
+    err.clear();
 
     err.clear();
     const auto room = NM::RoomRecord::from_json(V::object(), &err);
@@ -378,8 +412,11 @@ TEST(NetCatalogue, LobbyRoomAndPeopleRowsTakeTheirDefaults) {
     NM::RoomRecord::from_json(js(R"({"seats":["갑","을","병"]})"), &err);
     EXPECT_FALSE(err.empty());
 
-    const auto people = NM::People::from_json(js(R"({"people":[{"nick":"갑","me":true},{}],"ai":[{"id":"daruv",
-        "games":1e300}]})"));
+    testing::internal::CaptureStdout();
+    const auto people = NM::People::from_json(js(R"({"people":[{"nick":"갑","me":true},{},3],"ai":[{"id":"daruv",
+        "games":1e300},null]})"));
+    const std::string skipped = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::count(skipped.begin(), skipped.end(), '\n'), 2) << skipped;
     ASSERT_EQ(people.people.size(), 2u);
     EXPECT_EQ(people.total, 2);  // absent: the number of rows
     EXPECT_TRUE(people.people[0].me);
@@ -415,6 +452,9 @@ TEST(NetCatalogue, SmallServerMessagesDefaultAsListed) {
     const auto inv = NM::Invite::from_json(js(R"({"from":"갑","room":-5})"));
     EXPECT_EQ(inv.from, "갑");
     EXPECT_EQ(inv.room, -1);
+    EXPECT_EQ(inv.room_title, "");
+    EXPECT_EQ(NM::Invite::from_json(js(R"({"from":"갑","room":3,"room_title":"초보방"})")).room_title, "초보방");
+    EXPECT_EQ(NM::Invite::from_json(js(R"({"room_title":5})")).room_title, "");
     EXPECT_EQ(NM::Invite::from_json(js(R"({"room":17.8})")).room, 17);
 
     EXPECT_TRUE(NM::Stats::from_json(none).mine);

@@ -226,7 +226,8 @@ TEST(OnlineClient, ForgetKeepsTheSocketAndCloseSaysBye) {
     c.auto_reconnect = true;
     c.close();
     EXPECT_FALSE(c.auto_reconnect);
-    ASSERT_TRUE(pump(c, [&] { return log.count("disconnected") == 1; }));
+    // The server answers the close before its own reader hears of it, so wait for both ends.
+    ASSERT_TRUE(pump(c, [&] { return log.count("disconnected") == 1 && !srv.close_seen().empty(); }));
     EXPECT_EQ(srv.close_seen(), "1000 bye");
     EXPECT_FALSE(c.send(V{{"t", "ping"}}));
     for (int i = 0; i < 3; ++i) c.update(2.0);

@@ -1,9 +1,16 @@
 // "wss://" against a TLS WebSocket server on this machine with certificates made inside the test: the
-// pinned certificate with the server's name opens; another name or another certificate never does.
+// pinned certificate with the server's name opens; another name or another certificate never does. A
+// server that never answers one step of opening ends the attempt after the time-out.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
@@ -145,6 +152,96 @@ TEST(OnlineClientTls, OnlyThePinnedCertificateWithTheServersNameOpens) {
         EXPECT_EQ(cl.is_open(), c.opens) << c.name;
         ServerCert::PEM = built_in;
     }
+}
+
+// A loopback port nobody serves: the kernel completes TCP connections into its queue, and nothing ever
+// answers them. With its queue filled, new connections are not even completed.
+class SilentPort {
+public:
+    explicit SilentPort(bool full) {
+        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(_fd, full ? 0 : 16);
+        socklen_t n = sizeof a;
+        ::getsockname(_fd, reinterpret_cast<sockaddr*>(&a), &n);
+        _port = ntohs(a.sin_port);
+        if (!full) return;
+        for (int i = 0; i < 4; ++i) {  // more than the queue holds
+            const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            _fillers.push_back(c);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ~SilentPort() {
+        for (int c : _fillers) ::close(c);
+        ::close(_fd);
+    }
+    std::string url(const char* scheme) const { return std::string(scheme) + "://127.0.0.1:" + std::to_string(_port); }
+    // How many connections reached the queue so far (taken out of it).
+    int take_queued() {
+        ::fcntl(_fd, F_SETFL, O_NONBLOCK);
+        int n = 0;
+        for (int c; (c = ::accept(_fd, nullptr, nullptr)) >= 0; ++n) ::close(c);
+        return n;
+    }
+
+private:
+    int _fd = -1;
+    int _port = 0;
+    std::vector<int> _fillers;
+};
+
+TEST(OnlineClientTls, EveryStepOfOpeningGivesUp) {
+    const Cert good = make_cert(NetProtocol::TLS_NAME);
+    const char* const built_in = ServerCert::PEM;
+    ServerCert::PEM = good.cert_pem.c_str();
+    struct Case {
+        const char* name;
+        const char* scheme;
+        bool full;  // the TCP connect itself stays unanswered
+    };
+    const std::vector<Case> cases = {
+        {"WebSocket handshake unanswered", "ws", false},
+        {"TLS handshake unanswered", "wss", false},
+        {"TCP connect unanswered", "wss", true},
+    };
+    using clock = std::chrono::steady_clock;
+    for (const auto& c : cases) {
+        SilentPort port(c.full);
+        OnlineClient cl;
+        cl.open_timeout = 0.3;
+        int connected = 0, disconnected = 0;
+        cl.connected.connect([&] { ++connected; });
+        cl.disconnected.connect([&] { ++disconnected; });
+        const auto t0 = clock::now();
+        cl.connect_to(port.url(c.scheme));
+        while (disconnected == 0 && clock::now() - t0 < std::chrono::seconds(5)) {
+            cl.update(0.001);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(disconnected, 1) << c.name;
+        EXPECT_EQ(connected, 0) << c.name;
+        EXPECT_GE(clock::now() - t0, std::chrono::milliseconds(250)) << c.name;
+        if (c.full) continue;
+        // With reconnection on, each attempt that timed out is followed by a new one.
+        const int before = port.take_queued();
+        EXPECT_EQ(before, 1) << c.name;
+        cl.auto_reconnect = true;
+        cl.connect_to(port.url(c.scheme));
+        const auto t1 = clock::now();
+        while (clock::now() - t1 < std::chrono::milliseconds(1500)) {
+            cl.update(0.05);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_GE(port.take_queued(), 2) << c.name;
+        EXPECT_EQ(disconnected, 1) << c.name;  // attempts that never opened stay quiet while reconnecting
+        EXPECT_EQ(connected, 0) << c.name;
+    }
+    ServerCert::PEM = built_in;
 }
 
 }  // namespace
