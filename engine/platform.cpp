@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/core/clock.h"
+#include "engine/gl_driver_pin.h"
 
 // ---- common loop ----
 
@@ -140,6 +141,7 @@ std::unique_ptr<OffscreenGl> OffscreenGl::create() {
             continue;
         }
         SDL_GL_MakeCurrent(w, ctx);
+        pin_gl_driver_for_leak_check();
         std::unique_ptr<OffscreenGl> o(new OffscreenGl());
         o->_window = w;
         o->_ctx = ctx;

@@ -9,6 +9,7 @@
 
 #include "engine/core/clock.h"
 #include "engine/core/frame_pacer.h"
+#include "engine/gl_driver_pin.h"
 #include "engine/platform.h"
 #include "engine/x11_input_shape.h"
 
@@ -138,6 +139,7 @@ bool SdlPlatform::init(const PlatformOptions& opt) {
         return false;
     }
     SDL_GL_MakeCurrent(_d->window.win, _d->ctx);
+    pin_gl_driver_for_leak_check();
     set_vsync(opt.vsync);
     _d->canvas = std::make_unique<GlCanvas>();
     if (!_d->canvas->init()) _d->canvas.reset();  // one line printed; frames then draw nothing
