@@ -126,16 +126,21 @@ TEST_F(ServerMatch, AShotWithAWrongSequenceNumberIsRefusedAndTheCueReleased) {
 }
 
 TEST_F(ServerMatch, ATimeOutPassesTheTurnWithItsNotice) {
-    options.insert(options.end(), {"--shot-clock", "1"});
+    options.insert(options.end(), {"--shot-clock", "2"});
     ASSERT_NO_FATAL_FAILURE(start_server());
     ASSERT_NO_FATAL_FAILURE(match_between());
     alice.start_game({}, FAST);
     bob.start_game({}, FAST);
     ASSERT_TRUE(run_until([&] { return alice.game->state == GameMain::AIM && bob.game->state == GameMain::AIM; }));
-    Player& late = alice.drv->my_turn() ? alice : bob;
-    Player& other = &late == &alice ? bob : alice;
-    EXPECT_GT(late.drv->shot_time, 0);
-    ASSERT_TRUE(run_until([&] { return late.drv->notice_t > 0 && other.drv->notice_t > 0; }));
+    EXPECT_GT(alice.drv->shot_time, 0);
+    // The first turn's clock runs from the match's start, so on a slow machine it can run out before both
+    // screens are up: the late player is the one the first time-out names.
+    ASSERT_TRUE(run_until([&] {
+        return !alice.of("turn_timeout").empty() && alice.drv->notice_t > 0 && bob.drv->notice_t > 0;
+    }));
+    const bool alice_late = Json::integer(alice.of("turn_timeout").front(), "by", -1) == alice.drv->me;
+    Player& late = alice_late ? alice : bob;
+    Player& other = alice_late ? bob : alice;
     EXPECT_EQ(late.drv->notice, "내 샷 시간이 지나 차례가 넘어갔어요");
     EXPECT_EQ(other.drv->notice, late.nick + " 님 샷 시간이 지나 차례가 넘어갔어요");
     EXPECT_TRUE(other.drv->my_turn());
