@@ -260,7 +260,16 @@ void DaruvPanel::_place() {
         const Vec2f scr = size();
         const float pw = std::min(scr.x - 32, 1100.0f), ph = std::min(scr.y - 48, 700.0f);
         const Vec2f tc = hud->table_area.center();
-        box->set_rect({tc.x - pw / 2, std::max(16.0f, tc.y - ph / 2), pw, ph});
+        Rect2f r{tc.x - pw / 2, std::max(16.0f, tc.y - ph / 2), pw, ph};
+        // The match chat's input strip is drawn above the corner: the popup starts below it, keeping its
+        // bottom edge, so that its head and close button stay in sight.
+        const Rect2f strip = hud->chat_input_rect;
+        if (strip.w > 0 && strip.h > 0 && r.y < strip.y + strip.h + 8) {
+            const float top = strip.y + strip.h + 8;
+            r.h = std::max(0.0f, r.y + r.h - top);
+            r.y = top;
+        }
+        box->set_rect(r);
     }
 }
 

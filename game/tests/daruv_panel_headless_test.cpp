@@ -72,6 +72,19 @@ TEST_F(DaruvScene, FaceAndBubbleSitInTheirHudSlotsAndHideUnderAModal) {
     EXPECT_FLOAT_EQ(pr.h, 700);
     EXPECT_GE(pr.y, 16);
     EXPECT_NEAR(pr.center().x, game->hud->table_area.center().x, 0.5);
+    // With a match chat's input strip at the top, the popup starts below the strip and ends where it did.
+    game->hud->chat_mode = true;
+    frame();
+    frame();
+    const Rect2f strip = game->hud->chat_input_rect;
+    ASSERT_GT(strip.h, 0);
+    ASSERT_LT(pr.y, strip.y + strip.h) << "the strip would cover the popup's head";
+    EXPECT_GE(dp()->popup_rect().y, strip.y + strip.h);
+    EXPECT_FLOAT_EQ(dp()->popup_rect().y + dp()->popup_rect().h, pr.y + pr.h);
+    game->hud->chat_mode = false;
+    frame();
+    frame();
+    EXPECT_FLOAT_EQ(dp()->popup_rect().y, pr.y);
     dp()->toggle();
     EXPECT_FALSE(dp()->popup_open());
 
