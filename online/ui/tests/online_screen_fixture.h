@@ -94,11 +94,10 @@ protected:
     OnlineScreen* scr = nullptr;
     int servers_started = 0;
     std::vector<V> heard;  // every message the screen's connection got, after the screen handled it
+    std::vector<std::string> _data_dirs;  // every user data folder of this test
 
     void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "carom-online-XXXXXX").string();
-        data_dir = mkdtemp(tmpl.data());
-        setenv("XDG_DATA_HOME", data_dir.c_str(), 1);
+        fresh_user_data();
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         unsetenv("CAROM_ONLINE_PW");
         OwnerMode::set_process_args({}, {});
@@ -111,7 +110,17 @@ protected:
         stop();
         server.reset();
         std::error_code ec;
-        std::filesystem::remove_all(data_dir, ec);
+        for (const auto& d : _data_dirs) std::filesystem::remove_all(d, ec);
+    }
+
+    // A new, empty user data folder from here on (the token file, "online.cfg" and the AI records
+    // included), so that the cases of one test do not see what an earlier case stored. Folders given
+    // out earlier are removed at the end of the test.
+    void fresh_user_data() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "carom-online-XXXXXX").string();
+        data_dir = mkdtemp(tmpl.data());
+        _data_dirs.push_back(data_dir);
+        setenv("XDG_DATA_HOME", data_dir.c_str(), 1);
     }
 
     // ---- the game server ----
@@ -257,6 +266,9 @@ protected:
     }
     // Logs in through the login page and waits for the lobby page.
     void login_as(const std::string& id, const std::string& pw) {
+        // A busy screen (a stored login being resumed) drops the press without a word: say so here
+        // rather than waiting for a lobby that cannot come.
+        ASSERT_FALSE(scr->busy) << "the screen is busy before the login; status: " << status();
         type(scr->_login, id);
         type(scr->_pw, pw);
         press("로그인");
