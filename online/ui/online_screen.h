@@ -131,7 +131,8 @@ public:
     // Stores the address, the login id and the token (nothing in a scripted run). False when a file
     // could not be written; the status line then says so.
     bool _save();
-    // The back action of the device (Escape on desktop): the back button of the page shown.
+    // The back action of the device (Escape on desktop): closes the open overlay, or else is the back
+    // button of the page shown.
     void _back_action();
 
     // ---- frame, widgets, navigation (online_screen_frame.cpp) ---------------------------------------

@@ -288,6 +288,61 @@ TEST_F(MenuTest, PageRebuildsLeaveAnOverlayOpen) {
     EXPECT_EQ(otext("Where"), "로비에 있어요") << "a menu shows the row as it was pressed";
 }
 
+TEST_F(MenuTest, BackClosesTheOpenOverlayAndActsOnThePageOnlyWhenNoneIsOpen) {
+    struct Case {
+        const char* name;
+        bool in_room;  // else the lobby, whose back leaves online play
+        std::function<void()> open;
+        const char* overlay;
+        bool escape;  // Escape, else the device's back
+    };
+    const auto person_menu = [&] { press_row(V::array({person("남")}), V::array(), "남"); };
+    const auto ai_menu = [&] { press_row(V::array(), V::array({ai_row("qman", "큐맨")}), "큐맨"); };
+    const auto invitation = [&] { say({{"t", "invite"}, {"from", "친구"}, {"room", 7}}); };
+    const auto mode_choice = [&] {
+        screen->_open_mode_choice();
+        frame(3);
+    };
+    const std::vector<Case> cases = {
+        {"person menu in a room", true, person_menu, "PersonMenu", true},
+        {"AI menu in a room", true, ai_menu, "AiMenu", false},
+        {"invitation in a room", true, invitation, "Invitation", true},
+        {"mode choice in a room", true, mode_choice, "ModeChoice", false},
+        {"person menu in the lobby", false, person_menu, "PersonMenu", false},
+        {"invitation in the lobby", false, invitation, "Invitation", true},
+    };
+    const std::string mode = ChatBox::daruv_mode();
+    for (const auto& c : cases) {
+        if (c.in_room) say(room_msg(1, false));
+        else lobby_msg(V::array());
+        ASSERT_EQ(screen->page, c.in_room ? "room" : "lobby") << c.name;
+        c.open();
+        ASSERT_EQ(overlay_name(), c.overlay) << c.name;
+        pass_press_gap();
+        if (c.escape) {
+            tree->inject(InputEvent::key_event(Key::ESCAPE, true));
+            tree->inject(InputEvent::key_event(Key::ESCAPE, false));
+        } else {
+            tree->notify(Notify::WM_GO_BACK);
+        }
+        frame(2);
+        ASSERT_EQ(tree->current_scene(), screen) << c.name << ": online play was left";
+        EXPECT_EQ(overlay(), nullptr) << c.name;
+        EXPECT_EQ(overlays(), 0) << c.name;
+        EXPECT_EQ(screen->page, c.in_room ? "room" : "lobby") << c.name;
+    }
+    EXPECT_TRUE(nothing_sent("room_leave"));
+    EXPECT_TRUE(server->of("room_join").empty()) << "the invitation was closed, not accepted";
+    EXPECT_EQ(ChatBox::daruv_mode(), mode);
+    // With nothing open, back is the page's again: the room is left.
+    say(room_msg(1, false));
+    pass_press_gap();
+    tree->inject(InputEvent::key_event(Key::ESCAPE, true));
+    tree->inject(InputEvent::key_event(Key::ESCAPE, false));
+    frame(2);
+    EXPECT_EQ(sent("room_leave").size(), 1u);
+}
+
 // ---- invitations
 
 TEST_F(MenuTest, AnInvitationShowsTheRoomAndJoinsWithoutAPassword) {
