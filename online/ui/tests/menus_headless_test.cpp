@@ -241,7 +241,7 @@ TEST_F(MenuTest, AMenuStandsBesideItsRowInsideTheScreen) {
         const V row = c.ai ? V(ai_row("qman", "큐맨")) : person("남");
         V rec = row;
         if (c.ai) rec["ai"] = true;
-        screen->_on_person_pressed(rec, c.row);
+        screen->_show_name_menu(rec, c.row);
         frame(3);
         ASSERT_NE(overlay(), nullptr) << c.name;
         const Rect2f card = overlay()->card->global_rect();
@@ -300,7 +300,7 @@ TEST_F(MenuTest, BackClosesTheOpenOverlayAndActsOnThePageOnlyWhenNoneIsOpen) {
     const auto ai_menu = [&] { press_row(V::array(), V::array({ai_row("qman", "큐맨")}), "큐맨"); };
     const auto invitation = [&] { say({{"t", "invite"}, {"from", "친구"}, {"room", 7}}); };
     const auto mode_choice = [&] {
-        screen->_open_mode_choice();
+        screen->_ask_login_mode();
         frame(3);
     };
     const std::vector<Case> cases = {
@@ -430,7 +430,7 @@ TEST_F(MenuTest, AnOperatorIsAskedOnceHowToEnter) {
     frame(3);
     EXPECT_EQ(overlay(), nullptr);
     // Choosing the other mode stores it and tells the server.
-    screen->_open_mode_choice();
+    screen->_ask_login_mode();
     frame(3);
     press(other == "owner" ? "주인으로" : "일반 사용자로", overlay());
     EXPECT_EQ(overlay(), nullptr);
@@ -439,7 +439,7 @@ TEST_F(MenuTest, AnOperatorIsAskedOnceHowToEnter) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(Json::str(got[0], "mode", ""), other);
     // Choosing the mode that is stored sends nothing.
-    screen->_open_mode_choice();
+    screen->_ask_login_mode();
     frame(3);
     press(other == "owner" ? "주인으로" : "일반 사용자로", overlay());
     settle();
