@@ -123,10 +123,11 @@ void Hub::_start_match(Room& r) {
     Match& m = *mt;
     _matches.emplace(m.id, std::move(mt));
     matches_running.store(static_cast<int>(_matches.size()));
+    // The first turn's clock runs before the snapshots go out, so they carry its time left.
+    _after_turn(m, 0.0);
     for (int i = 0; i < 2; ++i) _send_match_start(m, i, false);
     _room_changed(r);
     _people_dirty();
-    _after_turn(m, 0.0);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -230,6 +230,25 @@ TEST_F(Field, PlaceholderShowsOnlyWhileEmpty) {
     EXPECT_NE(canvas.find_text("zu"), nullptr);
 }
 
+TEST_F(Field, TextSetBeforeTheFieldGrewStartsAtItsLeftEdge) {
+    // A page sets a field's text before its container lays it out; once wide enough, the text
+    // starts at the left edge instead of staying scrolled out of sight.
+    const std::string url = "wss://localhost:47800";
+    edit->release_focus();
+    edit->set_text(url);
+    draw();
+    const DrawCommand* wide = canvas.find_text(url);
+    ASSERT_NE(wide, nullptr);
+    const float left = wide->center.x;
+    edit->set_rect({100, 100, 40, 96});
+    draw();
+    edit->set_rect({100, 100, 600, 96});
+    draw();
+    const DrawCommand* grown = canvas.find_text(url);
+    ASSERT_NE(grown, nullptr);
+    EXPECT_FLOAT_EQ(grown->center.x, left);
+}
+
 TEST_F(TextWidgets, MultiLineEditorTakesLinesAndComposition) {
     auto* te = add(std::make_unique<TextEdit>("Notes"));
     te->set_rect({0, 0, 800, 300});

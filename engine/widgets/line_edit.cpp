@@ -245,6 +245,10 @@ void LineEdit::draw_widget(Canvas& canvas) {
     float cx = _x_of(caret_shown);
     if (cx - _scroll_x > c.w - 2) _scroll_x = cx - c.w + 2;
     if (cx - _scroll_x < 0) _scroll_x = cx;
+    // Never scrolled further than the end of the text needs: a field drawn narrow before its
+    // container laid it out would otherwise keep its text out of sight once it is wide.
+    const float full = _x_of(static_cast<int>(shown.size()));
+    _scroll_x = std::clamp(_scroll_x, 0.0f, std::max(0.0f, full - c.w + 2));
     if (shown.empty()) _scroll_x = 0;
     canvas.push_clip({c.x - 2, r.y, c.w + 4, r.h});
     float x0 = c.x - _scroll_x;

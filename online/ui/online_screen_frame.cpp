@@ -390,6 +390,10 @@ void OnlineScreen::_set_status(const std::string& text, bool error) {
 
 void OnlineScreen::_set_top(const std::string& title, const std::string& back, const std::string& right) {
     if (!_frame) return;
+    // The top bar's buttons do something else on every page: a focus left on them by the last page's
+    // press would let Enter do the new page's action (the lobby's back button leaves online play).
+    if (_back_btn->has_focus()) _back_btn->release_focus();
+    if (_right_btn->has_focus()) _right_btn->release_focus();
     _title->set_text(title);
     _back_btn->set_text(back);
     _back_btn->set_visible(!back.empty());

@@ -140,6 +140,8 @@ TEST(ServerMatch, ShotClockRunsOutAndALateShotIsRefused) {
     p.seats = start_match(p.a, p.b, 5, 30);
     ASSERT_GE(p.seats.a_seat, 0);
     EXPECT_EQ(Json::integer(p.seats.a_snap, "shot_time", 0), 30);
+    // The snapshot of the start carries the first turn's clock, full.
+    EXPECT_NEAR(Json::num(p.seats.a_snap, "time_left", -1.0), 0.25, 0.1);
     RawClient& first = p.seat(0);
     RawClient& second = p.seat(1);
     for (RawClient* c : {&first, &second}) {

@@ -260,6 +260,13 @@ TEST_F(LobbyTest, ALobbyListOnTheCreationPageChangesNoPage) {
     ASSERT_EQ(screen->page, "lobby");
     EXPECT_NE(card("새 방"), nullptr);
     EXPECT_EQ(find<Label>("OnlineCount")->text(), "9");
+    // The back button that was pressed now means "◀ 나가기": Enter must not press it.
+    pass_press_gap();
+    tree->inject(InputEvent::key_event(Key::ENTER, true));
+    tree->inject(InputEvent::key_event(Key::ENTER, false));
+    frame(3);
+    EXPECT_EQ(tree->current_scene(), screen) << "Enter left the online screen";
+    EXPECT_EQ(screen->page, "lobby");
 }
 
 }  // namespace
