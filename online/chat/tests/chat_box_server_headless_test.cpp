@@ -5,15 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <thread>
 
 #include "online/chat/block_list.h"
 #include "online/chat/tests/chat_fixture.h"
@@ -25,21 +27,16 @@ namespace {
 
 using V = Json::Value;
 
-// A port that was free a moment ago on 127.0.0.1.
-int free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return -1;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    socklen_t len = sizeof a;
-    int port = -1;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
+// The port of the program's "ws://127.0.0.1:PORT 에서 기다리는 중" line, 0 before it is written.
+int port_in_log(const std::string& log) {
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string mark = "ws://127.0.0.1:";
+    const size_t at = text.find(mark);
+    if (at == std::string::npos) return 0;
+    const size_t end = text.find(' ', at);
+    if (end == std::string::npos) return 0;  // the line is still being written
+    return std::atoi(text.c_str() + at + mark.size());
 }
 
 // The game server program on loopback, plain WebSocket, cheap password hashes, its own database; its
@@ -48,12 +45,11 @@ class ServerProcess {
 public:
     explicit ServerProcess(const std::string& dir) {
 #ifdef CAROM_SERVER_BIN
-        port = free_port();
-        if (port <= 0) return;
-        const std::string listen = "127.0.0.1:" + std::to_string(port);
+        // Port 0: the program binds a port the system gives it and names it in its log. A port chosen here
+        // and closed again before the program binds it may be taken meanwhile by another program's socket.
         const std::string db = dir + "/server.db", log = dir + "/server.log";
-        std::vector<std::string> args{CAROM_SERVER_BIN, "--listen", listen,      "--plain", "--db", db,
-                                      "--hash-cost",    "cheap",    "--workers", "2"};
+        std::vector<std::string> args{CAROM_SERVER_BIN, "--listen", "127.0.0.1:0", "--plain", "--db", db,
+                                      "--hash-cost",    "cheap",    "--workers",   "2"};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -63,6 +59,14 @@ public:
         posix_spawn_file_actions_adddup2(&fa, 1, 2);
         if (posix_spawn(&pid, CAROM_SERVER_BIN, &fa, nullptr, argv.data(), environ) != 0) pid = -1;
         posix_spawn_file_actions_destroy(&fa);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (pid > 0 && port <= 0 && std::chrono::steady_clock::now() < end) {
+            port = port_in_log(log);
+            if (port > 0) break;
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid) pid = -1;  // it ended: it could not start
+            else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
 #else
         (void)dir;
 #endif
@@ -73,7 +77,7 @@ public:
         int status = 0;
         ::waitpid(pid, &status, 0);
     }
-    bool started() const { return pid > 0; }
+    bool started() const { return pid > 0 && port > 0; }
     std::string url() const { return "ws://127.0.0.1:" + std::to_string(port); }
 
     pid_t pid = -1;
