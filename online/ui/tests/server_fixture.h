@@ -113,9 +113,24 @@ protected:
         server = std::make_unique<ServerProcess>(dir->path, options);
         ASSERT_TRUE(server->started()) << "the game server program did not start";
     }
-    // Frames of both players (with a short real pause each) until pred holds.
-    bool run_until(const std::function<bool()>& pred, int max = 6000) {
-        for (int i = 0; i < max; ++i) {
+    // Frames of both players (with a short real pause each) until pred holds; false once at least `max`
+    // frames and `real` of real time have passed. The server keeps real time (an AI player shoots only
+    // once the last shot has had the time to be shown, shot clocks and grace periods run) and a busy
+    // machine answers late, so frames alone are no measure of a wait on it.
+    static constexpr std::chrono::seconds REAL_WAIT{15};
+    bool run_until(const std::function<bool()>& pred, int max = 6000, std::chrono::seconds real = REAL_WAIT) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < max || std::chrono::steady_clock::now() - start < real; ++i) {
+            if (pred()) return true;
+            alice.frame();
+            bob.frame();
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+        return pred();
+    }
+    // Frames only: what the screens do by themselves within that many frames.
+    bool within_frames(const std::function<bool()>& pred, int frames) {
+        for (int i = 0; i < frames; ++i) {
             if (pred()) return true;
             alice.frame();
             bob.frame();
