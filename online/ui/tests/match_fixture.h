@@ -19,10 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
-
 #include "audio/music_player.h"
 #include "engine/core/clock.h"
 #include "engine/platform.h"
@@ -35,102 +31,17 @@
 #include "shot/stroke_type.h"
 #include "online/net/net_messages.h"
 #include "online/net/online_client.h"
+#include "online/net/testing/script_server.h"
 #include "online/ui/online_match_driver.h"
 #include "physics/physics_params.h"
 #include "rules/rule_judge_3c.h"
 
 namespace match_test {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace websocket = boost::beast::websocket;
-using tcp = boost::asio::ip::tcp;
 using V = Json::Value;
 
 // A WebSocket server on 127.0.0.1 on its own thread: the latest connection is the one it talks to.
-class ScriptServer {
-public:
-    ScriptServer() : _acc(_ioc, tcp::endpoint(asio::ip::address_v4::loopback(), 0)) {
-        _accept();
-        _thread = std::thread([this] { _ioc.run(); });
-    }
-    ~ScriptServer() {
-        asio::post(_ioc, [this] {
-            beast::error_code ec;
-            _acc.close(ec);
-            if (_ws) _ws->next_layer().close(ec);
-        });
-        _work.reset();
-        _ioc.stop();
-        _thread.join();
-    }
-    std::string url() const { return "ws://127.0.0.1:" + std::to_string(_acc.local_endpoint().port()); }
-    int accepted() const { return _accepted; }
-    // Every message received so far, decoded.
-    std::vector<V> received() {
-        std::lock_guard<std::mutex> l(_mu);
-        return _got;
-    }
-    std::vector<V> received(const std::string& type) {
-        std::vector<V> out;
-        for (auto& m : received())
-            if (Json::str(m, "t", "") == type) out.push_back(m);
-        return out;
-    }
-    void say(const V& m) { say_text(NetProtocol::encode(m)); }
-    void say(const NetProtocol::Message& m) { say_text(NetProtocol::encode(m)); }
-    void say_text(const std::string& text) {
-        asio::post(_ioc, [this, text] {
-            if (!_ws) return;
-            beast::error_code ec;
-            _ws->text(true);
-            _ws->write(asio::buffer(text), ec);
-        });
-    }
-    // The connection is lost without a closing handshake.
-    void drop() {
-        asio::post(_ioc, [this] {
-            beast::error_code ec;
-            if (_ws) _ws->next_layer().close(ec);
-            _ws.reset();
-        });
-    }
-
-private:
-    void _accept() {
-        _acc.async_accept([this](beast::error_code ec, tcp::socket s) {
-            if (ec) return;
-            auto w = std::make_shared<websocket::stream<tcp::socket>>(std::move(s));
-            w->async_accept([this, w](beast::error_code ec2) {
-                if (ec2) return;
-                _ws = w;
-                ++_accepted;
-                _read(w);
-            });
-            _accept();
-        });
-    }
-    void _read(std::shared_ptr<websocket::stream<tcp::socket>> w) {
-        auto buf = std::make_shared<beast::flat_buffer>();
-        w->async_read(*buf, [this, w, buf](beast::error_code ec, size_t) {
-            if (ec) return;
-            {
-                std::lock_guard<std::mutex> l(_mu);
-                _got.push_back(NetProtocol::decode(beast::buffers_to_string(buf->data())));
-            }
-            _read(w);
-        });
-    }
-
-    asio::io_context _ioc;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> _work{asio::make_work_guard(_ioc)};
-    tcp::acceptor _acc;
-    std::shared_ptr<websocket::stream<tcp::socket>> _ws;
-    std::atomic<int> _accepted{0};
-    std::mutex _mu;
-    std::vector<V> _got;
-    std::thread _thread;
-};
+using ScriptServer = net_testing::ScriptServer;
 
 // A fresh user data folder, removed again at the end.
 class TempUserDir {

@@ -332,7 +332,7 @@ TEST_F(MenuTest, BackClosesTheOpenOverlayAndActsOnThePageOnlyWhenNoneIsOpen) {
         EXPECT_EQ(screen->page, c.in_room ? "room" : "lobby") << c.name;
     }
     EXPECT_TRUE(nothing_sent("room_leave"));
-    EXPECT_TRUE(server->of("room_join").empty()) << "the invitation was closed, not accepted";
+    EXPECT_TRUE(server->received("room_join").empty()) << "the invitation was closed, not accepted";
     EXPECT_EQ(ChatBox::daruv_mode(), mode);
     // With nothing open, back is the page's again: the room is left.
     say(room_msg(1, false));
@@ -443,7 +443,7 @@ TEST_F(MenuTest, AnOperatorIsAskedOnceHowToEnter) {
     frame(3);
     press(other == "owner" ? "주인으로" : "일반 사용자로", overlay());
     settle();
-    EXPECT_EQ(server->of("helper_mode").size(), 1u);
+    EXPECT_EQ(server->received("helper_mode").size(), 1u);
 }
 
 }  // namespace

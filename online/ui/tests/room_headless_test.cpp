@@ -104,7 +104,7 @@ TEST_F(RoomTest, CreationSendsTheTypedTitleAndPasswordWithTheSettingsAndAssistsB
         press("＋ 방 만들기");
         ASSERT_EQ(screen->page, "create");
         c.act();
-        server->forget();
+        server->clear();
         press("만들기");
         auto got = sent("room_create");
         ASSERT_EQ(got.size(), 1u);
@@ -302,7 +302,7 @@ TEST_F(RoomTest, TheSettingsGridSendsOneKeyStepAndWraps) {
         ASSERT_NE(b, nullptr) << c.name;
         EXPECT_EQ(b->text(), c.text) << c.name;
         EXPECT_FALSE(b->disabled()) << c.name;
-        server->forget();
+        server->clear();
         pass_press_gap();
         click(b);
         auto got = sent("room_set");
