@@ -4,85 +4,18 @@
 // and "helper_say".
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "online/chat/block_list.h"
 #include "online/chat/tests/chat_fixture.h"
 #include "online/net/net_messages.h"
-
-extern char** environ;
+#include "online/net/testing/server_process.h"
 
 namespace {
 
 using V = Json::Value;
-
-// The port of the program's "ws://127.0.0.1:PORT 에서 기다리는 중" line, 0 before it is written.
-int port_in_log(const std::string& log) {
-    std::ifstream in(log);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string mark = "ws://127.0.0.1:";
-    const size_t at = text.find(mark);
-    if (at == std::string::npos) return 0;
-    const size_t end = text.find(' ', at);
-    if (end == std::string::npos) return 0;  // the line is still being written
-    return std::atoi(text.c_str() + at + mark.size());
-}
-
-// The game server program on loopback, plain WebSocket, cheap password hashes, its own database; its
-// output goes to a log file beside the database. Stopped with SIGTERM when the test ends.
-class ServerProcess {
-public:
-    explicit ServerProcess(const std::string& dir) {
-#ifdef CAROM_SERVER_BIN
-        // Port 0: the program binds a port the system gives it and names it in its log. A port chosen here
-        // and closed again before the program binds it may be taken meanwhile by another program's socket.
-        const std::string db = dir + "/server.db", log = dir + "/server.log";
-        std::vector<std::string> args{CAROM_SERVER_BIN, "--listen", "127.0.0.1:0", "--plain", "--db", db,
-                                      "--hash-cost",    "cheap",    "--workers",   "2"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&fa, 1, 2);
-        if (posix_spawn(&pid, CAROM_SERVER_BIN, &fa, nullptr, argv.data(), environ) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&fa);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (pid > 0 && port <= 0 && std::chrono::steady_clock::now() < end) {
-            port = port_in_log(log);
-            if (port > 0) break;
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid) pid = -1;  // it ended: it could not start
-            else std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-#else
-        (void)dir;
-#endif
-    }
-    ~ServerProcess() {
-        if (pid <= 0) return;
-        ::kill(pid, SIGTERM);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-    }
-    bool started() const { return pid > 0 && port > 0; }
-    std::string url() const { return "ws://127.0.0.1:" + std::to_string(port); }
-
-    pid_t pid = -1;
-    int port = -1;
-};
 
 // A member's connection that keeps every message it got.
 struct Member {
@@ -115,22 +48,7 @@ protected:
         db_dir = dir->path + "/server";
         std::filesystem::create_directories(db_dir);
         game_server = std::make_unique<ServerProcess>(db_dir);
-        ASSERT_TRUE(game_server->started());
-        // Up once a connection opens.
-        bool up = false;
-        for (int i = 0; i < 200 && !up; ++i) {
-            OnlineClient probe;
-            probe.connect_to(game_server->url());
-            for (int k = 0; k < 50 && !probe.is_open(); ++k) {
-                probe.update(0.001);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            up = probe.is_open();
-            if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        std::ifstream log(db_dir + "/server.log");
-        ASSERT_TRUE(up) << "the game server did not start: "
-                        << std::string(std::istreambuf_iterator<char>(log), {});
+        ASSERT_TRUE(game_server->started()) << "the game server did not start: " << game_server->log_text();
     }
     void TearDown() override {
         stop();

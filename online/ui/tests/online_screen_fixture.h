@@ -30,7 +30,7 @@
 #include "online/net/online_client.h"
 #include "online/ui/online_screen.h"
 #include "online/ui/online_store.h"
-#include "online/ui/tests/server_process.h"
+#include "online/net/testing/server_process.h"
 #include "ui/app_fonts.h"
 
 namespace online_test {

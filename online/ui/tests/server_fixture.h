@@ -23,7 +23,7 @@
 #include "online/ui/online_match_driver.h"
 #include "online/ui/tests/match_fixture.h"
 #include "physics/physics_params.h"
-#include "online/ui/tests/server_process.h"
+#include "online/net/testing/server_process.h"
 
 struct Player {
     using V = Json::Value;

@@ -34,7 +34,8 @@ public:
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        const std::string log = dir + "/server.log";
+        _log = dir + "/server.log";
+        const std::string& log = _log;
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -78,14 +79,22 @@ public:
 #endif
     }
     bool started() const { return _pid > 0 && _up; }
+    int port() const { return _port; }
     std::string url() const { return "ws://127.0.0.1:" + std::to_string(_port); }
-    // SIGTERM: a clean stop; SIGKILL: the server is simply gone.
-    void stop(int sig = SIGTERM) {
-        if (_pid <= 0) return;
+    // What the program has written so far.
+    std::string log_text() const {
+        std::ifstream in(_log);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    // SIGTERM: a clean stop; SIGKILL: the server is simply gone. The status waitpid gave, -1 when it was
+    // not running.
+    int stop(int sig = SIGTERM) {
+        if (_pid <= 0) return -1;
         ::kill(_pid, sig);
         int status = 0;
         ::waitpid(_pid, &status, 0);
         _pid = -1;
+        return status;
     }
 
 private:
@@ -100,6 +109,7 @@ private:
         if (end == std::string::npos) return 0;  // the line is still being written
         return std::atoi(text.c_str() + at + mark.size());
     }
+    std::string _log;
     pid_t _pid = -1;
     int _port = -1;
     bool _up = false;
