@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/image.h"
+#include "engine/testing/headless_platform.h"
 #include "engine/widgets/scroll_area.h"
 #include "online/chat/tests/chat_fixture.h"
 #include "ui/app_colors.h"
@@ -26,12 +27,8 @@ bool has_colour(const Image& img, Rect2f r, Color c, float tol) {
 class ChatPicture : public ChatScene {
 protected:
     void start_gl(const std::function<void(ChatBox&)>& setup, Rect2f rect) {
-        platform = std::make_unique<HeadlessPlatform>();
-        PlatformOptions opt;
-        opt.gl = true;
-        opt.fixed_step = true;
-        opt.window_size = {1920, 864};
-        if (!platform->init(opt)) GTEST_SKIP() << "no offscreen GL context";
+        platform = engine_testing::start_headless(true);
+        if (!platform) GTEST_SKIP() << "no offscreen GL context";
         tree = std::make_unique<SceneTree>();
         platform->attach(*tree);
         auto h = std::make_unique<chat_test::HostNode>();

@@ -21,6 +21,8 @@
 #include "engine/input_event.h"
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
+#include "engine/testing/headless_platform.h"
+#include "engine/testing/user_data_dir.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/line_edit.h"
 #include "online/chat/chat_box.h"
@@ -59,32 +61,8 @@ inline LoopbackServer::Script game_server_script(const std::string& nick, const 
 }
 
 // A fresh user data folder, removed at the end.
-class TempUserDir {
-public:
-    TempUserDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "carom-chat-XXXXXX").string();
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        char* d = mkdtemp(buf.data());
-        path = d ? d : tmpl;
-        setenv("XDG_DATA_HOME", path.c_str(), 1);
-    }
-    ~TempUserDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string file(const std::string& name) const {
-        std::filesystem::create_directories(path + "/carom");
-        return path + "/carom/" + name;
-    }
-    void write(const std::string& name, const std::string& text) const {
-        std::ofstream(file(name), std::ios::binary) << text;
-    }
-    std::string read(const std::string& name) const {
-        std::ifstream in(file(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    std::string path;
+struct TempUserDir : engine_testing::TempUserDir {
+    TempUserDir() : engine_testing::TempUserDir("carom-chat") {}
 };
 
 // The node that holds the box: it updates the connection every frame, hands it to the box, and answers
@@ -159,12 +137,8 @@ protected:
     // enters the tree. The box gets the connection through its host (the online screen's way) unless the
     // setup gives it one.
     void start(const std::function<void(ChatBox&)>& setup, Rect2f rect = {100, 40, 900, 780}) {
-        platform = std::make_unique<HeadlessPlatform>();
-        PlatformOptions opt;
-        opt.gl = false;
-        opt.fixed_step = true;
-        opt.window_size = {1920, 864};
-        ASSERT_TRUE(platform->init(opt));
+        platform = engine_testing::start_headless(false);
+        ASSERT_TRUE(platform != nullptr);
         tree = std::make_unique<SceneTree>();
         platform->attach(*tree);
         auto h = std::make_unique<chat_test::HostNode>();

@@ -23,6 +23,8 @@
 #include "engine/core/clock.h"
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
+#include "engine/testing/headless_platform.h"
+#include "engine/testing/user_data_dir.h"
 #include "shot/cloth_levels.h"
 #include "game/game_main.h"
 #include "game/hud/hud.h"
@@ -44,22 +46,8 @@ using V = Json::Value;
 using ScriptServer = net_testing::ScriptServer;
 
 // A fresh user data folder, removed again at the end.
-class TempUserDir {
-public:
-    TempUserDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "carom-match-XXXXXX").string();
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        char* d = mkdtemp(buf.data());
-        path = d ? d : tmpl;
-        setenv("XDG_DATA_HOME", path.c_str(), 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-    }
-    ~TempUserDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string path;
+struct TempUserDir : engine_testing::TempUserDir {
+    TempUserDir() : engine_testing::TempUserDir("carom-match") {}
 };
 
 // The break layout of a match: seat 0 breaks with white.
@@ -185,12 +173,8 @@ protected:
     // Builds the game screen with a driver on this snapshot and runs until it aims.
     void start(const V& snap, const std::function<void(OnlineMatchDriver&)>& fields = {},
                const std::vector<std::string>& args = {"--practice=0", "--speed=8"}) {
-        platform = std::make_unique<HeadlessPlatform>();
-        PlatformOptions opt;
-        opt.gl = gl;
-        opt.fixed_step = true;
-        opt.window_size = {1920, 864};
-        if (!platform->init(opt)) GTEST_SKIP() << "no offscreen GL context";
+        platform = engine_testing::start_headless(gl);
+        if (!platform) GTEST_SKIP() << "no offscreen GL context";
         tree = std::make_unique<SceneTree>();
         platform->attach(*tree);
         auto d = std::make_unique<OnlineMatchDriver>();

@@ -21,6 +21,8 @@
 #include "engine/core/paths.h"
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
+#include "engine/testing/headless_platform.h"
+#include "engine/testing/user_data_dir.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/label.h"
 #include "engine/widgets/line_edit.h"
@@ -94,7 +96,7 @@ protected:
     OnlineScreen* scr = nullptr;
     int servers_started = 0;
     std::vector<V> heard;  // every message the screen's connection got, after the screen handled it
-    std::vector<std::string> _data_dirs;  // every user data folder of this test
+    std::vector<std::unique_ptr<engine_testing::TempUserDir>> _data_dirs;  // every user data folder of this test
 
     void SetUp() override {
         fresh_user_data();
@@ -109,18 +111,15 @@ protected:
     void TearDown() override {
         stop();
         server.reset();
-        std::error_code ec;
-        for (const auto& d : _data_dirs) std::filesystem::remove_all(d, ec);
+        _data_dirs.clear();
     }
 
     // A new, empty user data folder from here on (the token file, "online.cfg" and the AI records
     // included), so that the cases of one test do not see what an earlier case stored. Folders given
     // out earlier are removed at the end of the test.
     void fresh_user_data() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "carom-online-XXXXXX").string();
-        data_dir = mkdtemp(tmpl.data());
-        _data_dirs.push_back(data_dir);
-        setenv("XDG_DATA_HOME", data_dir.c_str(), 1);
+        _data_dirs.push_back(std::make_unique<engine_testing::TempUserDir>("carom-online"));
+        data_dir = _data_dirs.back()->path;
     }
 
     // ---- the game server ----
@@ -139,12 +138,8 @@ protected:
     // The online screen with these user arguments; with `via_arg` every connection uses the server by
     // the argument "online-server".
     void start(std::vector<std::string> args = {}, bool via_arg = true) {
-        platform = std::make_unique<HeadlessPlatform>();
-        PlatformOptions opt;
-        opt.gl = false;
-        opt.fixed_step = true;
-        opt.window_size = {1920, 864};
-        ASSERT_TRUE(platform->init(opt));
+        platform = engine_testing::start_headless(false);
+        ASSERT_TRUE(platform != nullptr);
         tree = std::make_unique<SceneTree>();
         platform->attach(*tree);
         if (via_arg && server) args.push_back("--online-server=" + url());

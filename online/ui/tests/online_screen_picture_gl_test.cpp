@@ -5,6 +5,7 @@
 
 #include "engine/font.h"
 #include "engine/image.h"
+#include "engine/testing/headless_platform.h"
 #include "engine/widgets/containers.h"
 #include "engine/widgets/scroll_area.h"
 #include "engine/widgets/tooltip.h"
@@ -16,12 +17,8 @@ class Picture : public OnlineScreenScene {
 protected:
     void SetUp() override {
         OnlineScreenScene::SetUp();
-        platform = std::make_unique<HeadlessPlatform>();
-        PlatformOptions opt;
-        opt.gl = true;
-        opt.fixed_step = true;
-        opt.window_size = {1920, 864};
-        if (!platform->init(opt)) GTEST_SKIP() << "no offscreen GL context";
+        platform = engine_testing::start_headless(true);
+        if (!platform) GTEST_SKIP() << "no offscreen GL context";
         tree = std::make_unique<SceneTree>();
         platform->attach(*tree);
         auto s = OnlineScreen::make_scene({});

@@ -22,6 +22,8 @@
 #include "engine/core/json.h"
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
+#include "engine/testing/headless_platform.h"
+#include "engine/testing/user_data_dir.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/label.h"
 #include "engine/widgets/line_edit.h"
@@ -35,22 +37,8 @@ namespace online_ui_test {
 using V = Json::Value;
 
 // A fresh user data folder, removed again at the end.
-class TempUserDir {
-public:
-    TempUserDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "carom-online-XXXXXX").string();
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        char* d = mkdtemp(buf.data());
-        path = d ? d : tmpl;
-        setenv("XDG_DATA_HOME", path.c_str(), 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-    }
-    ~TempUserDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string path;
+struct TempUserDir : engine_testing::TempUserDir {
+    TempUserDir() : engine_testing::TempUserDir("carom-online") {}
 };
 
 // A loopback WebSocket server on its own thread, one connection at a time (a new one replaces the old).
@@ -91,12 +79,8 @@ protected:
         start_server();
         tree = std::make_unique<SceneTree>();
         if (want_gl()) {
-            platform = std::make_unique<HeadlessPlatform>();
-            PlatformOptions opt;
-            opt.gl = true;
-            opt.fixed_step = true;
-            opt.window_size = {1920, 864};
-            if (!platform->init(opt)) GTEST_SKIP() << "no offscreen GL context";
+            platform = engine_testing::start_headless(true);
+            if (!platform) GTEST_SKIP() << "no offscreen GL context";
             platform->attach(*tree);
         }
         auto s = std::make_unique<OnlineScreen>(Args::from({"--online-server=" + server_url()}));

@@ -15,6 +15,7 @@
 #include "engine/core/clock.h"
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
+#include "engine/testing/headless_platform.h"
 #include "game/game_main.h"
 #include "game/owner_mode.h"
 #include "shot/shot_input.h"
@@ -50,12 +51,8 @@ struct Player {
     }
     // The game screen with a driver on the snapshot of this player's last match_start.
     void start_game(const std::function<void(OnlineMatchDriver&)>& fields, const std::vector<std::string>& args) {
-        platform = std::make_unique<HeadlessPlatform>();
-        PlatformOptions opt;
-        opt.gl = false;
-        opt.fixed_step = true;
-        opt.window_size = {1920, 864};
-        ASSERT_TRUE(platform->init(opt));
+        platform = engine_testing::start_headless(false);
+        ASSERT_TRUE(platform != nullptr);
         tree = std::make_unique<SceneTree>();
         platform->attach(*tree);
         auto d = std::make_unique<OnlineMatchDriver>();
