@@ -5,6 +5,7 @@
 
 #include "ai/daruv_lines.h"
 #include "engine/image.h"
+#include "engine/testing/picture.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/scroll_area.h"
 #include "game/panels/daruv_panel.h"
@@ -36,10 +37,7 @@ protected:
     }
     Image shot(const char* name) {
         frame(2);
-        Image img = platform->read_pixels();
-        if (const char* d = std::getenv("CAROM_TEST_PNG_DIR"))
-            img.write_png(std::string(d) + "/" + name + ".png");
-        return img;
+        return engine_testing::keep_picture(*platform, name);
     }
 };
 

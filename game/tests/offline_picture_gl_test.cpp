@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/image.h"
+#include "engine/testing/picture.h"
 #include "game/testing/offline_fixture.h"
 #include "ui/app_colors.h"
 
@@ -29,9 +30,7 @@ protected:
     }
     Image shot(const char* name) {
         frame();
-        Image img = platform->read_pixels();
-        if (const char* d = std::getenv("CAROM_TEST_PNG_DIR")) img.write_png(std::string(d) + "/" + name + ".png");
-        return img;
+        return engine_testing::keep_picture(*platform, name);
     }
     static float dist(Color a, Color b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
     Color at(const Image& img, Vec2f p) const { return img.pixel(static_cast<int>(p.x), static_cast<int>(p.y)); }
