@@ -16,23 +16,24 @@
 
 #include "ai/shot_search.h"
 #include "audio/music_player.h"
+#include "audio/sound_bank.h"
 #include "engine/core/args.h"
 #include "engine/core/clock.h"
 #include "engine/input_event.h"
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
-#include "game/game_main.h"
-#include "game/game_sound.h"
-#include "audio/sound_bank.h"
 #include "engine/testing/headless_platform.h"
 #include "engine/testing/user_data_dir.h"
+#include "game/game_main.h"
+#include "game/game_sound.h"
 #include "game/hud/hud.h"
 #include "game/owner_mode.h"
 #include "game/screen_hooks.h"
-#include "shot/shot_input.h"
-#include "shot/stroke_type.h"
+#include "game/testing/scene_state.h"
 #include "physics/physics_params.h"
 #include "render/table_view.h"
+#include "shot/shot_input.h"
+#include "shot/stroke_type.h"
 
 namespace gtest_game {
 
@@ -55,11 +56,7 @@ protected:
 
     void SetUp() override {
         dir = std::make_unique<gtest_game::TempUserDir>();
-        ShotInput::linear.store(false);
-        OwnerMode::set_process_args({}, {});
-        ScreenHooks::self_check() = false;
-        Clock::main().set_fixed_step(true);
-        Clock::main().reset();
+        game_testing::reset_process_state();
     }
     void TearDown() override {
         stop();
@@ -71,11 +68,8 @@ protected:
 
     // Frees the scene and the platform (the settings stay in the user data folder).
     void stop() {
-        tree.reset();
+        game_testing::free_scene(tree, platform);
         game = nullptr;
-        if (platform) platform->shutdown();
-        platform.reset();
-        MusicPlayer::free_player();
         changes.clear();
     }
     // Frees the scene and starts over with an empty user data folder.

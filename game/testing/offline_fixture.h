@@ -25,6 +25,7 @@
 #include "game/offline/ai_player.h"
 #include "game/owner_mode.h"
 #include "game/screen_hooks.h"
+#include "game/testing/scene_state.h"
 #include "shot/shot_input.h"
 
 class OfflineScene : public ::testing::Test {
@@ -38,11 +39,7 @@ protected:
     void SetUp() override {
         dir = std::make_unique<engine_testing::TempUserDir>("carom-offline");
         data = dir->path;
-        ShotInput::linear.store(false);
-        OwnerMode::set_process_args({}, {});
-        ScreenHooks::self_check() = false;
-        Clock::main().set_fixed_step(true);
-        Clock::main().reset();
+        game_testing::reset_process_state();
     }
     void TearDown() override {
         stop();
@@ -50,11 +47,8 @@ protected:
         dir.reset();
     }
     void stop() {
-        tree.reset();
+        game_testing::free_scene(tree, platform);
         game = nullptr;
-        if (platform) platform->shutdown();
-        platform.reset();
-        MusicPlayer::free_player();
     }
     std::string file(const std::string& name) const { return dir->file(name); }
     void write(const std::string& name, const std::string& text) const { dir->write(name, text); }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/image.h"
+#include "engine/testing/headless_platform.h"
 #include "engine/testing/picture.h"
 #include "game/testing/offline_fixture.h"
 #include "ui/app_colors.h"
@@ -12,12 +13,8 @@ class OfflinePicture : public OfflineScene {
 protected:
     void SetUp() override {
         OfflineScene::SetUp();
-        platform = std::make_unique<HeadlessPlatform>();
-        PlatformOptions opt;
-        opt.gl = true;
-        opt.fixed_step = true;
-        opt.window_size = {1920, 864};
-        if (!platform->init(opt)) GTEST_SKIP() << "no offscreen GL context";
+        platform = engine_testing::start_headless(true);
+        if (!platform) GTEST_SKIP() << "no offscreen GL context";
         tree = std::make_unique<SceneTree>();
         platform->attach(*tree);
         Clock::main().set_fixed_step(true);

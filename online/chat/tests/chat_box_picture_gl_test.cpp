@@ -16,21 +16,9 @@ using engine_testing::has_colour;
 class ChatPicture : public ChatScene {
 protected:
     void start_gl(const std::function<void(ChatBox&)>& setup, Rect2f rect) {
-        platform = engine_testing::start_headless(true);
-        if (!platform) GTEST_SKIP() << "no offscreen GL context";
-        tree = std::make_unique<SceneTree>();
-        platform->attach(*tree);
-        auto h = std::make_unique<chat_test::HostNode>();
-        h->net = net.get();
-        h->set_rect({0, 0, 1920, 864});
-        auto b = std::make_unique<ChatBox>();
-        b->screen = h.get();
-        b->set_rect(rect);
-        if (setup) setup(*b);
-        box = h->add(std::move(b));
-        host = h.get();
-        tree->set_current_scene(std::move(h));
-        frame(3);
+        gl = true;
+        start(setup, rect);
+        if (box) frame();
     }
     Image shot(const char* name) {
         frame(2);

@@ -95,6 +95,7 @@ protected:
     std::unique_ptr<SceneTree> tree;
     chat_test::HostNode* host = nullptr;
     ChatBox* box = nullptr;
+    bool gl = false;  // draw through the offscreen OpenGL canvas (pictures)
 
     void SetUp() override {
         dir = std::make_unique<chat_test::TempUserDir>();
@@ -137,7 +138,8 @@ protected:
     // enters the tree. The box gets the connection through its host (the online screen's way) unless the
     // setup gives it one.
     void start(const std::function<void(ChatBox&)>& setup, Rect2f rect = {100, 40, 900, 780}) {
-        platform = engine_testing::start_headless(false);
+        platform = engine_testing::start_headless(gl);
+        if (gl && !platform) GTEST_SKIP() << "no offscreen GL context";
         ASSERT_TRUE(platform != nullptr);
         tree = std::make_unique<SceneTree>();
         platform->attach(*tree);

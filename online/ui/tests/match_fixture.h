@@ -25,18 +25,19 @@
 #include "engine/scene_tree.h"
 #include "engine/testing/headless_platform.h"
 #include "engine/testing/user_data_dir.h"
-#include "shot/cloth_levels.h"
 #include "game/game_main.h"
 #include "game/hud/hud.h"
 #include "game/owner_mode.h"
-#include "shot/shot_input.h"
-#include "shot/stroke_type.h"
+#include "game/testing/scene_state.h"
 #include "online/net/net_messages.h"
 #include "online/net/online_client.h"
 #include "online/net/testing/script_server.h"
 #include "online/ui/online_match_driver.h"
 #include "physics/physics_params.h"
 #include "rules/rule_judge_3c.h"
+#include "shot/cloth_levels.h"
+#include "shot/shot_input.h"
+#include "shot/stroke_type.h"
 
 namespace match_test {
 
@@ -137,10 +138,7 @@ protected:
 
     void SetUp() override {
         dir = std::make_unique<match_test::TempUserDir>();
-        ShotInput::linear.store(false);
-        OwnerMode::set_process_args({}, {});
-        Clock::main().set_fixed_step(true);
-        Clock::main().reset();
+        game_testing::reset_process_state();
         server = std::make_unique<match_test::ScriptServer>();
         client = std::make_unique<OnlineClient>();
         client->connect_to(server->url());

@@ -27,12 +27,13 @@
 #include "engine/widgets/label.h"
 #include "engine/widgets/line_edit.h"
 #include "game/owner_mode.h"
+#include "game/testing/scene_state.h"
 #include "online/chat/chat_box.h"
 #include "online/net/net_messages.h"
 #include "online/net/online_client.h"
+#include "online/net/testing/server_process.h"
 #include "online/ui/online_screen.h"
 #include "online/ui/online_store.h"
-#include "online/net/testing/server_process.h"
 #include "ui/app_fonts.h"
 
 namespace online_test {
@@ -150,11 +151,8 @@ protected:
         scr->client->message.connect([this](const V& m) { heard.push_back(m); });
     }
     void stop() {
-        tree.reset();
+        game_testing::free_scene(tree, platform);
         scr = nullptr;
-        if (platform) platform->shutdown();
-        platform.reset();
-        MusicPlayer::free_player();
         heard.clear();
     }
     void frame(int n = 1) {

@@ -18,13 +18,14 @@
 #include "engine/testing/headless_platform.h"
 #include "game/game_main.h"
 #include "game/owner_mode.h"
-#include "shot/shot_input.h"
+#include "game/testing/scene_state.h"
 #include "online/net/net_messages.h"
 #include "online/net/online_client.h"
+#include "online/net/testing/server_process.h"
 #include "online/ui/online_match_driver.h"
 #include "online/ui/tests/match_fixture.h"
 #include "physics/physics_params.h"
-#include "online/net/testing/server_process.h"
+#include "shot/shot_input.h"
 
 struct Player {
     using V = Json::Value;
@@ -88,10 +89,7 @@ protected:
 
     void SetUp() override {
         dir = std::make_unique<match_test::TempUserDir>();
-        ShotInput::linear.store(false);
-        OwnerMode::set_process_args({}, {});
-        Clock::main().set_fixed_step(true);
-        Clock::main().reset();
+        game_testing::reset_process_state();
         alice.nick = "앨리스";
         bob.nick = "밥돌이";
         if (!ServerProcess::available()) GTEST_SKIP() << "built without the game server program";
