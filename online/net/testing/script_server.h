@@ -4,6 +4,9 @@
 // handshake, sends what the test tells it to and, with a script set, answers each received message at
 // once. For tests of the connection and of the screens above it; the port is the system's choice.
 #include <atomic>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -13,10 +16,6 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
 
 #include "engine/core/json.h"
 #include "online/net/net_protocol.h"
@@ -160,7 +159,8 @@ private:
     }
 
     asio::io_context _ioc;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> _work{asio::make_work_guard(_ioc)};
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> _work{
+        asio::make_work_guard(_ioc)};
     asio::ip::tcp::acceptor _acc;
     std::shared_ptr<Stream> _ws;
     std::atomic<int> _accepted{0};

@@ -28,7 +28,7 @@ public:
 #ifdef CAROM_SERVER_BIN
         // Port 0: the program binds a port the system gives it and names it in its log. A port chosen here
         // and closed again before the program binds it may be taken meanwhile by another program's socket.
-        std::vector<std::string> args{CAROM_SERVER_BIN, "--listen",    "127.0.0.1:0", "--plain",   "--db",
+        std::vector<std::string> args{CAROM_SERVER_BIN,   "--listen",    "127.0.0.1:0", "--plain",   "--db",
                                       dir + "/server.db", "--hash-cost", "cheap",       "--workers", "2"};
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
