@@ -553,6 +553,8 @@ void Hub::_attach(uint64_t id, Player& p, const std::string& token) {
     c->player = &p;
     c->busy = false;
     p.conn = id;
+    p.lobby_head.reset();  // a new connection has been sent no lobby yet
+    p.lobby_profile.clear();
     p.helper_mode = p.is_operator && c->helper_mode == "owner" ? "owner" : "normal";
     if (p.grace) {
         p.grace->cancel();

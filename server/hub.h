@@ -111,6 +111,10 @@ private:
         NetServerMessages::Profile profile;
         std::unique_ptr<boost::asio::steady_timer> grace;
         std::optional<std::string> missed_end;  // the end of a match that ended while this player was away
+        // The last "lobby" sent on the current connection: its shared part (held with every receiver of
+        // the same broadcast) and this player's own profile.
+        std::shared_ptr<const std::string> lobby_head;
+        std::string lobby_profile;
     };
 
     struct Seat {
@@ -206,6 +210,10 @@ private:
     // Lobby, rooms, people and chat (hub_rooms.cpp).
     void _dispatch_room(uint64_t id, Player& p, const std::string& t, const Value& m);
     Message _lobby_for(const Player& p);
+    // A "lobby" text up to the receiver's own profile, the same for every receiver.
+    std::shared_ptr<const std::string> _lobby_head();
+    // Sends the lobby with this shared part to p and notes it as p's last lobby.
+    void _send_lobby_text(Player& p, const std::shared_ptr<const std::string>& head, std::string profile);
     void _send_lobby(Player& p);
     void _send_room(Player& p);
     void _room_changed(Room& r);

@@ -140,7 +140,24 @@ Hub::Message Hub::_lobby_for(const Player& p) {
     return NSM::lobby(rows, online, static_cast<int>(AiPlayers::LIST().size()), NSM::profile(p.profile));
 }
 
-void Hub::_send_lobby(Player& p) { _send_to(p, _lobby_for(p)); }
+std::shared_ptr<const std::string> Hub::_lobby_head() {
+    Message shared = _lobby_for(Player{});
+    return std::make_shared<const std::string>(
+        "{\"t\":\"lobby\",\"rooms\":" + NetProtocol::encode(shared["rooms"]) +
+        ",\"online\":" + std::to_string(shared["online"].get<int>()) +
+        ",\"ai\":" + std::to_string(shared["ai"].get<int>()) + ",\"you\":{\"profile\":");
+}
+
+void Hub::_send_lobby_text(Player& p, const std::shared_ptr<const std::string>& head, std::string profile) {
+    _send_text(p.conn, std::make_shared<const std::string>(*head + profile + "}}"));
+    p.lobby_head = head;
+    p.lobby_profile = std::move(profile);
+}
+
+// An answer to the player's own step (entering, leaving a room, a kick, a request): always sent.
+void Hub::_send_lobby(Player& p) {
+    if (p.conn) _send_lobby_text(p, _lobby_head(), NetProtocol::encode(NSM::profile(p.profile)));
+}
 
 void Hub::_send_room(Player& p) {
     Room* r = p.room ? _room(p.room) : nullptr;
@@ -200,15 +217,21 @@ void Hub::_flush_lobby() {
     for (const auto& [k, p] : _players)
         if (p->conn && !p->room && !p->match && !p->need_nick) any = true;
     if (!any) return;
-    Message shared = _lobby_for(Player{});
-    const std::string rooms = NetProtocol::encode(shared["rooms"]);
-    const std::string head = "{\"t\":\"lobby\",\"rooms\":" + rooms +
-                             ",\"online\":" + std::to_string(shared["online"].get<int>()) +
-                             ",\"ai\":" + std::to_string(shared["ai"].get<int>()) + ",\"you\":{\"profile\":";
+    const std::shared_ptr<const std::string> head = _lobby_head();
+    // Receivers of one earlier broadcast share its head: each distinct one is compared once.
+    const std::string* checked = nullptr;
+    bool checked_same = false;
     for (const auto& [k, p] : _players) {
         if (!p->conn || p->room || p->match || p->need_nick) continue;
-        _send_text(p->conn, std::make_shared<const std::string>(
-                                head + NetProtocol::encode(NSM::profile(p->profile)) + "}}"));
+        // A player who already has this very lobby is not sent it again: besides the traffic, a client
+        // reads a second lobby as news (a kick notice shown with the first one would be wiped at once).
+        std::string profile = NetProtocol::encode(NSM::profile(p->profile));
+        if (p->lobby_head && p->lobby_head.get() != checked) {
+            checked = p->lobby_head.get();
+            checked_same = *checked == *head;
+        }
+        if (p->lobby_head && checked_same && p->lobby_profile == profile) continue;
+        _send_lobby_text(*p, head, std::move(profile));
     }
 }
 

@@ -17,53 +17,30 @@
 
 #include "ai/shot_search.h"
 #include "audio/music_player.h"
+#include "audio/sound_bank.h"
 #include "engine/core/args.h"
 #include "engine/core/clock.h"
 #include "engine/input_event.h"
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
+#include "engine/testing/headless_platform.h"
+#include "engine/testing/user_data_dir.h"
 #include "game/game_main.h"
 #include "game/game_sound.h"
-#include "audio/sound_bank.h"
 #include "game/hud/hud.h"
 #include "game/owner_mode.h"
 #include "game/screen_hooks.h"
-#include "shot/shot_input.h"
-#include "shot/stroke_type.h"
+#include "game/testing/scene_state.h"
 #include "physics/physics_params.h"
 #include "render/table_view.h"
+#include "shot/shot_input.h"
+#include "shot/stroke_type.h"
 
 namespace gtest_game {
 
 // A fresh user data folder, removed again at the end.
-class TempUserDir {
-public:
-    TempUserDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "carom-game-XXXXXX").string();
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        char* d = mkdtemp(buf.data());
-        path = d ? d : tmpl;
-        setenv("XDG_DATA_HOME", path.c_str(), 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-    }
-    ~TempUserDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    // A file in the program's folder inside the user data folder.
-    std::string file(const std::string& name) const {
-        std::filesystem::create_directories(path + "/carom");
-        return path + "/carom/" + name;
-    }
-    void write(const std::string& name, const std::string& text) const {
-        std::ofstream(file(name), std::ios::binary) << text;
-    }
-    std::string read(const std::string& name) const {
-        std::ifstream in(file(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    std::string path;
+struct TempUserDir : engine_testing::TempUserDir {
+    TempUserDir() : engine_testing::TempUserDir("carom-game") {}
 };
 
 }  // namespace gtest_game
@@ -80,11 +57,7 @@ protected:
 
     void SetUp() override {
         dir = std::make_unique<gtest_game::TempUserDir>();
-        ShotInput::linear.store(false);
-        OwnerMode::set_process_args({}, {});
-        ScreenHooks::self_check() = false;
-        Clock::main().set_fixed_step(true);
-        Clock::main().reset();
+        game_testing::reset_process_state();
     }
     void TearDown() override {
         // A test that stopped early (a failed ASSERT) may still hold standard output: give it back, with what
@@ -110,11 +83,8 @@ protected:
 
     // Frees the scene and the platform (the settings stay in the user data folder).
     void stop() {
-        tree.reset();
+        game_testing::free_scene(tree, platform);
         game = nullptr;
-        if (platform) platform->shutdown();
-        platform.reset();
-        MusicPlayer::free_player();
         changes.clear();
     }
     // Frees the scene and starts over with an empty user data folder.
@@ -127,12 +97,8 @@ protected:
     // Builds the scene with these user arguments (each "--key[=value]") and runs frames until the
     // table is baked and the screen is in AIM.
     void start(const std::vector<std::string>& args, bool wait_aim = true) {
-        platform = std::make_unique<HeadlessPlatform>();
-        PlatformOptions opt;
-        opt.gl = false;
-        opt.fixed_step = true;
-        opt.window_size = {1920, 864};
-        ASSERT_TRUE(platform->init(opt));
+        platform = engine_testing::start_headless(false);
+        ASSERT_TRUE(platform != nullptr);
         tree = std::make_unique<SceneTree>();
         platform->attach(*tree);
         Clock::main().set_fixed_step(true);

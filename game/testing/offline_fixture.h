@@ -17,67 +17,49 @@
 #include "engine/input_event.h"
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
+#include "engine/testing/headless_platform.h"
+#include "engine/testing/user_data_dir.h"
 #include "game/game_main.h"
 #include "game/hud/hud.h"
 #include "game/offline/ai_panel.h"
 #include "game/offline/ai_player.h"
 #include "game/owner_mode.h"
 #include "game/screen_hooks.h"
+#include "game/testing/scene_state.h"
 #include "shot/shot_input.h"
 
 class OfflineScene : public ::testing::Test {
 protected:
+    std::unique_ptr<engine_testing::TempUserDir> dir;
     std::string data;  // the XDG data folder; the program's files are in data/carom
     std::unique_ptr<HeadlessPlatform> platform;
     std::unique_ptr<SceneTree> tree;
     GameMain* game = nullptr;
 
     void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "carom-offline-XXXXXX").string();
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        data = mkdtemp(buf.data());
-        setenv("XDG_DATA_HOME", data.c_str(), 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        ShotInput::linear.store(false);
-        OwnerMode::set_process_args({}, {});
-        ScreenHooks::self_check() = false;
-        Clock::main().set_fixed_step(true);
-        Clock::main().reset();
+        dir = std::make_unique<engine_testing::TempUserDir>("carom-offline");
+        data = dir->path;
+        game_testing::reset_process_state();
     }
     void TearDown() override {
         stop();
         ScreenHooks::self_check() = false;
-        std::error_code ec;
-        std::filesystem::remove_all(data, ec);
+        dir.reset();
     }
     void stop() {
-        tree.reset();
+        game_testing::free_scene(tree, platform);
         game = nullptr;
-        if (platform) platform->shutdown();
-        platform.reset();
-        MusicPlayer::free_player();
     }
-    std::string file(const std::string& name) const {
-        std::filesystem::create_directories(data + "/carom");
-        return data + "/carom/" + name;
-    }
-    void write(const std::string& name, const std::string& text) const { std::ofstream(file(name)) << text; }
-    std::string read(const std::string& name) const {
-        std::ifstream in(file(name));
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string file(const std::string& name) const { return dir->file(name); }
+    void write(const std::string& name, const std::string& text) const { dir->write(name, text); }
+    std::string read(const std::string& name) const { return dir->read(name); }
     bool exists(const std::string& name) const { return std::filesystem::exists(file(name)); }
 
     // Builds the scene with these user arguments and runs until the table is ready (AIM) and the
     // first screen has joined the tree.
     void start(const std::vector<std::string>& args) {
-        platform = std::make_unique<HeadlessPlatform>();
-        PlatformOptions opt;
-        opt.gl = false;
-        opt.fixed_step = true;
-        opt.window_size = {1920, 864};
-        ASSERT_TRUE(platform->init(opt));
+        platform = engine_testing::start_headless(false);
+        ASSERT_TRUE(platform != nullptr);
         tree = std::make_unique<SceneTree>();
         platform->attach(*tree);
         Clock::main().set_fixed_step(true);

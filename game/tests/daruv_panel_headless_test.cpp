@@ -9,6 +9,7 @@
 #include "ai/daruv_lines.h"
 #include "engine/core/config_file.h"
 #include "engine/font.h"
+#include "engine/testing/headless_platform.h"
 #include "engine/widgets/button.h"
 #include "game/offline/ai_player.h"
 #include "game/panels/daruv_panel.h"
@@ -223,12 +224,8 @@ TEST_F(DaruvScene, LongLineWithoutSpacesIsCutToTwentyCharacters) {
 class DaruvOnline : public GameScene {
 protected:
     void start_with(const Json::Value& snap, const std::function<void(SnapDriver&)>& setup = {}) {
-        platform = std::make_unique<HeadlessPlatform>();
-        PlatformOptions opt;
-        opt.gl = false;
-        opt.fixed_step = true;
-        opt.window_size = {1920, 864};
-        ASSERT_TRUE(platform->init(opt));
+        platform = engine_testing::start_headless(false);
+        ASSERT_TRUE(platform != nullptr);
         tree = std::make_unique<SceneTree>();
         platform->attach(*tree);
         auto d = std::make_unique<SnapDriver>();

@@ -5,6 +5,8 @@
 
 #include "ai/daruv_lines.h"
 #include "engine/image.h"
+#include "engine/testing/headless_platform.h"
+#include "engine/testing/picture.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/scroll_area.h"
 #include "game/panels/daruv_panel.h"
@@ -19,12 +21,8 @@ class DaruvPicture : public GameScene {
 protected:
     void SetUp() override {
         GameScene::SetUp();
-        platform = std::make_unique<HeadlessPlatform>();
-        PlatformOptions opt;
-        opt.gl = true;
-        opt.fixed_step = true;
-        opt.window_size = {1920, 864};
-        if (!platform->init(opt)) GTEST_SKIP() << "no offscreen GL context";
+        platform = engine_testing::start_headless(true);
+        if (!platform) GTEST_SKIP() << "no offscreen GL context";
         tree = std::make_unique<SceneTree>();
         platform->attach(*tree);
         Clock::main().set_fixed_step(true);
@@ -36,10 +34,7 @@ protected:
     }
     Image shot(const char* name) {
         frame(2);
-        Image img = platform->read_pixels();
-        if (const char* d = std::getenv("CAROM_TEST_PNG_DIR"))
-            img.write_png(std::string(d) + "/" + name + ".png");
-        return img;
+        return engine_testing::keep_picture(*platform, name);
     }
 };
 

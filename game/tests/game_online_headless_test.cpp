@@ -3,6 +3,7 @@
 // send their messages, the cloth stays the server's, and leaving resigns or leaves.
 #include <gmock/gmock.h>
 
+#include "engine/testing/headless_platform.h"
 #include "game/testing/game_fixture.h"
 #include "online/net/online_client.h"
 
@@ -64,12 +65,8 @@ class OnlineScene : public GameScene {
 protected:
     FakeDriver* drv = nullptr;
     void start_online(const std::vector<std::string>& args, bool op = false) {
-        platform = std::make_unique<HeadlessPlatform>();
-        PlatformOptions opt;
-        opt.gl = false;
-        opt.fixed_step = true;
-        opt.window_size = {1920, 864};
-        ASSERT_TRUE(platform->init(opt));
+        platform = engine_testing::start_headless(false);
+        ASSERT_TRUE(platform != nullptr);
         tree = std::make_unique<SceneTree>();
         platform->attach(*tree);
         auto d = std::make_unique<FakeDriver>();

@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "engine/image.h"
+#include "engine/testing/headless_platform.h"
+#include "engine/testing/picture.h"
 #include "game/testing/offline_fixture.h"
 #include "ui/app_colors.h"
 
@@ -11,12 +13,8 @@ class OfflinePicture : public OfflineScene {
 protected:
     void SetUp() override {
         OfflineScene::SetUp();
-        platform = std::make_unique<HeadlessPlatform>();
-        PlatformOptions opt;
-        opt.gl = true;
-        opt.fixed_step = true;
-        opt.window_size = {1920, 864};
-        if (!platform->init(opt)) GTEST_SKIP() << "no offscreen GL context";
+        platform = engine_testing::start_headless(true);
+        if (!platform) GTEST_SKIP() << "no offscreen GL context";
         tree = std::make_unique<SceneTree>();
         platform->attach(*tree);
         Clock::main().set_fixed_step(true);
@@ -29,9 +27,7 @@ protected:
     }
     Image shot(const char* name) {
         frame();
-        Image img = platform->read_pixels();
-        if (const char* d = std::getenv("CAROM_TEST_PNG_DIR")) img.write_png(std::string(d) + "/" + name + ".png");
-        return img;
+        return engine_testing::keep_picture(*platform, name);
     }
     static float dist(Color a, Color b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
     Color at(const Image& img, Vec2f p) const { return img.pixel(static_cast<int>(p.x), static_cast<int>(p.y)); }

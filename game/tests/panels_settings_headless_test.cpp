@@ -6,6 +6,7 @@
 
 #include "audio/sound_bank.h"
 #include "engine/core/config_file.h"
+#include "engine/testing/headless_platform.h"
 #include "game/panels/pad_input.h"
 #include "game/panels/settings_panel.h"
 #include "game/panels/sound_settings_panel.h"
@@ -272,12 +273,8 @@ TEST_F(SettingsPanelTest, StrokeRowFollowsTheAimingState) {
 }
 
 TEST_F(SettingsPanelTest, OnlineMatchDisablesClothCushionAndAssists) {
-    platform = std::make_unique<HeadlessPlatform>();
-    PlatformOptions opt;
-    opt.gl = false;
-    opt.fixed_step = true;
-    opt.window_size = {1920, 864};
-    ASSERT_TRUE(platform->init(opt));
+    platform = engine_testing::start_headless(false);
+    ASSERT_TRUE(platform != nullptr);
     tree = std::make_unique<SceneTree>();
     platform->attach(*tree);
     auto scene = GameMain::make_scene(Args::from({"--vs=solo"}), std::make_unique<QuietDriver>());

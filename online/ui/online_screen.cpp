@@ -176,6 +176,12 @@ void OnlineScreen::unhandled_input(InputEvent& ev) {
 
 void OnlineScreen::_back_action() {
     if (game || !_frame) return;
+    // An open overlay (a menu, the invitation box, the mode choice) lies over the page: back closes it,
+    // and only a back with none open is the page's.
+    if (_overlay) {
+        _press([this] { _close_overlay(); });
+        return;
+    }
     if (!_back_btn->visible()) return;
     _press([this] { _on_back(); });
 }

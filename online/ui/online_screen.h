@@ -131,7 +131,8 @@ public:
     // Stores the address, the login id and the token (nothing in a scripted run). False when a file
     // could not be written; the status line then says so.
     bool _save();
-    // The back action of the device (Escape on desktop): the back button of the page shown.
+    // The back action of the device (Escape on desktop): closes the open overlay, or else is the back
+    // button of the page shown.
     void _back_action();
 
     // ---- frame, widgets, navigation (online_screen_frame.cpp) ---------------------------------------
@@ -265,11 +266,11 @@ public:
     // An "invite" message (dropped for a blocked inviter, a guest, or while a match is shown).
     void _on_invite(const Value& m);
     // The operator's login-mode choice (deferred by the dispatch until the message is handled).
-    void _open_mode_choice();
+    void _ask_login_mode();
     // A row of the people panel was pressed: the person or AI menu beside its rectangle.
-    void _on_person_pressed(const Value& row, Rect2f rect);
-    // The room settings view is open (the gear button then reads as selected).
-    bool _room_settings_open = false;
+    void _show_name_menu(const Value& row, Rect2f rect);
+    // The room page shows the settings grid instead of the seats (the gear button then reads as selected).
+    bool _room_set_open = false;
     // The room's chat toggle shows unread room chat.
     void _mark_room_chat_unread(const std::string& who, const std::string& text);
 

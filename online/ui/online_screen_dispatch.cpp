@@ -91,7 +91,7 @@ void OnlineScreen::_on_message(const Value& m) {
         if (!guest && !OwnerMode::remember(op)) log_line("운영자 표시를 online.cfg 에 저장하지 못했어요");
         if (op && !_mode_asked) {
             _mode_asked = true;
-            call_deferred([this] { _open_mode_choice(); });
+            call_deferred([this] { _ask_login_mode(); });
         }
         if (!guest) _save();
         _top_box_style(false);

@@ -144,7 +144,7 @@ void OnlineScreen::_build_frame() {
     auto panel = std::make_unique<PeoplePanel>();
     panel->set_name("People");
     panel->hide();
-    panel->name_pressed.connect(this, [this](const Value& row, Rect2f r) { _on_person_pressed(row, r); });
+    panel->name_pressed.connect(this, [this](const Value& row, Rect2f r) { _show_name_menu(row, r); });
     people_panel = _body->add(std::move(panel));
     if (!people.empty()) people_panel->set_people(people);
 
@@ -402,7 +402,7 @@ void OnlineScreen::_set_top(const std::string& title, const std::string& back, c
     _right_icon->set_kind(right);
     _right_btn->set_tooltip(right == "stats" ? "내 기록" : right == "gear" ? "방 설정" : "");
     if (right == "gear") {
-        ChatBox::style_button(*_right_btn, _room_settings_open ? GOLD : AppColors::LINE, AppColors::FG);
+        ChatBox::style_button(*_right_btn, _room_set_open ? GOLD : AppColors::LINE, AppColors::FG);
     } else {
         for (int s = 0; s < BUTTON_STATE_COUNT; ++s)
             _right_btn->set_look(static_cast<ButtonState>(s), nullptr);
@@ -459,7 +459,7 @@ void OnlineScreen::_on_right() {
     if (page == "lobby" && _right_kind == "stats") {
         client->send(NetMessages::stats());
     } else if (page == "room" && _right_kind == "gear") {
-        _room_settings_open = !_room_settings_open;
+        _room_set_open = !_room_set_open;
         _show_room();
     }
 }

@@ -99,7 +99,7 @@ void OnlineScreen::_show_lobby() {
     page = "lobby";
     room = Value::object();
     _room_chat_open = false;
-    _room_settings_open = false;
+    _room_set_open = false;
     _room_unread = false;
     _chat_btn = nullptr;
     _clear();

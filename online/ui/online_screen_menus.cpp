@@ -150,7 +150,7 @@ void OnlineScreen::_close_overlay() {
 // ---------------------------------------------------------------------------------------------
 // Person and AI menus
 
-void OnlineScreen::_on_person_pressed(const Value& row, Rect2f rect) {
+void OnlineScreen::_show_name_menu(const Value& row, Rect2f rect) {
     if (Json::boolean(row, "ai", false) && !Json::str(row, "id", "").empty()) _show_ai_menu(row, rect);
     else _show_person_menu(row, rect);
 }
@@ -324,7 +324,7 @@ void OnlineScreen::_on_invite(const Value& m) {
 // ---------------------------------------------------------------------------------------------
 // Operator's login-mode choice
 
-void OnlineScreen::_open_mode_choice() {
+void OnlineScreen::_ask_login_mode() {
     const std::string now = ChatBox::daruv_mode();
     Backdrop* b = _open_overlay("ModeChoice");
     VBox* col = _overlay_card(b, BOX_W);

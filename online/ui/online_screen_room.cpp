@@ -215,7 +215,7 @@ void OnlineScreen::_show_room() {
     if (people_panel) people_panel->set_visible(!_room_chat_open);
     if (_room_chat_open) _room_unread = false;
 
-    if (_room_settings_open) _room_settings_grid();
+    if (_room_set_open) _room_settings_grid();
     else _room_seats();
     _room_bottom();
     _status_label();

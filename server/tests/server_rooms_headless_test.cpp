@@ -1,4 +1,7 @@
 // Rooms, invitations, chat and the companion over loopback.
+#include <chrono>
+#include <thread>
+
 #include "ai/daruv_lines.h"
 #include "server/tests/server_fixture.h"
 
@@ -360,6 +363,55 @@ TEST(ServerRooms, RoomChangesReachEveryoneConcerned) {
     mate.send(msg("room_leave"));
     EXPECT_TRUE(mate.wait("lobby").has_value());
     EXPECT_EQ(lobby_count("모여라"), -1);
+}
+
+TEST(ServerRooms, AKickedPlayerGetsOneLobbyAndThenOnlyRealChanges) {
+    TestServer ts;
+    RawClient host(ts.port()), guest(ts.port());
+    enter(host, "host1", "방장님");
+    enter(guest, "guest2", "손오공");
+    M create = msg("room_create");
+    create["title"] = "내보낼 방";
+    create["pw"] = "";
+    create["settings"] = {{"target", 10}, {"shot_time", 0}};
+    host.send(create);
+    ASSERT_TRUE(host.wait("room").has_value());
+    const int id = find_room(guest, "내보낼 방");
+    ASSERT_GE(id, 0);
+    M join = msg("room_join");
+    join["room"] = id;
+    guest.send(join);
+    ASSERT_TRUE(guest.wait("room").has_value());
+    const auto target_in = [&](const V& lobby) {
+        for (const auto& r : Json::get(lobby, "rooms"))
+            if (Json::integer(r, "id", -1) == id)
+                return Json::integer(Json::get(r, "settings"), "target", -1);
+        return -1;
+    };
+
+    guest.forget();
+    M kick = msg("room_kick");
+    kick["nick"] = "손오공";
+    host.send(kick);
+    ASSERT_TRUE(guest.wait("room_kicked").has_value());
+    auto first = guest.wait("lobby");
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(target_in(*first), 10);
+    // The kick also set off the regular lobby broadcast; give it many of its intervals. The kicked
+    // player has that lobby already, so the next lobby it gets is the one a real change brings.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    M set = msg("room_set");
+    set["settings"] = {{"target", 15}};
+    host.send(set);
+    auto next = guest.wait("lobby");
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(target_in(*next), 15) << "an unchanged lobby was sent again";
+    // Asking for the lobby is always answered, unchanged or not.
+    guest.send(msg("lobby"));
+    auto asked = guest.wait("lobby");
+    ASSERT_TRUE(asked.has_value());
+    EXPECT_EQ(target_in(*asked), 15);
+    EXPECT_FALSE(guest.sees("lobby", 0.2));
 }
 
 }  // namespace

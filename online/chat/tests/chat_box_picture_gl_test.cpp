@@ -4,54 +4,25 @@
 #include <cstdlib>
 
 #include "engine/image.h"
+#include "engine/testing/headless_platform.h"
+#include "engine/testing/picture.h"
 #include "engine/widgets/scroll_area.h"
 #include "online/chat/tests/chat_fixture.h"
 #include "ui/app_colors.h"
 
-namespace {
-
-float dist(Color a, Color b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
-
-// Whether some pixel of the rectangle is within tol of the colour.
-bool has_colour(const Image& img, Rect2f r, Color c, float tol) {
-    for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.h); ++y)
-        for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.w); ++x)
-            if (x >= 0 && y >= 0 && x < img.width() && y < img.height() && dist(img.pixel(x, y), c) < tol)
-                return true;
-    return false;
-}
-
-}  // namespace
+using engine_testing::colour_dist;
+using engine_testing::has_colour;
 
 class ChatPicture : public ChatScene {
 protected:
     void start_gl(const std::function<void(ChatBox&)>& setup, Rect2f rect) {
-        platform = std::make_unique<HeadlessPlatform>();
-        PlatformOptions opt;
-        opt.gl = true;
-        opt.fixed_step = true;
-        opt.window_size = {1920, 864};
-        if (!platform->init(opt)) GTEST_SKIP() << "no offscreen GL context";
-        tree = std::make_unique<SceneTree>();
-        platform->attach(*tree);
-        auto h = std::make_unique<chat_test::HostNode>();
-        h->net = net.get();
-        h->set_rect({0, 0, 1920, 864});
-        auto b = std::make_unique<ChatBox>();
-        b->screen = h.get();
-        b->set_rect(rect);
-        if (setup) setup(*b);
-        box = h->add(std::move(b));
-        host = h.get();
-        tree->set_current_scene(std::move(h));
-        frame(3);
+        gl = true;
+        start(setup, rect);
+        if (box) frame();
     }
     Image shot(const char* name) {
         frame(2);
-        Image img = platform->read_pixels();
-        if (const char* d = std::getenv("CAROM_TEST_PNG_DIR"))
-            img.write_png(std::string(d) + "/" + name + ".png");
-        return img;
+        return engine_testing::keep_picture(*platform, name);
     }
 };
 
@@ -75,11 +46,12 @@ TEST_F(ChatPicture, LobbyBoxWithAFewRows) {
     Image img = shot("chat_lobby");
     const Rect2f r = box->global_rect();
     // The panel: its border line and surface; names in gold and green, zu's name in pink.
-    EXPECT_LT(dist(img.pixel(static_cast<int>(r.x + 1), static_cast<int>(r.center().y)), AppColors::LINE),
-              0.2f);
     EXPECT_LT(
-        dist(img.pixel(static_cast<int>(r.x + 40), static_cast<int>(r.y + r.h - 30)), AppColors::SURFACE_2),
-        0.25f)
+        colour_dist(img.pixel(static_cast<int>(r.x + 1), static_cast<int>(r.center().y)), AppColors::LINE),
+        0.2f);
+    EXPECT_LT(colour_dist(img.pixel(static_cast<int>(r.x + 40), static_cast<int>(r.y + r.h - 30)),
+                          AppColors::SURFACE_2),
+              0.25f)
         << "the input field";
     const Rect2f log = box->log_area()->global_rect();
     EXPECT_TRUE(has_colour(img, log, AppColors::GOLD, 0.15f)) << "a sender's name";
@@ -103,8 +75,9 @@ TEST_F(ChatPicture, CompactBoxWithAQuestionAndItsAnswer) {
     click(box->quick_button(3));
     Image img = shot("chat_compact");
     const Rect2f r = box->global_rect();
-    EXPECT_LT(dist(img.pixel(static_cast<int>(r.x + 1), static_cast<int>(r.center().y)), AppColors::DARUV),
-              0.2f)
+    EXPECT_LT(
+        colour_dist(img.pixel(static_cast<int>(r.x + 1), static_cast<int>(r.center().y)), AppColors::DARUV),
+        0.2f)
         << "the compact box's pink border";
     const Rect2f log = box->log_area()->global_rect();
     EXPECT_TRUE(has_colour(img, log, AppColors::DARUV_BG, 0.05f)) << "zu's bubble";

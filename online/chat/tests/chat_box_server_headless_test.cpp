@@ -4,81 +4,18 @@
 // and "helper_say".
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <chrono>
 #include <filesystem>
-#include <fstream>
+#include <thread>
 
 #include "online/chat/block_list.h"
 #include "online/chat/tests/chat_fixture.h"
 #include "online/net/net_messages.h"
-
-extern char** environ;
+#include "online/net/testing/server_process.h"
 
 namespace {
 
 using V = Json::Value;
-
-// A port that was free a moment ago on 127.0.0.1.
-int free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return -1;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    socklen_t len = sizeof a;
-    int port = -1;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
-}
-
-// The game server program on loopback, plain WebSocket, cheap password hashes, its own database; its
-// output goes to a log file beside the database. Stopped with SIGTERM when the test ends.
-class ServerProcess {
-public:
-    explicit ServerProcess(const std::string& dir) {
-#ifdef CAROM_SERVER_BIN
-        port = free_port();
-        if (port <= 0) return;
-        const std::string listen = "127.0.0.1:" + std::to_string(port);
-        const std::string db = dir + "/server.db", log = dir + "/server.log";
-        std::vector<std::string> args{CAROM_SERVER_BIN, "--listen", listen,      "--plain", "--db", db,
-                                      "--hash-cost",    "cheap",    "--workers", "2"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&fa, 1, 2);
-        if (posix_spawn(&pid, CAROM_SERVER_BIN, &fa, nullptr, argv.data(), environ) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&fa);
-#else
-        (void)dir;
-#endif
-    }
-    ~ServerProcess() {
-        if (pid <= 0) return;
-        ::kill(pid, SIGTERM);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-    }
-    bool started() const { return pid > 0; }
-    std::string url() const { return "ws://127.0.0.1:" + std::to_string(port); }
-
-    pid_t pid = -1;
-    int port = -1;
-};
 
 // A member's connection that keeps every message it got.
 struct Member {
@@ -111,22 +48,7 @@ protected:
         db_dir = dir->path + "/server";
         std::filesystem::create_directories(db_dir);
         game_server = std::make_unique<ServerProcess>(db_dir);
-        ASSERT_TRUE(game_server->started());
-        // Up once a connection opens.
-        bool up = false;
-        for (int i = 0; i < 200 && !up; ++i) {
-            OnlineClient probe;
-            probe.connect_to(game_server->url());
-            for (int k = 0; k < 50 && !probe.is_open(); ++k) {
-                probe.update(0.001);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            up = probe.is_open();
-            if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        std::ifstream log(db_dir + "/server.log");
-        ASSERT_TRUE(up) << "the game server did not start: "
-                        << std::string(std::istreambuf_iterator<char>(log), {});
+        ASSERT_TRUE(game_server->started()) << "the game server did not start: " << game_server->log_text();
     }
     void TearDown() override {
         stop();

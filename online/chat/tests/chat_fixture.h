@@ -16,122 +16,26 @@
 #include <thread>
 #include <vector>
 
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
-
 #include "engine/core/clock.h"
 #include "engine/core/json.h"
 #include "engine/input_event.h"
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
+#include "engine/testing/headless_platform.h"
+#include "engine/testing/user_data_dir.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/line_edit.h"
 #include "online/chat/chat_box.h"
 #include "online/net/online_client.h"
+#include "online/net/testing/script_server.h"
 #include "ui/ui_theme.h"
 
 namespace chat_test {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace websocket = boost::beast::websocket;
-using tcp = boost::asio::ip::tcp;
 
 // A loopback WebSocket server on its own thread. Every text it gets is recorded; `script` (when set)
 // turns one received message into the messages sent back.
-class LoopbackServer {
-public:
-    using Script = std::function<std::vector<Json::Value>(const Json::Value&)>;
-
-    LoopbackServer() : _acc(_ioc, tcp::endpoint(asio::ip::address_v4::loopback(), 0)) {
-        _accept();
-        _thread = std::thread([this] { _ioc.run(); });
-    }
-    ~LoopbackServer() {
-        asio::post(_ioc, [this] {
-            beast::error_code ec;
-            _acc.close(ec);
-            if (_ws) _ws->next_layer().close(ec);
-        });
-        _work.reset();
-        _ioc.stop();
-        _thread.join();
-    }
-    std::string url() const { return "ws://127.0.0.1:" + std::to_string(_acc.local_endpoint().port()); }
-    // Connections whose handshake the server has finished (only then does say() reach the client).
-    int accepted() const { return _accepted.load(); }
-    void set_script(Script s) {
-        std::lock_guard<std::mutex> l(_mu);
-        _script = std::move(s);
-    }
-    std::vector<Json::Value> received() {
-        std::lock_guard<std::mutex> l(_mu);
-        return _got;
-    }
-    // The received messages of one type ("t").
-    std::vector<Json::Value> received(const std::string& type) {
-        std::vector<Json::Value> out;
-        for (const Json::Value& m : received())
-            if (Json::str(m, "t", "") == type) out.push_back(m);
-        return out;
-    }
-    void clear() {
-        std::lock_guard<std::mutex> l(_mu);
-        _got.clear();
-    }
-    void say(const Json::Value& m) {
-        const std::string text = Json::dump(m);
-        asio::post(_ioc, [this, text] { _write(text); });
-    }
-
-private:
-    void _write(const std::string& text) {
-        if (!_ws) return;
-        beast::error_code ec;
-        _ws->text(true);
-        _ws->write(asio::buffer(text), ec);
-    }
-    void _accept() {
-        _acc.async_accept([this](beast::error_code ec, tcp::socket s) {
-            if (ec) return;
-            auto w = std::make_shared<websocket::stream<tcp::socket>>(std::move(s));
-            w->async_accept([this, w](beast::error_code ec2) {
-                if (ec2) return;
-                _ws = w;
-                ++_accepted;
-                _read(w);
-            });
-            _accept();
-        });
-    }
-    void _read(std::shared_ptr<websocket::stream<tcp::socket>> w) {
-        auto buf = std::make_shared<beast::flat_buffer>();
-        w->async_read(*buf, [this, w, buf](beast::error_code ec, size_t) {
-            if (ec) return;
-            const Json::Value m = Json::parse(beast::buffers_to_string(buf->data()));
-            std::vector<Json::Value> out;
-            {
-                std::lock_guard<std::mutex> l(_mu);
-                _got.push_back(m);
-                if (_script) out = _script(m);
-            }
-            for (const Json::Value& o : out) _write(Json::dump(o));
-            _read(w);
-        });
-    }
-
-    asio::io_context _ioc;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> _work{
-        asio::make_work_guard(_ioc)};
-    tcp::acceptor _acc;
-    std::shared_ptr<websocket::stream<tcp::socket>> _ws;
-    std::atomic<int> _accepted{0};
-    std::mutex _mu;
-    std::vector<Json::Value> _got;
-    Script _script;
-    std::thread _thread;
-};
+using LoopbackServer = net_testing::ScriptServer;
 
 // What the game server does with a chat line and a question: the line goes back to the room with the
 // sender's nickname; a question gets "helper_thinking" for the room, then zu's answer.
@@ -157,32 +61,8 @@ inline LoopbackServer::Script game_server_script(const std::string& nick, const 
 }
 
 // A fresh user data folder, removed at the end.
-class TempUserDir {
-public:
-    TempUserDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "carom-chat-XXXXXX").string();
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        char* d = mkdtemp(buf.data());
-        path = d ? d : tmpl;
-        setenv("XDG_DATA_HOME", path.c_str(), 1);
-    }
-    ~TempUserDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string file(const std::string& name) const {
-        std::filesystem::create_directories(path + "/carom");
-        return path + "/carom/" + name;
-    }
-    void write(const std::string& name, const std::string& text) const {
-        std::ofstream(file(name), std::ios::binary) << text;
-    }
-    std::string read(const std::string& name) const {
-        std::ifstream in(file(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    std::string path;
+struct TempUserDir : engine_testing::TempUserDir {
+    TempUserDir() : engine_testing::TempUserDir("carom-chat") {}
 };
 
 // The node that holds the box: it updates the connection every frame, hands it to the box, and answers
@@ -215,6 +95,7 @@ protected:
     std::unique_ptr<SceneTree> tree;
     chat_test::HostNode* host = nullptr;
     ChatBox* box = nullptr;
+    bool gl = false;  // draw through the offscreen OpenGL canvas (pictures)
 
     void SetUp() override {
         dir = std::make_unique<chat_test::TempUserDir>();
@@ -257,12 +138,9 @@ protected:
     // enters the tree. The box gets the connection through its host (the online screen's way) unless the
     // setup gives it one.
     void start(const std::function<void(ChatBox&)>& setup, Rect2f rect = {100, 40, 900, 780}) {
-        platform = std::make_unique<HeadlessPlatform>();
-        PlatformOptions opt;
-        opt.gl = false;
-        opt.fixed_step = true;
-        opt.window_size = {1920, 864};
-        ASSERT_TRUE(platform->init(opt));
+        platform = engine_testing::start_headless(gl);
+        if (gl && !platform) GTEST_SKIP() << "no offscreen GL context";
+        ASSERT_TRUE(platform != nullptr);
         tree = std::make_unique<SceneTree>();
         platform->attach(*tree);
         auto h = std::make_unique<chat_test::HostNode>();

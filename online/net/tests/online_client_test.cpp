@@ -3,114 +3,18 @@
 // reconnection, and addresses that must fail at once.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <mutex>
 #include <thread>
 
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
-
 #include "online/net/online_client.h"
+#include "online/net/testing/script_server.h"
 
 namespace {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace websocket = boost::beast::websocket;
-using tcp = boost::asio::ip::tcp;
 using V = NetProtocol::Value;
 
 // A loopback WebSocket server on its own thread; it records every text it gets and sends on request.
-class TestServer {
-public:
-    TestServer() : _acc(_ioc, tcp::endpoint(asio::ip::address_v4::loopback(), 0)) {
-        _accept();
-        _thread = std::thread([this] { _ioc.run(); });
-    }
-    ~TestServer() {
-        asio::post(_ioc, [this] {
-            beast::error_code ec;
-            _acc.close(ec);
-            if (_ws) _ws->next_layer().close(ec);
-        });
-        _work.reset();
-        _ioc.stop();
-        _thread.join();
-    }
-    std::string url() const { return "ws://127.0.0.1:" + std::to_string(_acc.local_endpoint().port()); }
-    int accepted() const { return _accepted; }
-    std::string close_seen() {
-        std::lock_guard<std::mutex> l(_mu);
-        return _close;
-    }
-    std::vector<std::string> received() {
-        std::lock_guard<std::mutex> l(_mu);
-        return _got;
-    }
-    void say(const std::string& text) {
-        asio::post(_ioc, [this, text] {
-            if (!_ws) return;
-            beast::error_code ec;
-            _ws->text(true);
-            _ws->write(asio::buffer(text), ec);
-        });
-    }
-    // Drops the connection without a closing handshake, as a lost network would.
-    void drop() {
-        asio::post(_ioc, [this] {
-            beast::error_code ec;
-            if (_ws) _ws->next_layer().close(ec);
-        });
-    }
-    void stop_listening() {
-        asio::post(_ioc, [this] {
-            beast::error_code ec;
-            _acc.close(ec);
-        });
-    }
-
-private:
-    void _accept() {
-        _acc.async_accept([this](beast::error_code ec, tcp::socket s) {
-            if (ec) return;
-            auto w = std::make_shared<websocket::stream<tcp::socket>>(std::move(s));
-            w->async_accept([this, w](beast::error_code ec2) {
-                if (ec2) return;
-                _ws = w;
-                ++_accepted;
-                _read(w);
-            });
-            _accept();
-        });
-    }
-    void _read(std::shared_ptr<websocket::stream<tcp::socket>> w) {
-        auto buf = std::make_shared<beast::flat_buffer>();
-        w->async_read(*buf, [this, w, buf](beast::error_code ec, size_t) {
-            if (ec == websocket::error::closed) {
-                std::lock_guard<std::mutex> l(_mu);
-                _close = std::to_string(w->reason().code) + " " + std::string(w->reason().reason.c_str());
-            }
-            if (ec) return;
-            {
-                std::lock_guard<std::mutex> l(_mu);
-                _got.push_back(beast::buffers_to_string(buf->data()));
-            }
-            _read(w);
-        });
-    }
-
-    asio::io_context _ioc;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> _work{asio::make_work_guard(_ioc)};
-    tcp::acceptor _acc;
-    std::shared_ptr<websocket::stream<tcp::socket>> _ws;
-    std::atomic<int> _accepted{0};
-    std::mutex _mu;
-    std::vector<std::string> _got;
-    std::string _close;
-    std::thread _thread;
-};
+using TestServer = net_testing::ScriptServer;
 
 // Updates the client with a tiny frame time until the condition holds (or two seconds pass).
 template <class F>
@@ -146,8 +50,8 @@ TEST(OnlineClient, ConnectedComesBeforeTheResumeWhichKeepsItsTypeAndToken) {
     c.connected.connect([&c] { EXPECT_TRUE(c.send(V{{"t", "hello_first"}})); });
     c.connect_to(srv.url());
     ASSERT_TRUE(pump(c, [&] { return c.is_open(); }));
-    ASSERT_TRUE(pump(c, [&] { return srv.received().size() >= 2; }));
-    const auto got = srv.received();
+    ASSERT_TRUE(pump(c, [&] { return srv.texts().size() >= 2; }));
+    const auto got = srv.texts();
     EXPECT_EQ(got[0], R"({"t":"hello_first"})");
     EXPECT_EQ(got[1], R"({"t":"resume","token":"T0","helper_mode":"owner"})");
     EXPECT_EQ(log.events, (std::vector<std::string>{"connected"}));
@@ -165,22 +69,22 @@ TEST(OnlineClient, OwnHandlingComesBeforeListenersAndFramesKeepTheirOrder) {
     });
     c.connect_to(srv.url());
     ASSERT_TRUE(pump(c, [&] { return c.is_open(); }));
-    srv.say(R"({"t":"hello"})");
-    srv.say("not json");
-    srv.say(R"([1,2])");
-    srv.say(R"({"t":"auth_ok","token":"NEW","login":"zu01"})");
-    srv.say(R"({"t":"error","code":"bad_token"})");
+    srv.say_text(R"({"t":"hello"})");
+    srv.say_text("not json");
+    srv.say_text(R"([1,2])");
+    srv.say_text(R"({"t":"auth_ok","token":"NEW","login":"zu01"})");
+    srv.say_text(R"({"t":"error","code":"bad_token"})");
     ASSERT_TRUE(pump(c, [&] { return log.count("msg:error") == 1; }));
     EXPECT_EQ(log.events, (std::vector<std::string>{"connected", "msg:hello", "msg:auth_ok", "msg:error"}));
     EXPECT_EQ(token_seen, "NEW");
     EXPECT_EQ(token_after_bad, "");
     EXPECT_EQ(c.login, "zu01");
     // No token held: nothing is sent until the first ping, ten seconds after opening.
-    EXPECT_TRUE(srv.received().empty());
+    EXPECT_TRUE(srv.texts().empty());
     c.update(9.9);
     c.update(0.2);
-    ASSERT_TRUE(pump(c, [&] { return !srv.received().empty(); }, 0.0));
-    EXPECT_EQ(srv.received(), (std::vector<std::string>{R"({"t":"ping"})"}));
+    ASSERT_TRUE(pump(c, [&] { return !srv.texts().empty(); }, 0.0));
+    EXPECT_EQ(srv.texts(), (std::vector<std::string>{R"({"t":"ping"})"}));
 }
 
 TEST(OnlineClient, ALostConnectionIsResumedEveryTwoSecondsUntilKicked) {
@@ -191,7 +95,7 @@ TEST(OnlineClient, ALostConnectionIsResumedEveryTwoSecondsUntilKicked) {
     c.auto_reconnect = true;
     c.connect_to(srv.url());
     ASSERT_TRUE(pump(c, [&] { return c.is_open(); }));
-    srv.say(R"({"t":"auth_ok","token":"TK","login":"zu01"})");
+    srv.say_text(R"({"t":"auth_ok","token":"TK","login":"zu01"})");
     ASSERT_TRUE(pump(c, [&] { return c.token == "TK"; }));
     srv.drop();
     ASSERT_TRUE(pump(c, [&] { return log.count("disconnected") == 1; }));
@@ -199,11 +103,11 @@ TEST(OnlineClient, ALostConnectionIsResumedEveryTwoSecondsUntilKicked) {
     EXPECT_EQ(srv.accepted(), 1);  // not yet: the retry waits two seconds
     c.update(1.0);
     ASSERT_TRUE(pump(c, [&] { return c.is_open(); }));
-    ASSERT_TRUE(pump(c, [&] { return !srv.received().empty(); }));
-    EXPECT_EQ(srv.received().back(), R"({"t":"resume","token":"TK"})");
+    ASSERT_TRUE(pump(c, [&] { return !srv.texts().empty(); }));
+    EXPECT_EQ(srv.texts().back(), R"({"t":"resume","token":"TK"})");
     EXPECT_EQ(srv.accepted(), 2);
 
-    srv.say(R"({"t":"kicked"})");
+    srv.say_text(R"({"t":"kicked"})");
     ASSERT_TRUE(pump(c, [&] { return log.count("msg:kicked") == 1; }));
     EXPECT_FALSE(c.auto_reconnect);
     srv.drop();
@@ -219,7 +123,7 @@ TEST(OnlineClient, ForgetKeepsTheSocketAndCloseSaysBye) {
     log.watch(c);
     c.token = "T";
     c.connect_to(srv.url());
-    ASSERT_TRUE(pump(c, [&] { return srv.received().size() == 1; }));
+    ASSERT_TRUE(pump(c, [&] { return srv.texts().size() == 1; }));
     c.forget();
     EXPECT_TRUE(c.is_open());
     EXPECT_EQ(c.token, "");

@@ -177,7 +177,7 @@ TEST_F(LobbyTest, JoiningSendsTheRoomOrOpensThePasswordPage) {
     click(card("🔒 비밀 방")->find<Button>("Join"));
     EXPECT_EQ(screen->page, "room_pw");
     EXPECT_EQ(screen->_join_room, 12);
-    EXPECT_EQ(server->of("room_join").size(), 1u) << "a locked room's button sends nothing";
+    EXPECT_EQ(server->received("room_join").size(), 1u) << "a locked room's button sends nothing";
     EXPECT_EQ(screen->_title->text(), "비밀방");
     EXPECT_FALSE(screen->chat->visible());
     EXPECT_FALSE(screen->people_panel->visible());
@@ -192,7 +192,7 @@ TEST_F(LobbyTest, ThePasswordGoesOutExactlyAsTypedAndARefusalKeepsThePage) {
     };
     const std::vector<Case> cases = {{"empty", ""}, {"spaces kept", "  pw 1 "}, {"Korean", "비번"}};
     for (const auto& c : cases) {
-        server->forget();
+        server->clear();
         pass_press_gap();
         click(card("🔒 비밀 방")->find<Button>("Join"));
         ASSERT_EQ(screen->page, "room_pw") << c.name;
@@ -235,7 +235,7 @@ TEST_F(LobbyTest, ThePressGuardTakesOnePressIn400Ms) {
     Clock::main().advance_frames(20);  // with the click's frames: 22 frames, 366 ms
     click(card("b")->find<Button>("Join"));
     settle();
-    ASSERT_EQ(server->of("room_join").size(), 1u);
+    ASSERT_EQ(server->received("room_join").size(), 1u);
     Clock::main().advance_frames(3);  // 400 ms after the first, counting from the taken press only
     click(card("b")->find<Button>("Join"));
     auto got = sent("room_join", 2);
@@ -246,7 +246,7 @@ TEST_F(LobbyTest, ThePressGuardTakesOnePressIn400Ms) {
     pass_press_gap();
     click(card("a")->find<Button>("Join"));
     EXPECT_TRUE(nothing_sent("room_create"));
-    EXPECT_EQ(server->of("room_join").size(), 2u);
+    EXPECT_EQ(server->received("room_join").size(), 2u);
 }
 
 TEST_F(LobbyTest, ALobbyListOnTheCreationPageChangesNoPage) {

@@ -192,26 +192,33 @@ TEST_F(LobbyServerTest, AKickedPlayerSeesTheLobbyWithTheServersText) {
     pass_press_gap();
     click(join_of("곧 내보낼 방"));
     ASSERT_TRUE(on_room_page_with("방장님", "나야"));
-    // What the lobby page shows right after the screen has handled the first list after the kick (the
-    // server's next broadcast may follow at once and rebuild the page).
+    const auto status = [&] {
+        return screen->_status && screen->_status->visible() ? AppFonts::plain(screen->_status->text())
+                                                             : std::string();
+    };
+    int lobbies_after_kick = 0;
     bool kicked = false;
-    std::string notice = "<none>";
-    Color look{};
     const int id = screen->client->message.connect([&](const V& m) {
         const std::string t = Json::str(m, "t", "");
         if (t == "room_kicked") kicked = true;
-        if (t == "lobby" && kicked && notice == "<none>" && screen->_status) {
-            notice = AppFonts::plain(screen->_status->text());
-            look = screen->_status->color();
-        }
+        if (t == "lobby" && kicked) ++lobbies_after_kick;
     });
     host.send(NetMessages::room_kick("나야"));
-    ASSERT_TRUE(until([&] { return notice != "<none>"; }));
-    screen->client->message.disconnect(id);
+    ASSERT_TRUE(until([&] { return lobbies_after_kick > 0; }));
     EXPECT_EQ(screen->page, "lobby");
-    EXPECT_EQ(notice, "방장이 방에서 내보냈어요");
-    EXPECT_EQ(look, AppColors::WARN);
+    EXPECT_EQ(status(), "방장이 방에서 내보냈어요");
+    EXPECT_EQ(screen->_status->color(), AppColors::WARN);
     EXPECT_TRUE(screen->room.empty());
+    // The kick also changed the lobby for everyone, but this player has that lobby already: the regular
+    // broadcast (four a second at most) does not send it again, so the notice stays to be read.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < end) {
+        frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    screen->client->message.disconnect(id);
+    EXPECT_EQ(lobbies_after_kick, 1);
+    EXPECT_EQ(status(), "방장이 방에서 내보냈어요");
 }
 
 TEST_F(LobbyServerTest, AnInvitationIsAcceptedIntoTheInvitersRoom) {

@@ -19,136 +19,36 @@
 #include <thread>
 #include <vector>
 
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
-
 #include "audio/music_player.h"
 #include "engine/core/clock.h"
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
-#include "shot/cloth_levels.h"
+#include "engine/testing/headless_platform.h"
+#include "engine/testing/user_data_dir.h"
 #include "game/game_main.h"
 #include "game/hud/hud.h"
 #include "game/owner_mode.h"
-#include "shot/shot_input.h"
-#include "shot/stroke_type.h"
+#include "game/testing/scene_state.h"
 #include "online/net/net_messages.h"
 #include "online/net/online_client.h"
+#include "online/net/testing/script_server.h"
 #include "online/ui/online_match_driver.h"
 #include "physics/physics_params.h"
 #include "rules/rule_judge_3c.h"
+#include "shot/cloth_levels.h"
+#include "shot/shot_input.h"
+#include "shot/stroke_type.h"
 
 namespace match_test {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace websocket = boost::beast::websocket;
-using tcp = boost::asio::ip::tcp;
 using V = Json::Value;
 
 // A WebSocket server on 127.0.0.1 on its own thread: the latest connection is the one it talks to.
-class ScriptServer {
-public:
-    ScriptServer() : _acc(_ioc, tcp::endpoint(asio::ip::address_v4::loopback(), 0)) {
-        _accept();
-        _thread = std::thread([this] { _ioc.run(); });
-    }
-    ~ScriptServer() {
-        asio::post(_ioc, [this] {
-            beast::error_code ec;
-            _acc.close(ec);
-            if (_ws) _ws->next_layer().close(ec);
-        });
-        _work.reset();
-        _ioc.stop();
-        _thread.join();
-    }
-    std::string url() const { return "ws://127.0.0.1:" + std::to_string(_acc.local_endpoint().port()); }
-    int accepted() const { return _accepted; }
-    // Every message received so far, decoded.
-    std::vector<V> received() {
-        std::lock_guard<std::mutex> l(_mu);
-        return _got;
-    }
-    std::vector<V> received(const std::string& type) {
-        std::vector<V> out;
-        for (auto& m : received())
-            if (Json::str(m, "t", "") == type) out.push_back(m);
-        return out;
-    }
-    void say(const V& m) { say_text(NetProtocol::encode(m)); }
-    void say(const NetProtocol::Message& m) { say_text(NetProtocol::encode(m)); }
-    void say_text(const std::string& text) {
-        asio::post(_ioc, [this, text] {
-            if (!_ws) return;
-            beast::error_code ec;
-            _ws->text(true);
-            _ws->write(asio::buffer(text), ec);
-        });
-    }
-    // The connection is lost without a closing handshake.
-    void drop() {
-        asio::post(_ioc, [this] {
-            beast::error_code ec;
-            if (_ws) _ws->next_layer().close(ec);
-            _ws.reset();
-        });
-    }
-
-private:
-    void _accept() {
-        _acc.async_accept([this](beast::error_code ec, tcp::socket s) {
-            if (ec) return;
-            auto w = std::make_shared<websocket::stream<tcp::socket>>(std::move(s));
-            w->async_accept([this, w](beast::error_code ec2) {
-                if (ec2) return;
-                _ws = w;
-                ++_accepted;
-                _read(w);
-            });
-            _accept();
-        });
-    }
-    void _read(std::shared_ptr<websocket::stream<tcp::socket>> w) {
-        auto buf = std::make_shared<beast::flat_buffer>();
-        w->async_read(*buf, [this, w, buf](beast::error_code ec, size_t) {
-            if (ec) return;
-            {
-                std::lock_guard<std::mutex> l(_mu);
-                _got.push_back(NetProtocol::decode(beast::buffers_to_string(buf->data())));
-            }
-            _read(w);
-        });
-    }
-
-    asio::io_context _ioc;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> _work{asio::make_work_guard(_ioc)};
-    tcp::acceptor _acc;
-    std::shared_ptr<websocket::stream<tcp::socket>> _ws;
-    std::atomic<int> _accepted{0};
-    std::mutex _mu;
-    std::vector<V> _got;
-    std::thread _thread;
-};
+using ScriptServer = net_testing::ScriptServer;
 
 // A fresh user data folder, removed again at the end.
-class TempUserDir {
-public:
-    TempUserDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "carom-match-XXXXXX").string();
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        char* d = mkdtemp(buf.data());
-        path = d ? d : tmpl;
-        setenv("XDG_DATA_HOME", path.c_str(), 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-    }
-    ~TempUserDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string path;
+struct TempUserDir : engine_testing::TempUserDir {
+    TempUserDir() : engine_testing::TempUserDir("carom-match") {}
 };
 
 // The break layout of a match: seat 0 breaks with white.
@@ -238,10 +138,7 @@ protected:
 
     void SetUp() override {
         dir = std::make_unique<match_test::TempUserDir>();
-        ShotInput::linear.store(false);
-        OwnerMode::set_process_args({}, {});
-        Clock::main().set_fixed_step(true);
-        Clock::main().reset();
+        game_testing::reset_process_state();
         server = std::make_unique<match_test::ScriptServer>();
         client = std::make_unique<OnlineClient>();
         client->connect_to(server->url());
@@ -274,12 +171,8 @@ protected:
     // Builds the game screen with a driver on this snapshot and runs until it aims.
     void start(const V& snap, const std::function<void(OnlineMatchDriver&)>& fields = {},
                const std::vector<std::string>& args = {"--practice=0", "--speed=8"}) {
-        platform = std::make_unique<HeadlessPlatform>();
-        PlatformOptions opt;
-        opt.gl = gl;
-        opt.fixed_step = true;
-        opt.window_size = {1920, 864};
-        if (!platform->init(opt)) GTEST_SKIP() << "no offscreen GL context";
+        platform = engine_testing::start_headless(gl);
+        if (!platform) GTEST_SKIP() << "no offscreen GL context";
         tree = std::make_unique<SceneTree>();
         platform->attach(*tree);
         auto d = std::make_unique<OnlineMatchDriver>();

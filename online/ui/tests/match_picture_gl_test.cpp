@@ -5,12 +5,16 @@
 
 #include "engine/font.h"
 #include "engine/image.h"
+#include "engine/testing/picture.h"
 #include "game/hud/hud.h"
 #include "online/ui/match_chat.h"
 #include "online/ui/online_match_panel.h"
 #include "online/ui/tests/match_fixture.h"
 #include "ui/app_colors.h"
 #include "ui/app_fonts.h"
+
+using engine_testing::colour_dist;
+using engine_testing::pixel_at;
 
 using namespace match_test;
 
@@ -24,15 +28,8 @@ protected:
     }
     Image shot(const std::string& name) {
         frame(2);
-        Image img = platform->read_pixels();
-        if (const char* d = std::getenv("CAROM_TEST_PNG_DIR")) img.write_png(std::string(d) + "/" + name + ".png");
-        return img;
+        return engine_testing::keep_picture(*platform, name);
     }
-    // The colour at a canvas point (the window is the canvas here, 1920 x 864).
-    static Color at(const Image& img, Vec2f p) {
-        return img.pixel(static_cast<int>(p.x), static_cast<int>(p.y));
-    }
-    static float dist(Color a, Color b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
 };
 
 }  // namespace
@@ -55,7 +52,7 @@ TEST_F(MatchPicture, AMatchInProgressWithTheShotClockAndTwoChatLines) {
     // The input strip and the lines lie over the table, and the strip is the chat's colour, not the cloth's.
     const Rect2f strip = mc->input_rect();
     ASSERT_GT(strip.w, 0.0f);
-    EXPECT_LT(dist(at(img, {strip.x + strip.w * 0.6f, strip.y + 6}), AppColors::SURFACE), 0.25f);
+    EXPECT_LT(colour_dist(pixel_at(img, {strip.x + strip.w * 0.6f, strip.y + 6}), AppColors::SURFACE), 0.25f);
     EXPECT_EQ(mc->shown_lines().size(), 2u);
     EXPECT_TRUE(strip.intersects(mc->win_rect()));
 }
@@ -76,7 +73,7 @@ TEST_F(MatchPicture, TheResultWindowAtTheEnd) {
     ASSERT_TRUE(r.count("win"));
     const Rect2f win = r.at("win");
     // Inside the window: its own colour; its gold border for a win.
-    EXPECT_LT(dist(at(img, {win.x + 40, win.center().y}), AppColors::SURFACE), 0.2f);
-    EXPECT_LT(dist(at(img, {win.center().x, win.y + 1}), AppColors::GOLD), 0.35f);
+    EXPECT_LT(colour_dist(pixel_at(img, {win.x + 40, win.center().y}), AppColors::SURFACE), 0.2f);
+    EXPECT_LT(colour_dist(pixel_at(img, {win.center().x, win.y + 1}), AppColors::GOLD), 0.35f);
     EXPECT_EQ(drv->result_info().won, 1);
 }

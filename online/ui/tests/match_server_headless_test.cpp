@@ -12,6 +12,9 @@ using ::testing::HasSubstr;
 namespace {
 
 const std::vector<std::string> FAST{"--practice=0", "--speed=8"};
+// A whole match: the server lets every shot's own duration pass before an AI player's next one, however
+// fast the screens show it, so a run of AI points takes many seconds.
+constexpr std::chrono::seconds MATCH_WAIT{300};
 
 // Checks, each time a player's screen judges a result, that its table and score are the server's.
 struct Agreement {
@@ -65,7 +68,7 @@ TEST_F(ServerMatch, TwoAutomaticPlayersPlayToTheEndAgreeingWithTheServerAfterEve
     b.watch(bob);
     EXPECT_NE(alice.drv->me, bob.drv->me);
     ASSERT_TRUE(run_until([&] { return alice.drv->ended && bob.drv->ended && alice.game->state == GameMain::OVER &&
-                                       bob.game->state == GameMain::OVER; }, 60000))
+                                       bob.game->state == GameMain::OVER; }, 60000, MATCH_WAIT))
         << "results " << alice.drv->results_seen << " / " << bob.drv->results_seen;
     EXPECT_THAT(a.faults, ::testing::IsEmpty());
     EXPECT_THAT(b.faults, ::testing::IsEmpty());
@@ -92,7 +95,7 @@ TEST_F(ServerMatch, AMatchAgainstAnAiPlayerHasNoMatchChatAndTheAiTakesItsTurns) 
         d.bot = true;
         d.resign_after = 4;
     }, FAST);
-    ASSERT_TRUE(run_until([&] { return alice.drv->ended && alice.game->state == GameMain::OVER; }, 60000))
+    ASSERT_TRUE(run_until([&] { return alice.drv->ended && alice.game->state == GameMain::OVER; }, 60000, MATCH_WAIT))
         << "results " << alice.drv->results_seen;
     EXPECT_TRUE(Json::boolean(alice.drv->snap, "vs_ai", false));
     EXPECT_EQ(alice.drv->chat, nullptr);
@@ -114,7 +117,7 @@ TEST_F(ServerMatch, AShotWithAWrongSequenceNumberIsRefusedAndTheCueReleased) {
     shooter.game->input.set_power(0.4);
     shooter.game->fire(0.4);
     ASSERT_TRUE(run_until([&] { return !shooter.of("error").empty(); }));
-    ASSERT_TRUE(run_until([&] { return shooter.game->state == GameMain::AIM; }, 60));
+    ASSERT_TRUE(within_frames([&] { return shooter.game->state == GameMain::AIM; }, 60));
     EXPECT_FALSE(shooter.drv->awaiting_result());
     EXPECT_TRUE(shooter.game->hud->enabled);
     EXPECT_FALSE(shooter.drv->notice.empty());
@@ -184,7 +187,7 @@ TEST_F(ServerMatch, AReconnectionInTheMiddleOfAMatchResumesItWithItsTimeLeft) {
     const V resume = alice.last("match_start");
     EXPECT_TRUE(Json::boolean(resume, "resume", false));
     EXPECT_TRUE(Json::has(Json::get(resume, "match"), "time_left"));
-    ASSERT_TRUE(run_until([&] { return alice.drv->notice == "다시 연결됐어요"; }, 60));
+    ASSERT_TRUE(within_frames([&] { return alice.drv->notice == "다시 연결됐어요"; }, 60));
     EXPECT_EQ(alice.drv->seq, seq);
     EXPECT_EQ(alice.game->state, GameMain::AIM);
     EXPECT_LE(alice.drv->turn_left, 30.0);

@@ -241,7 +241,7 @@ TEST_F(MenuTest, AMenuStandsBesideItsRowInsideTheScreen) {
         const V row = c.ai ? V(ai_row("qman", "큐맨")) : person("남");
         V rec = row;
         if (c.ai) rec["ai"] = true;
-        screen->_on_person_pressed(rec, c.row);
+        screen->_show_name_menu(rec, c.row);
         frame(3);
         ASSERT_NE(overlay(), nullptr) << c.name;
         const Rect2f card = overlay()->card->global_rect();
@@ -286,6 +286,61 @@ TEST_F(MenuTest, PageRebuildsLeaveAnOverlayOpen) {
     EXPECT_EQ(overlay_name(), "PersonMenu");
     say({{"t", "people"}, {"people", V::array({person("남", "match")})}});
     EXPECT_EQ(otext("Where"), "로비에 있어요") << "a menu shows the row as it was pressed";
+}
+
+TEST_F(MenuTest, BackClosesTheOpenOverlayAndActsOnThePageOnlyWhenNoneIsOpen) {
+    struct Case {
+        const char* name;
+        bool in_room;  // else the lobby, whose back leaves online play
+        std::function<void()> open;
+        const char* overlay;
+        bool escape;  // Escape, else the device's back
+    };
+    const auto person_menu = [&] { press_row(V::array({person("남")}), V::array(), "남"); };
+    const auto ai_menu = [&] { press_row(V::array(), V::array({ai_row("qman", "큐맨")}), "큐맨"); };
+    const auto invitation = [&] { say({{"t", "invite"}, {"from", "친구"}, {"room", 7}}); };
+    const auto mode_choice = [&] {
+        screen->_ask_login_mode();
+        frame(3);
+    };
+    const std::vector<Case> cases = {
+        {"person menu in a room", true, person_menu, "PersonMenu", true},
+        {"AI menu in a room", true, ai_menu, "AiMenu", false},
+        {"invitation in a room", true, invitation, "Invitation", true},
+        {"mode choice in a room", true, mode_choice, "ModeChoice", false},
+        {"person menu in the lobby", false, person_menu, "PersonMenu", false},
+        {"invitation in the lobby", false, invitation, "Invitation", true},
+    };
+    const std::string mode = ChatBox::daruv_mode();
+    for (const auto& c : cases) {
+        if (c.in_room) say(room_msg(1, false));
+        else lobby_msg(V::array());
+        ASSERT_EQ(screen->page, c.in_room ? "room" : "lobby") << c.name;
+        c.open();
+        ASSERT_EQ(overlay_name(), c.overlay) << c.name;
+        pass_press_gap();
+        if (c.escape) {
+            tree->inject(InputEvent::key_event(Key::ESCAPE, true));
+            tree->inject(InputEvent::key_event(Key::ESCAPE, false));
+        } else {
+            tree->notify(Notify::WM_GO_BACK);
+        }
+        frame(2);
+        ASSERT_EQ(tree->current_scene(), screen) << c.name << ": online play was left";
+        EXPECT_EQ(overlay(), nullptr) << c.name;
+        EXPECT_EQ(overlays(), 0) << c.name;
+        EXPECT_EQ(screen->page, c.in_room ? "room" : "lobby") << c.name;
+    }
+    EXPECT_TRUE(nothing_sent("room_leave"));
+    EXPECT_TRUE(server->received("room_join").empty()) << "the invitation was closed, not accepted";
+    EXPECT_EQ(ChatBox::daruv_mode(), mode);
+    // With nothing open, back is the page's again: the room is left.
+    say(room_msg(1, false));
+    pass_press_gap();
+    tree->inject(InputEvent::key_event(Key::ESCAPE, true));
+    tree->inject(InputEvent::key_event(Key::ESCAPE, false));
+    frame(2);
+    EXPECT_EQ(sent("room_leave").size(), 1u);
 }
 
 // ---- invitations
@@ -375,7 +430,7 @@ TEST_F(MenuTest, AnOperatorIsAskedOnceHowToEnter) {
     frame(3);
     EXPECT_EQ(overlay(), nullptr);
     // Choosing the other mode stores it and tells the server.
-    screen->_open_mode_choice();
+    screen->_ask_login_mode();
     frame(3);
     press(other == "owner" ? "주인으로" : "일반 사용자로", overlay());
     EXPECT_EQ(overlay(), nullptr);
@@ -384,11 +439,11 @@ TEST_F(MenuTest, AnOperatorIsAskedOnceHowToEnter) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(Json::str(got[0], "mode", ""), other);
     // Choosing the mode that is stored sends nothing.
-    screen->_open_mode_choice();
+    screen->_ask_login_mode();
     frame(3);
     press(other == "owner" ? "주인으로" : "일반 사용자로", overlay());
     settle();
-    EXPECT_EQ(server->of("helper_mode").size(), 1u);
+    EXPECT_EQ(server->received("helper_mode").size(), 1u);
 }
 
 }  // namespace

@@ -3,11 +3,15 @@
 #include <cstdlib>
 
 #include "engine/image.h"
+#include "engine/testing/picture.h"
 #include "engine/widgets/scroll_area.h"
 #include "online/ui/online_overlay.h"
 #include "online/ui/people_panel.h"
 #include "online/ui/tests/online_ui_fixture.h"
 #include "ui/app_colors.h"
+
+using engine_testing::colour_dist;
+using engine_testing::pixel_at;
 
 namespace {
 
@@ -61,16 +65,7 @@ protected:
     }
     Image shot(const char* name) {
         frame(3);
-        Image img = platform->read_pixels();
-        if (const char* d = std::getenv("CAROM_TEST_PNG_DIR"))
-            img.write_png(std::string(d) + "/" + name + ".png");
-        return img;
-    }
-    static float dist(Color a, Color b) {
-        return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
-    }
-    static Color at(const Image& img, Vec2f p) {
-        return img.pixel(static_cast<int>(p.x), static_cast<int>(p.y));
+        return engine_testing::keep_picture(*platform, name);
     }
 };
 
@@ -80,7 +75,9 @@ TEST_F(OnlinePicture, LobbyAndCreationPage) {
     // The people panel's own row is highlighted.
     auto rows = screen->people_panel->rows();
     ASSERT_FALSE(rows.empty());
-    EXPECT_LT(dist(at(lobby, rows[0]->global_rect().position() + Vec2f{30, 6}), AppColors::SURFACE_2), 0.1f);
+    EXPECT_LT(
+        colour_dist(pixel_at(lobby, rows[0]->global_rect().position() + Vec2f{30, 6}), AppColors::SURFACE_2),
+        0.1f);
 
     press("＋ 방 만들기");
     ASSERT_EQ(screen->page, "create");
@@ -91,9 +88,10 @@ TEST_F(OnlinePicture, LobbyAndCreationPage) {
     EXPECT_FALSE(screen->people_panel->visible());
     auto* card = find("CreateCard");
     ASSERT_NE(card, nullptr);
-    EXPECT_LT(dist(at(create, card->global_rect().center() + Vec2f{0, -card->global_rect().h / 2 + 1}),
-                   AppColors::LINE),
-              0.2f);
+    EXPECT_LT(
+        colour_dist(pixel_at(create, card->global_rect().center() + Vec2f{0, -card->global_rect().h / 2 + 1}),
+                    AppColors::LINE),
+        0.2f);
 }
 
 TEST_F(OnlinePicture, RoomWithTwoSeatsAndAPersonMenu) {
@@ -109,7 +107,8 @@ TEST_F(OnlinePicture, RoomWithTwoSeatsAndAPersonMenu) {
     Image seats = shot("online_room");
     auto* own = find("Seat0");
     ASSERT_NE(own, nullptr);
-    EXPECT_LT(dist(at(seats, {own->global_rect().center().x, own->global_rect().y + 1}), AppColors::GOLD),
+    EXPECT_LT(colour_dist(pixel_at(seats, {own->global_rect().center().x, own->global_rect().y + 1}),
+                          AppColors::GOLD),
               0.25f)
         << "the own seat is outlined in gold";
 
@@ -124,11 +123,11 @@ TEST_F(OnlinePicture, RoomWithTwoSeatsAndAPersonMenu) {
     ASSERT_NE(screen->_overlay, nullptr);
     Image menu = shot("online_person_menu");
     const Rect2f card = screen->_overlay->card->global_rect();
-    EXPECT_LT(dist(at(menu, {card.x + 1, card.center().y}), AppColors::GOLD), 0.25f)
+    EXPECT_LT(colour_dist(pixel_at(menu, {card.x + 1, card.center().y}), AppColors::GOLD), 0.25f)
         << "the card's gold border";
     EXPECT_LT(card.right(), rows[1]->global_rect().x) << "the menu stands left of the row";
     // The backdrop dims the page under it.
-    EXPECT_LT(at(menu, {200, 400}).r + 0.0001f, at(seats, {200, 400}).r + 0.05f);
+    EXPECT_LT(pixel_at(menu, {200, 400}).r + 0.0001f, pixel_at(seats, {200, 400}).r + 0.05f);
 }
 
 TEST_F(OnlinePicture, AiMenuAndInvitation) {
@@ -145,14 +144,14 @@ TEST_F(OnlinePicture, AiMenuAndInvitation) {
     ASSERT_NE(screen->_overlay, nullptr);
     Image menu = shot("online_ai_menu");
     const Rect2f card = screen->_overlay->card->global_rect();
-    EXPECT_LT(dist(at(menu, {card.x + 1, card.center().y}), AppColors::GOLD), 0.25f);
+    EXPECT_LT(colour_dist(pixel_at(menu, {card.x + 1, card.center().y}), AppColors::GOLD), 0.25f);
 
     say({{"t", "invite"}, {"from", "[운영]큐대장인"}, {"room", 1}, {"room_title", "즐거운 한 판"}});
     ASSERT_EQ(screen->_overlay->name(), "Invitation");
     Image box = shot("online_invitation");
     const Rect2f c2 = screen->_overlay->card->global_rect();
     EXPECT_NEAR(c2.center().x, 960, 1.0f);
-    EXPECT_LT(dist(at(box, {c2.center().x, c2.y + 1}), AppColors::GOLD), 0.25f);
+    EXPECT_LT(colour_dist(pixel_at(box, {c2.center().x, c2.y + 1}), AppColors::GOLD), 0.25f);
 }
 
 }  // namespace

@@ -334,7 +334,12 @@ TEST_F(Accounts, RegistrationThroughThePageSendsTheFormAndEntersTheLobby) {
     type(scr->_pw2, "secret 12");
     type(scr->_nick_edit, " 하나 ");
     scr->_age->set_checked(true, false);
-    press("가입하기");
+    // Pressed without a frame after it: on a loopback server the socket may open, and the status move on
+    // to "확인하는 중…", within the frame that a click runs.
+    settle();
+    Button* send = button_text("가입하기");
+    ASSERT_NE(send, nullptr);
+    send->activate();
     EXPECT_EQ(status(), "서버에 붙는 중…");
     ASSERT_TRUE(run_until([&] { return scr->page == "lobby"; })) << status();
     EXPECT_EQ(scr->my_nick, "하나");

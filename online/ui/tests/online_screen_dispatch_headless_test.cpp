@@ -303,6 +303,9 @@ TEST_F(Connected, DisconnectionTextsOutsideAndInsideAMatch) {
         {"inside a match the screen writes nothing", false, true, "이전 글"},
     };
     for (const auto& c : cases) {
+        // Each case on a device of its own: a login stored by an earlier case would be resumed against
+        // this case's server, which does not know it.
+        fresh_user_data();
         start_server();
         if (!c.as_guest) make_account("moon01", "secret12", "문희");
         start(c.as_guest ? std::vector<std::string>{"--online-guest"} : std::vector<std::string>{});

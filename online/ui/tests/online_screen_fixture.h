@@ -21,16 +21,19 @@
 #include "engine/core/paths.h"
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
+#include "engine/testing/headless_platform.h"
+#include "engine/testing/user_data_dir.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/label.h"
 #include "engine/widgets/line_edit.h"
 #include "game/owner_mode.h"
+#include "game/testing/scene_state.h"
 #include "online/chat/chat_box.h"
 #include "online/net/net_messages.h"
 #include "online/net/online_client.h"
+#include "online/net/testing/server_process.h"
 #include "online/ui/online_screen.h"
 #include "online/ui/online_store.h"
-#include "online/ui/tests/server_process.h"
 #include "ui/app_fonts.h"
 
 namespace online_test {
@@ -94,11 +97,10 @@ protected:
     OnlineScreen* scr = nullptr;
     int servers_started = 0;
     std::vector<V> heard;  // every message the screen's connection got, after the screen handled it
+    std::vector<std::unique_ptr<engine_testing::TempUserDir>> _data_dirs;  // every user data folder of this test
 
     void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "carom-online-XXXXXX").string();
-        data_dir = mkdtemp(tmpl.data());
-        setenv("XDG_DATA_HOME", data_dir.c_str(), 1);
+        fresh_user_data();
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         unsetenv("CAROM_ONLINE_PW");
         OwnerMode::set_process_args({}, {});
@@ -110,8 +112,15 @@ protected:
     void TearDown() override {
         stop();
         server.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(data_dir, ec);
+        _data_dirs.clear();
+    }
+
+    // A new, empty user data folder from here on (the token file, "online.cfg" and the AI records
+    // included), so that the cases of one test do not see what an earlier case stored. Folders given
+    // out earlier are removed at the end of the test.
+    void fresh_user_data() {
+        _data_dirs.push_back(std::make_unique<engine_testing::TempUserDir>("carom-online"));
+        data_dir = _data_dirs.back()->path;
     }
 
     // ---- the game server ----
@@ -130,12 +139,8 @@ protected:
     // The online screen with these user arguments; with `via_arg` every connection uses the server by
     // the argument "online-server".
     void start(std::vector<std::string> args = {}, bool via_arg = true) {
-        platform = std::make_unique<HeadlessPlatform>();
-        PlatformOptions opt;
-        opt.gl = false;
-        opt.fixed_step = true;
-        opt.window_size = {1920, 864};
-        ASSERT_TRUE(platform->init(opt));
+        platform = engine_testing::start_headless(false);
+        ASSERT_TRUE(platform != nullptr);
         tree = std::make_unique<SceneTree>();
         platform->attach(*tree);
         if (via_arg && server) args.push_back("--online-server=" + url());
@@ -146,11 +151,8 @@ protected:
         scr->client->message.connect([this](const V& m) { heard.push_back(m); });
     }
     void stop() {
-        tree.reset();
+        game_testing::free_scene(tree, platform);
         scr = nullptr;
-        if (platform) platform->shutdown();
-        platform.reset();
-        MusicPlayer::free_player();
         heard.clear();
     }
     void frame(int n = 1) {
@@ -257,6 +259,9 @@ protected:
     }
     // Logs in through the login page and waits for the lobby page.
     void login_as(const std::string& id, const std::string& pw) {
+        // A busy screen (a stored login being resumed) drops the press without a word: say so here
+        // rather than waiting for a lobby that cannot come.
+        ASSERT_FALSE(scr->busy) << "the screen is busy before the login; status: " << status();
         type(scr->_login, id);
         type(scr->_pw, pw);
         press("로그인");

@@ -5,10 +5,14 @@
 
 #include "engine/font.h"
 #include "engine/image.h"
+#include "engine/testing/headless_platform.h"
+#include "engine/testing/picture.h"
 #include "engine/widgets/containers.h"
 #include "engine/widgets/scroll_area.h"
 #include "engine/widgets/tooltip.h"
 #include "online/ui/tests/online_screen_fixture.h"
+
+using engine_testing::colour_dist;
 
 namespace {
 
@@ -16,12 +20,8 @@ class Picture : public OnlineScreenScene {
 protected:
     void SetUp() override {
         OnlineScreenScene::SetUp();
-        platform = std::make_unique<HeadlessPlatform>();
-        PlatformOptions opt;
-        opt.gl = true;
-        opt.fixed_step = true;
-        opt.window_size = {1920, 864};
-        if (!platform->init(opt)) GTEST_SKIP() << "no offscreen GL context";
+        platform = engine_testing::start_headless(true);
+        if (!platform) GTEST_SKIP() << "no offscreen GL context";
         tree = std::make_unique<SceneTree>();
         platform->attach(*tree);
         auto s = OnlineScreen::make_scene({});
@@ -31,13 +31,7 @@ protected:
     }
     Image shot(const std::string& name) {
         frame(3);
-        Image img = platform->read_pixels();
-        if (const char* d = std::getenv("CAROM_TEST_PNG_DIR"))
-            img.write_png(std::string(d) + "/" + name + ".png");
-        return img;
-    }
-    static float dist(Color a, Color b) {
-        return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+        return engine_testing::keep_picture(*platform, name);
     }
 
     // Every shown text of the page has its glyphs and fits; the children of every box are apart; every
@@ -90,14 +84,14 @@ TEST_F(Picture, LoginPage) {
     Image img = shot("online_login_page");
     expect_clean_layout("login");
     // The background, the top bar and the warning text are drawn.
-    EXPECT_LT(dist(img.pixel(960, 850), AppColors::BG), 0.05f);
-    EXPECT_LT(dist(img.pixel(5, 5), AppColors::SURFACE), 0.05f);
+    EXPECT_LT(colour_dist(img.pixel(960, 850), AppColors::BG), 0.05f);
+    EXPECT_LT(colour_dist(img.pixel(5, 5), AppColors::SURFACE), 0.05f);
     ASSERT_NE(scr->_status, nullptr);
     const Rect2f st = scr->_status->global_rect();
     bool warn_seen = false;
     for (int x = static_cast<int>(st.x); x < st.x + st.w && !warn_seen; ++x)
         for (int y = static_cast<int>(st.y); y < st.y + st.h; ++y)
-            if (dist(img.pixel(x, y), AppColors::WARN) < 0.25f) warn_seen = true;
+            if (colour_dist(img.pixel(x, y), AppColors::WARN) < 0.25f) warn_seen = true;
     EXPECT_TRUE(warn_seen) << "the status line in the warning colour";
 }
 
@@ -150,8 +144,9 @@ TEST_F(Picture, StatsPageWithItsTooltip) {
     EXPECT_GE(r.x, 0);
     EXPECT_LE(r.x + r.w, 1920);
     EXPECT_LE(r.y + r.h, 864);
-    EXPECT_LT(dist(img.pixel(static_cast<int>(r.x + 4), static_cast<int>(r.center().y)), AppColors::SURFACE),
-              0.1f)
+    EXPECT_LT(
+        colour_dist(img.pixel(static_cast<int>(r.x + 4), static_cast<int>(r.center().y)), AppColors::SURFACE),
+        0.1f)
         << "the tooltip's box is drawn";
     // The lower part of the page, scrolled into view.
     scr->_scroll->set_scroll(scr->_scroll->max_scroll());

@@ -1,6 +1,7 @@
 // The online scene among the program's screens: the first screen's online card changes to it, its
 // back button returns to a fresh game screen, and a game screen freed inside it leaves the back action
 // with the online screen (Escape still goes back a page instead of ending the program).
+#include "engine/testing/headless_platform.h"
 #include "game/game_main.h"
 #include "game/offline/ai_panel.h"
 #include "game/offline/ai_player.h"
@@ -16,12 +17,8 @@ protected:
         OnlineScreenScene::TearDown();
     }
     void start_game_scene() {
-        platform = std::make_unique<HeadlessPlatform>();
-        PlatformOptions opt;
-        opt.gl = false;
-        opt.fixed_step = true;
-        opt.window_size = {1920, 864};
-        ASSERT_TRUE(platform->init(opt));
+        platform = engine_testing::start_headless(false);
+        ASSERT_TRUE(platform != nullptr);
         tree = std::make_unique<SceneTree>();
         platform->attach(*tree);
         tree->set_current_scene(GameMain::make_scene({}));

@@ -8,7 +8,7 @@
 
 #include "online/net/net_messages.h"
 #include "online/ui/tests/online_ui_fixture.h"
-#include "online/ui/tests/server_process.h"
+#include "online/net/testing/server_process.h"
 
 // Another player: one connection, every message it got kept in order.
 class Peer {

@@ -4,10 +4,6 @@
 // it to. A fresh user data folder per test holds "online.cfg" (the block list among it).
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -26,124 +22,27 @@
 #include "engine/core/json.h"
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
+#include "engine/testing/headless_platform.h"
+#include "engine/testing/user_data_dir.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/label.h"
 #include "engine/widgets/line_edit.h"
 #include "online/net/online_client.h"
+#include "online/net/testing/script_server.h"
 #include "online/ui/online_screen.h"
 #include "ui/app_fonts.h"
 
 namespace online_ui_test {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace websocket = boost::beast::websocket;
-using tcp = boost::asio::ip::tcp;
 using V = Json::Value;
 
 // A fresh user data folder, removed again at the end.
-class TempUserDir {
-public:
-    TempUserDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "carom-online-XXXXXX").string();
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        char* d = mkdtemp(buf.data());
-        path = d ? d : tmpl;
-        setenv("XDG_DATA_HOME", path.c_str(), 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-    }
-    ~TempUserDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string path;
+struct TempUserDir : engine_testing::TempUserDir {
+    TempUserDir() : engine_testing::TempUserDir("carom-online") {}
 };
 
 // A loopback WebSocket server on its own thread, one connection at a time (a new one replaces the old).
-class ScriptServer {
-public:
-    ScriptServer() : _acc(_ioc, tcp::endpoint(asio::ip::address_v4::loopback(), 0)) {
-        _accept();
-        _thread = std::thread([this] { _ioc.run(); });
-    }
-    ~ScriptServer() {
-        asio::post(_ioc, [this] {
-            beast::error_code ec;
-            _acc.close(ec);
-            if (_ws) _ws->next_layer().close(ec);
-        });
-        _work.reset();
-        _ioc.stop();
-        _thread.join();
-    }
-    std::string url() const { return "ws://127.0.0.1:" + std::to_string(_acc.local_endpoint().port()); }
-    int accepted() const { return _accepted; }
-    // Everything received so far, decoded, in order.
-    std::vector<V> received() {
-        std::lock_guard<std::mutex> l(_mu);
-        return _got;
-    }
-    void forget() {
-        std::lock_guard<std::mutex> l(_mu);
-        _got.clear();
-    }
-    // The received messages of one type.
-    std::vector<V> of(const std::string& t) {
-        std::vector<V> out;
-        for (const auto& m : received())
-            if (Json::str(m, "t", "") == t) out.push_back(m);
-        return out;
-    }
-    void say(const V& m) { say_text(Json::dump(m)); }
-    void say_text(const std::string& text) {
-        asio::post(_ioc, [this, text] {
-            if (!_ws) return;
-            beast::error_code ec;
-            _ws->text(true);
-            _ws->write(asio::buffer(text), ec);
-            ++_said;
-        });
-    }
-    int said() const { return _said; }
-
-private:
-    void _accept() {
-        _acc.async_accept([this](beast::error_code ec, tcp::socket s) {
-            if (ec) return;
-            auto w = std::make_shared<websocket::stream<tcp::socket>>(std::move(s));
-            w->async_accept([this, w](beast::error_code ec2) {
-                if (ec2) return;
-                _ws = w;
-                ++_accepted;
-                _read(w);
-            });
-            _accept();
-        });
-    }
-    void _read(std::shared_ptr<websocket::stream<tcp::socket>> w) {
-        auto buf = std::make_shared<beast::flat_buffer>();
-        w->async_read(*buf, [this, w, buf](beast::error_code ec, size_t) {
-            if (ec) return;
-            {
-                std::lock_guard<std::mutex> l(_mu);
-                _got.push_back(Json::parse(beast::buffers_to_string(buf->data())));
-            }
-            _read(w);
-        });
-    }
-
-    asio::io_context _ioc;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> _work{
-        asio::make_work_guard(_ioc)};
-    tcp::acceptor _acc;
-    std::shared_ptr<websocket::stream<tcp::socket>> _ws;
-    std::atomic<int> _accepted{0};
-    std::atomic<int> _said{0};
-    std::mutex _mu;
-    std::vector<V> _got;
-    std::thread _thread;
-};
+using ScriptServer = net_testing::ScriptServer;
 
 // Texts of every label and button under a node, in tree order (hidden ones left out).
 inline void collect_texts(const Node* n, std::vector<std::string>& out) {
@@ -180,12 +79,8 @@ protected:
         start_server();
         tree = std::make_unique<SceneTree>();
         if (want_gl()) {
-            platform = std::make_unique<HeadlessPlatform>();
-            PlatformOptions opt;
-            opt.gl = true;
-            opt.fixed_step = true;
-            opt.window_size = {1920, 864};
-            if (!platform->init(opt)) GTEST_SKIP() << "no offscreen GL context";
+            platform = engine_testing::start_headless(true);
+            if (!platform) GTEST_SKIP() << "no offscreen GL context";
             platform->attach(*tree);
         }
         auto s = std::make_unique<OnlineScreen>(Args::from({"--online-server=" + server_url()}));
@@ -253,8 +148,8 @@ protected:
     }
     // Messages of a type that the screen sent, waiting up to two seconds for at least `n`.
     std::vector<V> sent(const std::string& t, size_t n = 1) {
-        until([&] { return server->of(t).size() >= n; });
-        return server->of(t);
+        until([&] { return server->received(t).size() >= n; });
+        return server->received(t);
     }
     // Frames for a short real-time wait, so that anything sent meanwhile has reached the server.
     void settle() {
@@ -267,7 +162,7 @@ protected:
     // Nothing of this type arrives within that wait.
     bool nothing_sent(const std::string& t) {
         settle();
-        return server->of(t).empty();
+        return server->received(t).empty();
     }
     // Lets the screen's press interval pass, so the next press is taken.
     void pass_press_gap() { Clock::main().advance_frames(30); }

@@ -104,7 +104,7 @@ TEST_F(RoomTest, CreationSendsTheTypedTitleAndPasswordWithTheSettingsAndAssistsB
         press("＋ 방 만들기");
         ASSERT_EQ(screen->page, "create");
         c.act();
-        server->forget();
+        server->clear();
         press("만들기");
         auto got = sent("room_create");
         ASSERT_EQ(got.size(), 1u);
@@ -297,12 +297,12 @@ TEST_F(RoomTest, TheSettingsGridSendsOneKeyStepAndWraps) {
     press_gear_on(a_room(true, V::array({"나야", ""})));
     for (const auto& c : cases) {
         say(room_msg(a_room(true, V::array({"나야", ""}), {{"settings", c.settings}})));
-        ASSERT_TRUE(screen->_room_settings_open) << "the view stays across rebuilds";
+        ASSERT_TRUE(screen->_room_set_open) << "the view stays across rebuilds";
         Button* b = grid_button(c.key);
         ASSERT_NE(b, nullptr) << c.name;
         EXPECT_EQ(b->text(), c.text) << c.name;
         EXPECT_FALSE(b->disabled()) << c.name;
-        server->forget();
+        server->clear();
         pass_press_gap();
         click(b);
         auto got = sent("room_set");
@@ -325,7 +325,7 @@ TEST_F(RoomTest, OnlyTheHostMayChangeSettingsAndAssistsShowTheirState) {
     click(grid_button("target"));
     EXPECT_TRUE(nothing_sent("room_set"));
     press_gear();
-    EXPECT_FALSE(screen->_room_settings_open);
+    EXPECT_FALSE(screen->_room_set_open);
     EXPECT_FALSE(gold(screen->_right_btn));
     EXPECT_NE(find("Seats"), nullptr);
 }
@@ -365,7 +365,7 @@ TEST_F(RoomTest, TheChatToggleSwapsPeopleAndChatAndMarksUnreadLines) {
     lobby_msg(V::array());
     say(room_msg(a_room(true, V::array({"나야", "상대"}))));
     EXPECT_EQ(find<Button>("ChatToggle")->text(), "채팅");
-    EXPECT_FALSE(screen->_room_settings_open);
+    EXPECT_FALSE(screen->_room_set_open);
 }
 
 TEST_F(RoomTest, WithTheRoomsChatOffTheToggleStillOpensTheChat) {

@@ -15,15 +15,17 @@
 #include "engine/core/clock.h"
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
+#include "engine/testing/headless_platform.h"
 #include "game/game_main.h"
 #include "game/owner_mode.h"
-#include "shot/shot_input.h"
+#include "game/testing/scene_state.h"
 #include "online/net/net_messages.h"
 #include "online/net/online_client.h"
+#include "online/net/testing/server_process.h"
 #include "online/ui/online_match_driver.h"
 #include "online/ui/tests/match_fixture.h"
 #include "physics/physics_params.h"
-#include "online/ui/tests/server_process.h"
+#include "shot/shot_input.h"
 
 struct Player {
     using V = Json::Value;
@@ -50,12 +52,8 @@ struct Player {
     }
     // The game screen with a driver on the snapshot of this player's last match_start.
     void start_game(const std::function<void(OnlineMatchDriver&)>& fields, const std::vector<std::string>& args) {
-        platform = std::make_unique<HeadlessPlatform>();
-        PlatformOptions opt;
-        opt.gl = false;
-        opt.fixed_step = true;
-        opt.window_size = {1920, 864};
-        ASSERT_TRUE(platform->init(opt));
+        platform = engine_testing::start_headless(false);
+        ASSERT_TRUE(platform != nullptr);
         tree = std::make_unique<SceneTree>();
         platform->attach(*tree);
         auto d = std::make_unique<OnlineMatchDriver>();
@@ -91,10 +89,7 @@ protected:
 
     void SetUp() override {
         dir = std::make_unique<match_test::TempUserDir>();
-        ShotInput::linear.store(false);
-        OwnerMode::set_process_args({}, {});
-        Clock::main().set_fixed_step(true);
-        Clock::main().reset();
+        game_testing::reset_process_state();
         alice.nick = "앨리스";
         bob.nick = "밥돌이";
         if (!ServerProcess::available()) GTEST_SKIP() << "built without the game server program";
@@ -113,9 +108,24 @@ protected:
         server = std::make_unique<ServerProcess>(dir->path, options);
         ASSERT_TRUE(server->started()) << "the game server program did not start";
     }
-    // Frames of both players (with a short real pause each) until pred holds.
-    bool run_until(const std::function<bool()>& pred, int max = 6000) {
-        for (int i = 0; i < max; ++i) {
+    // Frames of both players (with a short real pause each) until pred holds; false once at least `max`
+    // frames and `real` of real time have passed. The server keeps real time (an AI player shoots only
+    // once the last shot has had the time to be shown, shot clocks and grace periods run) and a busy
+    // machine answers late, so frames alone are no measure of a wait on it.
+    static constexpr std::chrono::seconds REAL_WAIT{15};
+    bool run_until(const std::function<bool()>& pred, int max = 6000, std::chrono::seconds real = REAL_WAIT) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < max || std::chrono::steady_clock::now() - start < real; ++i) {
+            if (pred()) return true;
+            alice.frame();
+            bob.frame();
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+        return pred();
+    }
+    // Frames only: what the screens do by themselves within that many frames.
+    bool within_frames(const std::function<bool()>& pred, int frames) {
+        for (int i = 0; i < frames; ++i) {
             if (pred()) return true;
             alice.frame();
             bob.frame();

@@ -1,5 +1,7 @@
 // The sound diagnostic scenes: the audition bench on the headless platform, and both programs' scripted
 // keys and errors, each with a user data folder of its own.
+#include "tools/carom-sound-test/sound_scenes.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,8 +17,8 @@
 #include "engine/core/clock.h"
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
+#include "engine/testing/headless_platform.h"
 #include "render/table_view.h"
-#include "tools/carom-sound-test/sound_scenes.h"
 #include "ui/ui_theme.h"
 
 namespace fs = std::filesystem;
@@ -77,12 +79,8 @@ protected:
         UserDir::SetUp();
         UiTheme::install();
         Clock::main().set_fixed_step(true);
-        platform = std::make_unique<HeadlessPlatform>();
-        PlatformOptions opt;
-        opt.gl = false;
-        opt.fixed_step = true;
-        opt.window_size = {1920, 864};
-        ASSERT_TRUE(platform->init(opt));
+        platform = engine_testing::start_headless(false);
+        ASSERT_TRUE(platform != nullptr);
         tree = std::make_unique<SceneTree>();
         platform->attach(*tree);
         auto s = std::make_unique<SoundTest>(Args::from({}));
