@@ -10,12 +10,12 @@
 #include "lesson/pro_replay.h"
 #include "lesson/tests/pro_test_data.h"
 
-using pro_test::ShotSpec;
+using pro_test::ShotFields;
 
 namespace {
 
-ShotSpec spec_n(int i) {
-    ShotSpec s;
+ShotFields fields_n(int i) {
+    ShotFields s;
     s.id = 100 + i;
     s.aim = 4.0 * i;
     s.speed = 2.0 + 0.5 * i;
@@ -40,20 +40,20 @@ protected:
         ScreenHooks::make_replay() = nullptr;
         data.reset();
     }
-    // n recordings in the index, shot i from spec_n(i) unless given.
-    void write_shots(const std::vector<ShotSpec>& specs) {
+    // n recordings in the index, shot i from fields_n(i) unless given.
+    void write_shots(const std::vector<ShotFields>& all_fields) {
         std::vector<std::string> names;
-        for (size_t i = 0; i < specs.size(); ++i) {
+        for (size_t i = 0; i < all_fields.size(); ++i) {
             const std::string name = "shot_" + std::to_string(i + 1) + ".json";
-            data->write(name, Json::dump(pro_test::make_shot(specs[i])));
+            data->write(name, Json::dump(pro_test::make_shot(all_fields[i])));
             names.push_back(name);
         }
         data->write_index(names);
     }
     void write_n(int n) {
-        std::vector<ShotSpec> specs;
-        for (int i = 0; i < n; ++i) specs.push_back(spec_n(i));
-        write_shots(specs);
+        std::vector<ShotFields> all_fields;
+        for (int i = 0; i < n; ++i) all_fields.push_back(fields_n(i));
+        write_shots(all_fields);
     }
     // The lesson menu's entry, pressed the way the player does.
     ProReplayViewer* open_from_menu() {
@@ -385,7 +385,7 @@ TEST_F(ProReplayScene, TimelineScrubAndRewindHold) {
 }
 
 TEST_F(ProReplayScene, CushionToggleKeepsTimeAndReusesTheCachedResult) {
-    ShotSpec s = spec_n(0);
+    ShotFields s = fields_n(0);
     s.aim = 30.0;
     s.speed = 3.5;
     write_shots({s});
@@ -407,7 +407,7 @@ TEST_F(ProReplayScene, CushionToggleKeepsTimeAndReusesTheCachedResult) {
 }
 
 TEST_F(ProReplayScene, RetrySetsUpTheProShotWithTheCueBallsSwapped) {
-    ShotSpec s = spec_n(1);
+    ShotFields s = fields_n(1);
     s.cue = 1;  // recorded with yellow while white is to play
     s.start = {{-0.5, -0.2}, {-0.9, 0.35}, {0.4, 0.1}};
     s.aim = 12.5;
@@ -441,9 +441,9 @@ TEST_F(ProReplayScene, RetrySetsUpTheProShotWithTheCueBallsSwapped) {
 }
 
 TEST_F(ProReplayScene, AiTryPlaysItsOwnShotWithTheGameFriction) {
-    ShotSpec first = spec_n(0);
+    ShotFields first = fields_n(0);
     first.aim = 7.5;
-    write_shots({first, spec_n(1)});
+    write_shots({first, fields_n(1)});
     start({"--lesson"});
     ProReplayViewer* v = open_from_menu();
     ASSERT_NE(v, nullptr);

@@ -13,11 +13,11 @@
 #include "physics/cloth_params.h"
 
 using pro_test::DataDir;
-using pro_test::ShotSpec;
+using pro_test::ShotFields;
 
 namespace {
 
-Json::Value good_shot() { return pro_test::make_shot(ShotSpec{}); }
+Json::Value good_shot() { return pro_test::make_shot(ShotFields{}); }
 
 }  // namespace
 
@@ -163,16 +163,16 @@ TEST(ProShots, SimulatesTheFitAsRecorded) {
         double speed, elev;
     };
     for (const Case& c : std::vector<Case>{{12.0, 0.0}, {3.0, 40.0}, {0.4, 0.0}}) {
-        ShotSpec spec;
-        spec.speed = c.speed;
-        spec.elev = c.elev;
-        spec.side = 0.3;
-        auto s = ProShots::parse(Json::dump(pro_test::make_shot(spec)));
+        ShotFields fields;
+        fields.speed = c.speed;
+        fields.elev = c.elev;
+        fields.side = 0.3;
+        auto s = ProShots::parse(Json::dump(pro_test::make_shot(fields)));
         ASSERT_TRUE(s.has_value());
         PhysicsParams p = PhysicsParams::with_cloth(ClothParams::fast());
         p.mu_cushion = 0.14;
         const ShotResult want =
-            BilliardSim(p).simulate_shot(s->start_balls(), 0, {1.0, 0.0}, c.speed, 0.3, spec.vert, c.elev, 1.0 / 60.0);
+            BilliardSim(p).simulate_shot(s->start_balls(), 0, {1.0, 0.0}, c.speed, 0.3, fields.vert, c.elev, 1.0 / 60.0);
         const ShotResult got = s->simulate("0.14");
         ASSERT_FALSE(got.events.empty());
         EXPECT_EQ(got.events.front().speed, want.events.front().speed) << c.speed << " " << c.elev;
@@ -200,7 +200,7 @@ TEST(ProShots, LoadFileRefusesMissingLargeAndOutsideFiles) {
 }
 
 TEST(ProShots, FitFallsBackToTheGameValueButTheFrictionStaysTheKeys) {
-    ShotSpec want;
+    ShotFields want;
     want.with_022 = false;
     want.aim = 25.0;  // off the cushions more than once
     want.speed = 3.0;

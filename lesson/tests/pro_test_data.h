@@ -52,7 +52,7 @@ public:
     std::string root;
 };
 
-struct ShotSpec {
+struct ShotFields {
     int id = 1;
     int cue = 0;
     std::vector<Vec2> start{{-0.6, 0.0}, {0.6, 0.3}, {0.3, 0.0}};
@@ -60,8 +60,8 @@ struct ShotSpec {
     bool with_022 = true;
 };
 
-// The shot file of a ShotSpec: fits for "0.14" (and "0.22"), a track simulated with cushion friction 0.22.
-inline Json::Value make_shot(const ShotSpec& s) {
+// The shot file of a ShotFields: fits for "0.14" (and "0.22"), a track simulated with cushion friction 0.22.
+inline Json::Value make_shot(const ShotFields& s) {
     ProShotRecord r;
     r.id = s.id;
     r.cue = s.cue;

@@ -143,6 +143,8 @@ public:
                   Node* parent = nullptr);
     Label* _line(const std::string& text, float size, Color col, Node* parent = nullptr,
                  HAlign align = HAlign::LEFT);
+    // A one-line label at its own width (not cut), for short words beside others in a row.
+    static Label* _word(Node* parent, const std::string& text, float size, Color col);
     LineEdit* _edit(const std::string& placeholder, const std::string& text = "", bool masked = false,
                     int longest = 0, Node* parent = nullptr);
     LineEdit* _field(Node* parent, const std::string& caption, const std::string& placeholder,

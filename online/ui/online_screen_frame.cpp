@@ -271,6 +271,14 @@ Label* OnlineScreen::_line(const std::string& text, float size, Color col, Node*
     return or_root(parent, _root)->add(std::move(l));
 }
 
+Label* OnlineScreen::_word(Node* parent, const std::string& text, float size, Color col) {
+    auto l = std::make_unique<Label>(text);
+    l->set_font_size(size);
+    l->set_color(col);
+    l->set_mouse_filter(MouseFilter::IGNORE);
+    return parent->add(std::move(l));
+}
+
 LineEdit* OnlineScreen::_edit(const std::string& placeholder, const std::string& text, bool masked,
                               int longest, Node* parent) {
     auto e = std::make_unique<LineEdit>();

@@ -42,15 +42,6 @@ std::vector<Json::Value> readable_rooms(const Json::Value& lobby) {
     return out;
 }
 
-// A one-line label at its own width (not cut), for short words beside others in a row.
-Label* word(Node* parent, const std::string& text, float size, Color col) {
-    auto l = std::make_unique<Label>(text);
-    l->set_font_size(size);
-    l->set_color(col);
-    l->set_mouse_filter(MouseFilter::IGNORE);
-    return parent->add(std::move(l));
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -138,18 +129,18 @@ void OnlineScreen::_lobby_head(int rooms) {
         ->add(std::make_unique<PeoplePanel::Dot>(AppColors::ME, 16));
     const bool arrived = lobby.is_object() && !lobby.empty();
     if (!arrived) {
-        word(inner, "인원 받는 중…", 28, DIM)->set_name("Waiting");
+        _word(inner, "인원 받는 중…", 28, DIM)->set_name("Waiting");
     } else {
-        word(inner, "접속", 28, AppColors::FG);
+        _word(inner, "접속", 28, AppColors::FG);
         Label* n =
-            word(inner, std::to_string(Json::integer(lobby, "online", 0, 0, 1000000)), 40, AppColors::FG);
+            _word(inner, std::to_string(Json::integer(lobby, "online", 0, 0, 1000000)), 40, AppColors::FG);
         n->set_name("OnlineCount");
         AppFonts::as_number(*n);
-        word(inner, "명", 28, AppColors::FG);
+        _word(inner, "명", 28, AppColors::FG);
         std::string counts = fmt("방 %d개", rooms);
         const int ai = Json::integer(lobby, "ai", 0, 0, 1000000);
         if (ai > 0) counts += fmt(" · AI %d", ai);
-        word(head, counts, 28, DIM)->set_name("RoomCount");
+        _word(head, counts, 28, DIM)->set_name("RoomCount");
     }
     if (!guest) {
         _spacer(head);

@@ -24,14 +24,6 @@
 
 namespace {
 
-Label* word(Node* parent, const std::string& text, float size, Color col) {
-    auto l = std::make_unique<Label>(text);
-    l->set_font_size(size);
-    l->set_color(col);
-    l->set_mouse_filter(MouseFilter::IGNORE);
-    return parent->add(std::move(l));
-}
-
 std::string where_text(const std::string& state) {
     if (state == "lobby") return "로비에 있어요";
     if (state == "room") return "방에 있어요";
@@ -287,10 +279,10 @@ void OnlineScreen::_on_invite(const Value& m) {
     HBox* head = center->add_new<HBox>("Head");
     head->set_gap(0);
     // Brackets in the name read as parentheses, so it cannot pass for markup.
-    Label* who = word(head, ShownText::no_brackets(from), 36, GOLD);
+    Label* who = _word(head, ShownText::no_brackets(from), 36, GOLD);
     who->set_name("From");
     AppFonts::as_title(*who);
-    Label* says = word(head, "님이 내 방으로 불러요", 36, AppColors::FG);
+    Label* says = _word(head, "님이 내 방으로 불러요", 36, AppColors::FG);
     AppFonts::as_title(*says);
 
     VBox* room_card = _card(col);

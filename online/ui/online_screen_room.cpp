@@ -28,14 +28,6 @@ std::string fmt(const char* f, int a) {
     return buf;
 }
 
-Label* word(Node* parent, const std::string& text, float size, Color col) {
-    auto l = std::make_unique<Label>(text);
-    l->set_font_size(size);
-    l->set_color(col);
-    l->set_mouse_filter(MouseFilter::IGNORE);
-    return parent->add(std::move(l));
-}
-
 std::vector<int> as_list(const auto& a) { return std::vector<int>(a.begin(), a.end()); }
 
 std::vector<std::string> cloth_list() {
@@ -105,7 +97,7 @@ void OnlineScreen::_show_create() {
     title->set_name("RoomTitle");
     HBox* tips = _row(card);
     tips->set_name("Tips");
-    word(tips, "추천", 26, DIM);
+    _word(tips, "추천", 26, DIM);
     for (const char* tip : ROOM_NAME_TIPS) {
         const std::string t = tip;
         Button* b = _button(
@@ -125,7 +117,7 @@ void OnlineScreen::_show_create() {
         _label(caption, 26, DIM, col);
         HBox* row = _row(col);
         row->set_gap(AppSpace::TIGHT);
-        Label* shown = word(row, text(*value), 40, AppColors::FG);
+        Label* shown = _word(row, text(*value), 40, AppColors::FG);
         shown->set_name("Value");
         shown->set_align(HAlign::CENTER, VAlign::CENTER);
         shown->set_custom_minimum_size({150, BTN_H});
@@ -229,7 +221,7 @@ void OnlineScreen::_room_seats() {
     row->set_name("Seats");
     for (int i = 0; i < 2; ++i) {
         if (i == 1) {
-            Label* vs = word(row, "VS", 44, DIM);
+            Label* vs = _word(row, "VS", 44, DIM);
             vs->set_align(HAlign::CENTER, VAlign::CENTER);
             AppFonts::as_title(*vs);
         }
@@ -329,7 +321,7 @@ void OnlineScreen::_room_bottom() {
     char text[300];
     std::snprintf(text, sizeof text, "%d점 · 천 %s · %s ·", v.target, _cloth_name(v.cloth).c_str(),
                   _shot_time_text(v.shot_time).c_str());
-    word(summary, text, 26, DIM)->set_name("SummaryText");
+    _word(summary, text, 26, DIM)->set_name("SummaryText");
     auto icons = std::make_unique<AssistIcons>();
     icons->set_from(settings);
     icons->set_tooltip(_assist_short(settings));

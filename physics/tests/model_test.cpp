@@ -139,7 +139,7 @@ TEST(BallPhys, EvolveStopsAtThePhaseEnd) {
     }
 }
 
-TEST(BallPhys, AtUsesSpecOrCaromDefaults) {
+TEST(BallPhys, AtUsesTheGivenBallOrCaromDefaults) {
     BallPhys a = BallPhys::at(2, 0.3, -0.2);
     EXPECT_EQ(a.id, 2);
     EXPECT_EQ(a.r, R);

@@ -23,118 +23,50 @@ TEST(ServerAccounts, RegisterLoginResumeAndRefusals) {
         EXPECT_LT(at("auth_ok"), at("lobby"));
         EXPECT_EQ(token.size(), 64u);
     }
+    // A request of the given type with the given fields.
+    const auto req = [](const char* type, std::initializer_list<std::pair<const char*, M>> fields) {
+        M m = msg(type);
+        for (const auto& [key, value] : fields) m[key] = value;
+        return m;
+    };
     struct Case {
         const char* name;
-        std::function<M()> request;
+        M request;
         const char* type;  // expected answer type
         const char* code;  // for an error
     };
     const Case cases[] = {
-        {"wrong password",
-         [] {
-             M m = msg("login");
-             m["login"] = "kim_01";
-             m["pw"] = "wrong-pw";
-             return m;
-         },
-         "error", "bad_login"},
-        {"unknown id",
-         [] {
-             M m = msg("login");
-             m["login"] = "nobody1";
-             m["pw"] = "whatever";
-             return m;
-         },
-         "error", "bad_login"},
-        {"id in other case",
-         [] {
-             M m = msg("login");
-             m["login"] = "KIM_01";
-             m["pw"] = "secret-Kim_01";
-             return m;
-         },
-         "auth_ok", ""},
-        {"good token",
-         [&] {
-             M m = msg("resume");
-             m["token"] = token;
-             return m;
-         },
-         "auth_ok", ""},
-        {"refused token",
-         [] {
-             M m = msg("resume");
-             m["token"] = std::string(64, 'a');
-             return m;
-         },
-         "error", "bad_token"},
-        {"malformed token",
-         [] {
-             M m = msg("resume");
-             m["token"] = 12;
-             return m;
-         },
-         "error", "bad_token"},
+        {"wrong password", req("login", {{"login", "kim_01"}, {"pw", "wrong-pw"}}), "error", "bad_login"},
+        {"unknown id", req("login", {{"login", "nobody1"}, {"pw", "whatever"}}), "error", "bad_login"},
+        {"id in other case", req("login", {{"login", "KIM_01"}, {"pw", "secret-Kim_01"}}), "auth_ok", ""},
+        {"good token", req("resume", {{"token", token}}), "auth_ok", ""},
+        {"refused token", req("resume", {{"token", std::string(64, 'a')}}), "error", "bad_token"},
+        {"malformed token", req("resume", {{"token", 12}}), "error", "bad_token"},
         {"taken id",
-         [] {
-             M m = msg("register");
-             m["login"] = "kim_01";
-             m["pw"] = "abcdef";
-             m["nick"] = "다른이";
-             m["age14"] = true;
-             return m;
-         },
+         req("register", {{"login", "kim_01"}, {"pw", "abcdef"}, {"nick", "다른이"}, {"age14", true}}),
          "error", "login_taken"},
         {"taken nickname",
-         [] {
-             M m = msg("register");
-             m["login"] = "lee_02";
-             m["pw"] = "abcdef";
-             m["nick"] = "큐대장";
-             m["age14"] = true;
-             return m;
-         },
+         req("register", {{"login", "lee_02"}, {"pw", "abcdef"}, {"nick", "큐대장"}, {"age14", true}}),
          "error", "nick_taken"},
-        {"no age",
-         [] {
-             M m = msg("register");
-             m["login"] = "lee_03";
-             m["pw"] = "abcdef";
-             m["nick"] = "이름이";
-             return m;
-         },
-         "error", "age"},
+        {"no age", req("register", {{"login", "lee_03"}, {"pw", "abcdef"}, {"nick", "이름이"}}), "error",
+         "age"},
         {"bad sign-up code",
-         [] {
-             M m = msg("register");
-             m["login"] = "lee_04";
-             m["pw"] = "abcdef";
-             m["nick"] = "이름사";
-             m["age14"] = true;
-             m["code"] = "guess";
-             return m;
-         },
+         req("register",
+             {{"login", "lee_04"}, {"pw", "abcdef"}, {"nick", "이름사"}, {"age14", true}, {"code", "guess"}}),
          "error", "bad_code"},
         {"AI name as nickname",
-         [] {
-             M m = msg("register");
-             m["login"] = "lee_05";
-             m["pw"] = "abcdef";
-             m["nick"] = "ZU";
-             m["age14"] = true;
-             return m;
-         },
-         "error", "bad_nick"},
+         req("register", {{"login", "lee_05"}, {"pw", "abcdef"}, {"nick", "ZU"}, {"age14", true}}), "error",
+         "bad_nick"},
     };
     for (const Case& c : cases) {
         RawClient cl(ts.port());
-        cl.send(c.request());
+        cl.send(c.request);
         const auto got = cl.wait(c.type, 3.0);
         ASSERT_TRUE(got.has_value()) << c.name;
         if (*c.code) {
             EXPECT_EQ(Json::str(*got, "code"), c.code) << c.name;
             EXPECT_EQ(Json::str(*got, "for"),
-                      Json::str(NetProtocol::decode(NetProtocol::encode(c.request())), "t"))
+                      Json::str(NetProtocol::decode(NetProtocol::encode(c.request)), "t"))
                 << c.name;
             EXPECT_FALSE(Json::str(*got, "msg").empty()) << c.name;
         }
