@@ -354,6 +354,8 @@ public:
     void _snap_later(const std::string& name, double delay = 1.5);
     void _login_snap();
     void _end_flow();
+    // The end picture, once the result window shows, then back to the room.
+    void _end_picture();
     void _snap_and_quit();
     // The match id of the shown match's snapshot (-1 when none) and how many shot results its driver
     // has counted.

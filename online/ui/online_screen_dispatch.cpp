@@ -66,10 +66,14 @@ void OnlineScreen::_on_disconnected() {
         if (!game) _set_status(RETRY_TEXT, true);
         return;
     }
-    // A connection that does not come back by itself (a guest's, or one the server closed) leaves
-    // nothing to wait for on any page or in a match: the login page, which keeps the text of the event
-    // that led there when it shows already.
-    if (!had_opened || (!game && page == "login")) return;
+    // A connection that does not come back by itself (a guest's, or one the server closed): the entry
+    // pages stay with what was typed (the login page keeps the text of the event that led there); any
+    // other page and a match, where nothing can go on without the server, give way to the login page.
+    if (!had_opened) return;
+    if (!game && (page == "login" || page == "register")) {
+        if (page == "register") _set_status(LOST_TEXT, true);
+        return;
+    }
     if (game) {
         _leave_game();
         _fit();

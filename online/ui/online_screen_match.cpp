@@ -293,18 +293,25 @@ void OnlineScreen::_login_snap() {
 }
 
 void OnlineScreen::_end_flow() {
-    _after(3.0, [this] {
-        _snap("online_end");
-        // The picture is read once this frame has been drawn: leave in a later frame.
-        _after(0.1, [this] {
-            if (driver) driver->leave();
-            _after(1.5, [this] {
-                _snap("online_back_room");
-                if (args.has("online-bot"))
-                    _after(0.1, [this] {
-                        if (tree()) tree()->quit(0);
-                    });
-            });
+    _after(3.0, [this] { _end_picture(); });
+}
+
+void OnlineScreen::_end_picture() {
+    // The result window opens once the last shot has been shown, which can take longer than the wait.
+    if (driver && !driver->result_shown()) {
+        _after(0.1, [this] { _end_picture(); });
+        return;
+    }
+    _snap("online_end");
+    // The picture is read once this frame has been drawn: leave in a later frame.
+    _after(0.1, [this] {
+        if (driver) driver->leave();
+        _after(1.5, [this] {
+            _snap("online_back_room");
+            if (args.has("online-bot"))
+                _after(0.1, [this] {
+                    if (tree()) tree()->quit(0);
+                });
         });
     });
 }
