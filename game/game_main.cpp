@@ -595,6 +595,8 @@ void GameMain::_fit_table() {
         if (online->chat->menu_open) blocks.push_back(online->chat->menu_rect);
     }
     view->mag_block_rects = blocks;
+    // No place on the table is clear of the online result window: no magnifier (nor aim) under it.
+    if (online && online->result_shown()) view->set_aim(false);
     if (ball_by_id(cue_id())) {
         Vec2 d = disp_dir();
         view->set_cue_view(cue_view_on(), Vec2f{static_cast<float>(d.x), static_cast<float>(-d.y)}, state == AIM);

@@ -46,4 +46,6 @@ public:
     virtual bool locks_input() const = 0;
     virtual void resign() = 0;
     virtual void leave() = 0;
+    // The match's result window covers the table (the screen then shows no magnifier).
+    virtual bool result_shown() const { return false; }
 };

@@ -119,13 +119,20 @@ bool MatchChat::send_text(const std::string& t) {
     for (char& ch : s)
         if (ch == '\n' || ch == '\r') ch = ' ';
     s = NetProtocol::cut(s, MAX_LEN);
-    if (_field) {
-        _field->set_text("");
-        _field->release_focus();
-    }
+    if (_field) _field->release_focus();
     queue_redraw();
-    if (s.empty() || !client || guest) return false;
-    return client->send(NetMessages::match_chat(s));
+    if (!s.empty() && client && !guest) {
+        if (client->send(NetMessages::match_chat(s))) {
+            if (_field) _field->set_text("");
+            return true;
+        }
+        // Not sent: the text stays in the field for another try, and a line says so.
+        add_line("", client->is_open() ? "채팅을 보내지 못했어요" : "서버와 연결이 끊겨 보내지 못했어요",
+                 false, true);
+        return false;
+    }
+    if (_field) _field->set_text("");
+    return false;
 }
 
 float MatchChat::line_alpha(int i) const {

@@ -60,7 +60,8 @@ public:
     void draw(Canvas& c) override;
 
     void add_line(const std::string& who, const std::string& text, bool me = false, bool sys = false);
-    // Sends a chat text; true when a message went out.
+    // Sends a chat text; true when a message went out. The field is emptied unless the text could not
+    // be sent, which a system line then says.
     bool send_text(const std::string& t);
     float line_alpha(int i) const;
     // Handles a press at p (canvas coordinates of the game screen).

@@ -80,8 +80,10 @@ void OnlineMatchDriver::attach(GameMain* g) {
     const Json::Value& settings = Json::get(snap, "settings");
     game->set_assist(AssistOptions::from_room(settings.is_object() ? settings : Json::Value::object()));
     shot_time = s.settings.shot_time;
-    // The clock shows the whole turn from the start (a snapshot's own time left replaces it below).
+    // The server started the first turn's clock just before it sent the snapshot (whose own time left
+    // replaces this below).
     turn_left = shot_time;
+    _turn_start = _clock_now;
     game->time_limit_on = false;
     if (game->hud) game->hud->time_total = shot_time;
     // 3-4. The driver is the screen's child already (the screen adds it before calling attach); the
@@ -114,10 +116,10 @@ void OnlineMatchDriver::_apply_snapshot(const Json::Value& j, const NetMessages:
     break_pending = s.break_pending;
     // 2. A clock length of its own, only beside settings.
     if (s.has_settings && s.shot_time >= 0) shot_time = s.shot_time;
-    // 3. A clock that goes on from where the server has it.
+    // 3. A clock that goes on from where the server has it now.
     if (s.time_left >= 0.0) {
         turn_left = shot_time > 0 ? std::min(s.time_left, static_cast<double>(shot_time)) : 0.0;
-        _clock_key = std::to_string(s.seq) + "/" + std::to_string(s.state.current);
+        _turn_start = _clock_now + turn_left - shot_time;
     }
     if (!game) return;
     // 4. The match's cloth (the local simulator only serves previews and owner lines).
@@ -173,7 +175,9 @@ std::string OnlineMatchDriver::opponent_name() const {
 }
 
 std::string OnlineMatchDriver::lock_reason() const {
-    if (!client || !client->is_open()) return "서버와 연결이 끊겼어요 — 다시 붙는 중…";
+    if (!client || !client->is_open())
+        return client && client->auto_reconnect ? "서버와 연결이 끊겼어요 — 다시 붙는 중…"
+                                                : "서버와 연결이 끊겼어요";
     if (ended || (game && game->match_state.over)) return "경기가 끝났어요";
     if (_awaiting) return "서버 결과 기다리는 중…";
     if (!_queue.empty() || firing) return "샷을 보여 주는 중…";
@@ -324,15 +328,23 @@ void OnlineMatchDriver::_apply_timeout(const NetMessages::TurnTimeout& t) {
 void OnlineMatchDriver::resign() {
     if (ended) return;
     if (_resign_t > 0.0) {
-        if (client) client->send(NetMessages::resign());
         _resign_t = 0.0;
         notice.clear();
         notice_t = 0.0;
+        if (client && client->send(NetMessages::resign())) return;
+        // Not sent (the connection is down): the exit confirmation that asked for it still leaves, for
+        // the lobby, which says that the resignation did not go out; a member's grace period then runs
+        // out on the server.
+        resign_unsent = true;
+        show_notice("서버와 연결이 끊겨 기권을 보내지 못했어요", 3.0);
+        leave_to_lobby();
         return;
     }
     _resign_t = RESIGN_CONFIRM_SEC;
     show_notice("한 번 더 누르면 기권해요", RESIGN_CONFIRM_SEC);
 }
+
+bool OnlineMatchDriver::result_shown() const { return ended && game && game->state == GameMain::OVER; }
 
 void OnlineMatchDriver::leave() { leave_requested.emit(); }
 
@@ -382,6 +394,9 @@ void OnlineMatchDriver::_on_shot_result(const Json::Value& m) {
     seq = r.seq + 1;
     results_seen += 1;
     if (r.shot_time >= 0) shot_time = r.shot_time;
+    // The server starts the next turn's clock once the shot has had its playing time and the margin
+    // after it, counted from now, however long this screen still takes to show it and what is queued.
+    _turn_start = _clock_now + std::max(0.0, r.result.duration) + TURN_MARGIN_SEC;
     if (r.by == me && _awaiting) {
         _awaiting = false;
         _take_as_waiting(r);
@@ -439,6 +454,12 @@ void OnlineMatchDriver::_on_match_end(const Json::Value& m) {
     notice_t = 0.0;
     _resign_t = 0.0;
     if (!e.over) game->match_state.over = true;
+    // The other player left or resigned while the own shot was on its way: no result will come, so
+    // the cue leaves the ball and the end follows from aiming, as after a played shot.
+    if (_awaiting) {
+        _awaiting = false;
+        _back_to_aim();
+    }
 }
 
 void OnlineMatchDriver::_on_error(const Json::Value& m) {
@@ -462,6 +483,7 @@ void OnlineMatchDriver::_on_turn_timeout(const Json::Value& m) {
     if (t.match != _id) return;
     seq = t.seq + 1;
     _awaiting = false;
+    _turn_start = _clock_now + TIMEOUT_GAP_SEC;
     Queued q;
     q.timeout = true;
     q.turn = t;
@@ -474,6 +496,7 @@ void OnlineMatchDriver::_on_turn_timeout(const Json::Value& m) {
 void OnlineMatchDriver::process(double dt) {
     if (!game) return;
     // 1. Countdowns.
+    _clock_now += dt;
     notice_t = std::max(0.0, notice_t - dt);
     _resign_t = std::max(0.0, _resign_t - dt);
     // 2. The lock line.
@@ -490,7 +513,7 @@ void OnlineMatchDriver::process(double dt) {
         game->enter_over();
     }
     // 4. The shot clock.
-    _shot_clock(dt);
+    _shot_clock();
     // 5. After the end the result window speaks, not the HUD's message line.
     if (ended && game->state == GameMain::OVER && game->hud) {
         Hud* h = game->hud;
@@ -519,21 +542,17 @@ void OnlineMatchDriver::_lock_log() {
     std::fflush(stdout);
 }
 
-void OnlineMatchDriver::_shot_clock(double dt) {
+void OnlineMatchDriver::_shot_clock() {
     if (shot_time <= 0 || ended) {
         game->time_left = 0.0;
         if (game->hud) game->hud->time_total = 0.0;
         return;
     }
     if (game->hud) game->hud->time_total = shot_time;
-    if (game->state == GameMain::AIM && _queue.empty() && !firing) {
-        const std::string key = std::to_string(seq) + "/" + std::to_string(game->match_state.current);
-        if (key != _clock_key) {
-            _clock_key = key;
-            turn_left = shot_time;
-        }
-        turn_left = std::max(0.0, turn_left - dt);
-    }
+    // The server's clock: full until the turn's start, then running down, whatever the screen still
+    // shows; it stands while the server takes the own shot.
+    if (!_awaiting)
+        turn_left = std::clamp(_turn_start + shot_time - _clock_now, 0.0, static_cast<double>(shot_time));
     game->time_left = turn_left;
 }
 

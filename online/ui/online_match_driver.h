@@ -30,6 +30,10 @@ public:
     static constexpr int64_t PRESS_GAP_MS = 400;
     static constexpr double RESIGN_CONFIRM_SEC = 3.0;
     static constexpr double BOT_WAIT_SEC = 1.0;
+    // The server's waits before it starts the next turn's clock: after a shot's playing time, and
+    // after a turn time-out.
+    static constexpr double TURN_MARGIN_SEC = 2.5;
+    static constexpr double TIMEOUT_GAP_SEC = 0.5;
 
     // What the result window shows at the end.
     struct ResultInfo {
@@ -57,6 +61,8 @@ public:
     std::string over_text() const override;
     void resign() override;
     void leave() override;
+    // Once the match has ended and everything received has been shown (the screen is in OVER).
+    bool result_shown() const override;
 
     void process(double dt) override;
 
@@ -91,6 +97,7 @@ public:
     std::string notice;
     double notice_t = 0.0;
     bool to_lobby = false;
+    bool resign_unsent = false;  // the resignation on the way out could not be sent
     int shot_time = 0;
     double turn_left = 0.0;
     int results_seen = 0;
@@ -121,7 +128,7 @@ private:
     void _apply_timeout(const NetMessages::TurnTimeout& t);
     void _back_to_aim();
     void _lock_log();
-    void _shot_clock(double dt);
+    void _shot_clock();
     void _bot_step(double dt);
     void _bot_shot();
     int _winner() const;
@@ -138,6 +145,7 @@ private:
     MatchChat* _chat = nullptr;
     double _resign_t = 0.0;
     double _bot_t = 0.0;
-    std::string _clock_key;
+    double _clock_now = 0.0;   // seconds of frame time since attach
+    double _turn_start = 0.0;  // when the current turn's clock starts (or started) running
     std::string _last_lock_line;
 };

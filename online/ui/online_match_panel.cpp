@@ -51,7 +51,8 @@ void OnlineMatchPanel::process(double) {
 
 void OnlineMatchPanel::_layout() {
     _rects.clear();
-    if (!drv->ended) return;
+    // Only after the queued shots have played out: the window shows the final score.
+    if (!drv->result_shown()) return;
     const Hud* hud = drv->game->hud;
     const Vec2f cv = size();
     Rect2f area{0, 0, cv.x, cv.y};
@@ -100,7 +101,7 @@ std::string OnlineMatchPanel::status_text() const {
     if (!drv || !drv->game) return "";
     const Hud* hud = drv->game->hud;
     if (hud && (hud->band_t > 0.0 || !hud->busy_text.empty())) return "";
-    if (!drv->client || !drv->client->is_open()) return "서버와 연결이 끊겼어요 — 다시 붙는 중…";
+    if (!drv->client || !drv->client->is_open()) return drv->lock_reason();
     if (drv->ended) return "";
     if (drv->notice_t > 0.0) return "";
     if (drv->opp_away) return "상대 접속이 끊겼어요 — 잠시 기다려요";

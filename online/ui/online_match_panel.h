@@ -1,8 +1,9 @@
 #pragma once
 // The online match's own layer on the game screen: a status band that says why input is locked, the
-// driver's notices passed on to the HUD's message band, and, once the match has ended, the result
-// window with its two ways back ("로비로", "방으로"). It covers the game screen but takes pointer input
-// only inside the result window; everywhere else the pointer reaches the game screen.
+// driver's notices passed on to the HUD's message band, and, once the match has ended and its last shot
+// has been shown, the result window with its two ways back ("로비로", "방으로"). It covers the game
+// screen but takes pointer input only inside the result window; everywhere else the pointer reaches the
+// game screen.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -31,7 +32,7 @@ public:
     std::string status_text() const;
     // Where the status band is drawn.
     Rect2f status_rect() const;
-    // "win", "lobby" and "room" while the match has ended; empty before.
+    // "win", "lobby" and "room" while the result window shows; empty before.
     const std::map<std::string, Rect2f>& rects() const { return _rects; }
     const std::string& last_pushed() const { return _pushed; }
 

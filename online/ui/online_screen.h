@@ -68,9 +68,14 @@ public:
     static constexpr std::array<const char*, 3> NICK_TIPS{"큐대장인", "쓰리쿠션왕", "하이런"};
     // The status line when the login could not be stored.
     static constexpr const char* SAVE_FAILED = "로그인 정보를 저장하지 못했어요 (저장 공간을 확인해 주세요)";
-    // The status line when an unblock could not be written.
-    // The status line when a connection that does not come back by itself was lost outside a match.
+    // The status line when a connection that does not come back by itself was lost: a guest's, or one
+    // the server closed (the login page then follows).
     static constexpr const char* LOST_TEXT = "서버와 연결이 끊겼어요";
+    // The status line while a member's lost connection is being opened again.
+    static constexpr const char* RETRY_TEXT = "서버와 연결이 끊겼어요 — 다시 붙는 중…";
+    // The lobby's status line after the exit from a match whose resignation could not go out.
+    static constexpr const char* RESIGN_UNSENT = "서버와 연결이 끊겨 기권을 보내지 못했어요 — 다시 붙는 중…";
+    // The status line when an unblock could not be written.
     static constexpr const char* UNBLOCK_FAILED = "차단 목록을 저장하지 못했어요 (저장 공간을 확인해 주세요)";
 
     // Drawn widgets of the pages (online_widgets.h): the top bar's icon, the three aim-assist glyphs and
@@ -170,6 +175,8 @@ public:
     void _clear();
     void _rebuild();
     void _on_back();
+    // The room page's way back: "room_leave", or the lobby at once while the connection is down.
+    void _leave_room();
     void _on_right();
     void _back_from_stats();
     void _fit();
@@ -347,6 +354,8 @@ public:
     void _snap_later(const std::string& name, double delay = 1.5);
     void _login_snap();
     void _end_flow();
+    // The end picture, once the result window shows, then back to the room.
+    void _end_picture();
     void _snap_and_quit();
     // The match id of the shown match's snapshot (-1 when none) and how many shot results its driver
     // has counted.

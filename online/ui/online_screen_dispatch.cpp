@@ -61,14 +61,26 @@ void OnlineScreen::_on_disconnected() {
         _set_status("서버에 붙지 못했어요. 주소를 확인해 주세요", true);
         return;
     }
-    if (game) return;  // the match driver and its panel show the loss
     if (client->auto_reconnect) {
-        _set_status("서버와 연결이 끊겼어요 — 다시 붙는 중…", true);
-    } else if (had_opened && page != "login") {
-        // A connection that does not come back by itself (a guest's, or one the server closed): the
-        // login page keeps the text of the event that led there.
-        _set_status(LOST_TEXT, true);
+        // A member's connection comes back by itself; in a match the driver and its panel show the loss.
+        if (!game) _set_status(RETRY_TEXT, true);
+        return;
     }
+    // A connection that does not come back by itself (a guest's, or one the server closed): the entry
+    // pages stay with what was typed (the login page keeps the text of the event that led there); any
+    // other page and a match, where nothing can go on without the server, give way to the login page.
+    if (!had_opened) return;
+    if (!game && (page == "login" || page == "register")) {
+        if (page == "register") _set_status(LOST_TEXT, true);
+        return;
+    }
+    if (game) {
+        _leave_game();
+        _fit();
+    }
+    room = Value::object();
+    _show_login();
+    _set_status(LOST_TEXT, true);
 }
 
 void OnlineScreen::_on_message(const Value& m) {

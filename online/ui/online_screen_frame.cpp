@@ -453,7 +453,7 @@ void OnlineScreen::_rebuild() {
 void OnlineScreen::_on_back() {
     if (page == "login" || page == "lobby") _back_to_solo();
     else if (page == "register") _show_login();
-    else if (page == "room") client->send(NetMessages::room_leave());
+    else if (page == "room") _leave_room();
     else if (page == "create" || page == "room_pw") _show_lobby();
     else if (page == "stats") _back_from_stats();
     else if (page == "delete") _show_stats();
@@ -461,6 +461,14 @@ void OnlineScreen::_on_back() {
         if (_nick_first) _logout();
         else _show_stats();
     }
+}
+
+void OnlineScreen::_leave_room() {
+    if (client->send(NetMessages::room_leave()) || client->is_open()) return;  // the server's "lobby" follows
+    // With the connection down the server has taken the player out of the room already: the lobby at
+    // once, while the retries go on.
+    _show_lobby();
+    _set_status(client->auto_reconnect ? RETRY_TEXT : LOST_TEXT, true);
 }
 
 void OnlineScreen::_on_right() {

@@ -114,8 +114,9 @@ void OnlineScreen::_leave_game() {
 }
 
 void OnlineScreen::_leave_game_to_room() {
-    // 1. Where the player asked to go.
+    // 1. Where the player asked to go, and whether a resignation on the way out could not be sent.
     const bool to_lobby = driver && driver->to_lobby;
+    const bool unsent = driver && driver->resign_unsent;
     log_line(std::string("경기에서 나가기 · ") + (to_lobby ? "로비로" : "방으로"));
     // 2. The match goes; the window is fitted again for the pages.
     _leave_game();
@@ -133,6 +134,8 @@ void OnlineScreen::_leave_game_to_room() {
         if (client) client->send(NetMessages::lobby());
         _show_lobby();
     }
+    // 6. Left while the connection is down: the page says so (the retries go on).
+    if (client && !client->is_open()) _set_status(unsent ? RESIGN_UNSENT : RETRY_TEXT, true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -290,18 +293,25 @@ void OnlineScreen::_login_snap() {
 }
 
 void OnlineScreen::_end_flow() {
-    _after(3.0, [this] {
-        _snap("online_end");
-        // The picture is read once this frame has been drawn: leave in a later frame.
-        _after(0.1, [this] {
-            if (driver) driver->leave();
-            _after(1.5, [this] {
-                _snap("online_back_room");
-                if (args.has("online-bot"))
-                    _after(0.1, [this] {
-                        if (tree()) tree()->quit(0);
-                    });
-            });
+    _after(3.0, [this] { _end_picture(); });
+}
+
+void OnlineScreen::_end_picture() {
+    // The result window opens once the last shot has been shown, which can take longer than the wait.
+    if (driver && !driver->result_shown()) {
+        _after(0.1, [this] { _end_picture(); });
+        return;
+    }
+    _snap("online_end");
+    // The picture is read once this frame has been drawn: leave in a later frame.
+    _after(0.1, [this] {
+        if (driver) driver->leave();
+        _after(1.5, [this] {
+            _snap("online_back_room");
+            if (args.has("online-bot"))
+                _after(0.1, [this] {
+                    if (tree()) tree()->quit(0);
+                });
         });
     });
 }

@@ -153,7 +153,7 @@ TEST_F(MatchChatScene, APressOnALineNeverReachesTheTableAndAFadedLineLetsItThrou
     EXPECT_NE(game->input.aim_deg, aim);
 }
 
-TEST_F(MatchChatScene, SendingStripsJoinsLinesCutsToEightyAndEmptiesTheField) {
+TEST_F(MatchChatScene, SendingStripsJoinsLinesCutsToEightyAndEmptiesTheFieldUnlessNotSent) {
     open();
     struct Case {
         std::string typed;
@@ -194,6 +194,19 @@ TEST_F(MatchChatScene, SendingStripsJoinsLinesCutsToEightyAndEmptiesTheField) {
     EXPECT_EQ(game->hud->band_kind, "warn");
     say(V{{"t", "error"}, {"for", "chat"}});
     EXPECT_EQ(game->hud->band_text, "채팅을 보내지 못했어요");
+    // With the connection down the typed text stays in the field, and a line says it was not sent.
+    server->drop();
+    ASSERT_TRUE(run_until([&] { return !client->is_open(); }, 600));
+    mc->field()->set_text("  끊긴 뒤에 ");
+    frame();
+    press_at(mc->send_rect().center());
+    EXPECT_EQ(mc->field()->text(), "  끊긴 뒤에 ");
+    ASSERT_EQ(mc->lines().size(), 1u);
+    EXPECT_TRUE(mc->lines().back().sys);
+    EXPECT_EQ(mc->lines().back().text, "서버와 연결이 끊겨 보내지 못했어요");
+    EXPECT_FALSE(mc->send_text(mc->field()->text()));
+    EXPECT_EQ(mc->field()->text(), "  끊긴 뒤에 ");
+    EXPECT_EQ(server->received("chat").size(), sent + 1);
 }
 
 TEST_F(MatchChatScene, BlockingRemovesTheSendersLinesAndDropsTheirLaterOnesButNeverOwnLines) {

@@ -1,6 +1,7 @@
 // The online match driver on the real game screen, with the server's side said by the test over
 // loopback: the snapshot, the own shot held until its result, refused shots, the queue of replays and
-// time-outs, the shot clock, resigning, the end and the automatic player.
+// time-outs, the shot clock on the server's time, resigning (with the connection down too), the end
+// after the last shot and the automatic player.
 #include <gmock/gmock.h>
 
 #include "online/ui/online_match_panel.h"
@@ -56,24 +57,37 @@ TEST_F(MatchScene, AttachTakesTheRoomsSettingsTheBreakOnTheOwnSideAndMarksTheOwn
 }
 
 TEST_F(MatchScene, OpponentsTurnAndALostConnectionLockTheInputWithTheirTexts) {
-    start(snapshot(3, 1, 0, names_state(), rack()));
-    EXPECT_EQ(drv->lock_reason(), "앨리스 님 차례예요 — 기다려 주세요");
-    EXPECT_TRUE(game->input_locked());
-    EXPECT_FALSE(game->hud->break_open);
-    // The server's layout stays: it is not the player's break.
-    EXPECT_DOUBLE_EQ(game->ball_by_id(0)->pos.y, rack()[0].pos.y);
-    testing::internal::CaptureStdout();
-    server->drop();
-    ASSERT_TRUE(run_until([&] { return !client->is_open(); }, 600));
-    frame();
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(drv->lock_reason(), "서버와 연결이 끊겼어요 — 다시 붙는 중…");
-    EXPECT_THAT(out, HasSubstr("[온라인] 잠금 걸림(서버와 연결이 끊겼어요 — 다시 붙는 중…) · 차례=상대 결과기다림=false "
-                               "남은상대샷=0 연결=false 끝=false 상태=1"));
-    // The status band waits for the HUD band (the opening turn line) to end.
-    frame(100);
-    EXPECT_EQ(game->hud->band_t, 0.0);
-    EXPECT_EQ(drv->panel()->status_text(), "서버와 연결이 끊겼어요 — 다시 붙는 중…");
+    struct Case {
+        bool reconnects;  // a member's connection opens again by itself, a guest's never
+        std::string lock;
+    };
+    for (const Case& c :
+         {Case{true, "서버와 연결이 끊겼어요 — 다시 붙는 중…"}, Case{false, "서버와 연결이 끊겼어요"}}) {
+        SCOPED_TRACE(c.lock);
+        TearDown();
+        SetUp();
+        start(snapshot(3, 1, 0, names_state(), rack()));
+        EXPECT_EQ(drv->lock_reason(), "앨리스 님 차례예요 — 기다려 주세요");
+        EXPECT_TRUE(game->input_locked());
+        EXPECT_FALSE(game->hud->break_open);
+        // The server's layout stays: it is not the player's break.
+        EXPECT_DOUBLE_EQ(game->ball_by_id(0)->pos.y, rack()[0].pos.y);
+        client->auto_reconnect = c.reconnects;
+        testing::internal::CaptureStdout();
+        server->drop();
+        ASSERT_TRUE(run_until([&] { return !client->is_open(); }, 600));
+        frame();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(drv->lock_reason(), c.lock);
+        EXPECT_THAT(out, HasSubstr("[온라인] 잠금 걸림(" + c.lock +
+                                   ") · 차례=상대 결과기다림=false 남은상대샷=0 연결=false 끝=false 상태=1"));
+        // The status band waits for the HUD band (the opening turn line) to end; a retry comes only
+        // after 2 s.
+        frame(100);
+        EXPECT_FALSE(client->is_open());
+        EXPECT_EQ(game->hud->band_t, 0.0);
+        EXPECT_EQ(drv->panel()->status_text(), c.lock);
+    }
 }
 
 TEST_F(MatchScene, OwnShotIsSentWithItsSequenceAndBreakSideAndHeldUntilTheServersResult) {
@@ -205,17 +219,21 @@ TEST_F(MatchScene, AResultWithoutFramesEndsAtOnceOnTheServersLayout) {
     }
 }
 
-TEST_F(MatchScene, ShotClockRunsInAimStandsDuringReplaysAndGoesOnFromAResume) {
+TEST_F(MatchScene, ShotClockWaitsForEachShotsPlayingTimeAndGoesOnFromAResume) {
     start(snapshot(4, 1, 0, names_state(), rack(), settings(40)));
+    // The server started the clock as it sent the snapshot: it runs from the start.
+    const double at_start = drv->turn_left;
+    EXPECT_LT(at_start, 40.0);
+    EXPECT_GT(at_start, 39.5);
     frame(60);
-    EXPECT_NEAR(drv->turn_left, 40.0 - 62.0 / 60.0, 0.05);
+    EXPECT_NEAR(drv->turn_left, at_start - 1.0, 1e-9);
     EXPECT_DOUBLE_EQ(game->time_left, drv->turn_left);
-    // A result: the clock stands while it plays and starts full for the next turn.
+    // A result: the next turn's clock shows full for the shot's playing time and the server's margin.
     const Refereed a = referee(4, 0, 0, shot_input(5.0, 0.3), rack(), names_state(), true);
     say(a.msg, [&] { return game->state == GameMain::ROLL; });
-    const double during = drv->turn_left;
+    EXPECT_DOUBLE_EQ(drv->turn_left, 40.0);
     frame(20);
-    EXPECT_DOUBLE_EQ(drv->turn_left, during);
+    EXPECT_DOUBLE_EQ(drv->turn_left, 40.0);
     ASSERT_TRUE(run_until([&] { return game->state == GameMain::AIM; }, 3000));
     frame();
     EXPECT_GT(drv->turn_left, 39.9);
@@ -236,6 +254,32 @@ TEST_F(MatchScene, ShotClockRunsInAimStandsDuringReplaysAndGoesOnFromAResume) {
     frame();
     EXPECT_DOUBLE_EQ(game->hud->time_total, 0.0);
     EXPECT_DOUBLE_EQ(game->time_left, 0.0);
+}
+
+TEST_F(MatchScene, ATurnGivenWhileShotsAreStillShownRunsOnTheServersClock) {
+    // An opponent who shoots as soon as the server lets them: both results arrive at once and the
+    // second gives the player the turn; the screen shows them one after the other at normal speed,
+    // for longer than the server waits before it starts the player's clock.
+    start(snapshot(25, 1, 0, names_state(), rack(), settings(30)), {}, {"--practice=0"});
+    const Refereed a = referee(25, 0, 0, shot_input(-3.0, 0.5), rack(), names_state(), true);
+    MatchState st_a = a.after_state;
+    st_a.current = 0;
+    const Refereed b = referee(25, 1, 0, shot_input(150.0, 0.35), a.after, st_a, false);
+    const V msg_b = keep_turn(b.msg, 1);
+    const double dur_b = Json::num(Json::get(msg_b, "result"), "duration", 0.0);
+    server->say(keep_turn(a.msg, 0));
+    server->say(msg_b);
+    ASSERT_TRUE(run_until([&] { return drv->results_seen == 2; }, 600));
+    int frames = 0;
+    while (!(game->state == GameMain::AIM && drv->queued() == 0 && !drv->result_waiting()) && frames < 3000) {
+        frame();
+        ++frames;
+    }
+    ASSERT_EQ(drv->lock_reason(), "");
+    const double late = frames / 60.0 - dur_b - OnlineMatchDriver::TURN_MARGIN_SEC;
+    ASSERT_GT(late, 1.0) << "the screen showed the shots within the server's wait";
+    EXPECT_NEAR(drv->turn_left, 30.0 - late, 0.05);
+    EXPECT_DOUBLE_EQ(game->time_left, drv->turn_left);
 }
 
 TEST_F(MatchScene, ResignArmsThenSendsWithinThreeSecondsAndTheExitResignsAtOnce) {
@@ -259,6 +303,21 @@ TEST_F(MatchScene, ResignArmsThenSendsWithinThreeSecondsAndTheExitResignsAtOnce)
     ASSERT_TRUE(wait_sent("resign", 2));
     EXPECT_EQ(drv->notice, "");
     EXPECT_EQ(server->received("resign").size(), 2u);
+    // With the connection down the resignation cannot go out: the exit still leaves, for the lobby,
+    // and the resignation is marked as not sent.
+    int leaves = 0;
+    drv->leave_requested.connect([&] { ++leaves; });
+    server->drop();
+    ASSERT_TRUE(run_until([&] { return !client->is_open(); }, 600));
+    EXPECT_FALSE(drv->resign_unsent);
+    game->request_exit();
+    ASSERT_TRUE(game->hud->exit_confirm);
+    frame();
+    game->_on_button("exit:yes");
+    EXPECT_EQ(leaves, 1);
+    EXPECT_TRUE(drv->to_lobby);
+    EXPECT_TRUE(drv->resign_unsent);
+    EXPECT_EQ(drv->notice, "서버와 연결이 끊겨 기권을 보내지 못했어요");
 }
 
 TEST_F(MatchScene, MatchEndWaitsForTheQueueThenOverTextAndResultInfo) {
@@ -270,9 +329,9 @@ TEST_F(MatchScene, MatchEndWaitsForTheQueueThenOverTextAndResultInfo) {
         std::string reason;
     };
     const std::vector<Case> cases = {
-        {V{{"winner", 1}}, true, "이겼어요!  2 : 0", 1, ""},
-        {V{{"winner", 0}, {"reason", "기권"}}, false, "졌어요 (기권)  2 : 0", 0, "기권"},
-        {V{{"winner", -1}, {"reason", "경기 끝"}}, true, "비겼어요  2 : 0", -1, ""},
+        {V{{"winner", 1}}, true, "이겼어요!  2 : 1", 1, ""},
+        {V{{"winner", 0}, {"reason", "기권"}}, false, "졌어요 (기권)  2 : 1", 0, "기권"},
+        {V{{"winner", -1}, {"reason", "경기 끝"}}, true, "비겼어요  2 : 1", -1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.over_text);
@@ -282,7 +341,8 @@ TEST_F(MatchScene, MatchEndWaitsForTheQueueThenOverTextAndResultInfo) {
         st.scores = {0, 2};
         st.current = 0;
         start(snapshot(8, 1, 3, st, rack()));
-        const Refereed a = referee(8, 3, 0, shot_input(20.0, 0.3), rack(), st, false);
+        Refereed a = referee(8, 3, 0, shot_input(20.0, 0.3), rack(), st, false);
+        a.msg["state"]["scores"] = V::array({1, 2});  // the last shot's point
         V end = c.extra;
         end["t"] = "match_end";
         end["match"] = 8;
@@ -294,7 +354,10 @@ TEST_F(MatchScene, MatchEndWaitsForTheQueueThenOverTextAndResultInfo) {
         EXPECT_NE(game->state, GameMain::OVER);
         EXPECT_EQ(game->match_state.over, !c.state_over);
         EXPECT_EQ(drv->lock_reason(), "경기가 끝났어요");
-        ASSERT_TRUE(run_until([&] { return game->state == GameMain::OVER; }, 3000));
+        // The result window waits for the end of the replay and then shows the final score.
+        ASSERT_TRUE(run_until([&] { return !drv->panel()->rects().empty(); }, 3000));
+        EXPECT_EQ(game->state, GameMain::OVER);
+        EXPECT_EQ(drv->result_info().opp, 1);
         frame();
         EXPECT_EQ(drv->over_text(), c.over_text);
         EXPECT_EQ(game->hud->message, "");  // the result window speaks instead
@@ -302,10 +365,30 @@ TEST_F(MatchScene, MatchEndWaitsForTheQueueThenOverTextAndResultInfo) {
         const auto info = drv->result_info();
         EXPECT_EQ(info.won, c.won);
         EXPECT_EQ(info.me, 2);
-        EXPECT_EQ(info.opp, 0);
+        EXPECT_EQ(info.opp, 1);
         EXPECT_EQ(info.reason, c.reason);
         EXPECT_FALSE(drv->panel()->rects().empty());
     }
+}
+
+TEST_F(MatchScene, MatchEndWhileTheOwnShotIsAwaitedReleasesTheCueAndEnds) {
+    start(snapshot(24, 0, 2, names_state(), rack()));
+    game->input.set_power(0.3);
+    click_fire();
+    ASSERT_TRUE(wait_sent("shot"));
+    frame(30);
+    ASSERT_EQ(game->state, GameMain::STRIKE);
+    ASSERT_TRUE(drv->awaiting_result());
+    say(V{{"t", "match_end"},
+          {"match", 24},
+          {"winner", 0},
+          {"reason", "상대가 나갔어요"},
+          {"state", V{{"over", false}}}});
+    ASSERT_TRUE(run_until([&] { return game->state == GameMain::OVER; }, 300));
+    EXPECT_FALSE(drv->awaiting_result());
+    frame();
+    EXPECT_FALSE(drv->panel()->rects().empty());
+    EXPECT_EQ(drv->over_text(), "이겼어요! (상대가 나갔어요)  0 : 0");
 }
 
 TEST_F(MatchScene, MessagesOfAnotherMatchChangeNothing) {
@@ -429,11 +512,19 @@ TEST_F(MatchScene, ResultWindowButtonsLeaveOncePerPressGapAndOtherPressesReachTh
     start(snapshot(22, 0, 0, names_state(), rack()));
     int leaves = 0;
     drv->leave_requested.connect([&] { ++leaves; });
+    // Aimed at an object ball: the thickness magnifier shows.
+    const Vec2 cue = game->ball_by_id(game->cue_id())->pos,
+               obj = game->ball_by_id(game->object_ids()[0])->pos;
+    game->input.set_aim_deg(std::atan2(obj.y - cue.y, obj.x - cue.x) * 180.0 / 3.14159265358979323846);
+    game->_preview_dirty = true;
+    frame(10);
+    ASSERT_TRUE(game->view->mag_shows());
     say(V{{"t", "match_end"}, {"match", 22}, {"winner", -1}, {"state", V{{"over", true}}}},
         [&] { return game->state == GameMain::OVER; });
     frame();
     const auto& r = drv->panel()->rects();
     ASSERT_TRUE(r.count("win"));
+    EXPECT_FALSE(game->view->mag_shows()) << "nowhere on the table is clear of the result window";
     // A draw: no gold anywhere on the window.
     const DrawCommand* title = platform->recording().find_text("무승부");
     ASSERT_TRUE(title);

@@ -1,9 +1,14 @@
 // The online screen's handling of the server's messages: which page a message may replace, the kick
 // notice waiting for the lobby, errors by their target, every profile handed to the AI match records,
-// the disconnection texts outside and inside a match, and the block list against the game server.
+// the way out and the texts of a lost connection on every page and in a match, and the block list
+// against the game server.
+#include <gmock/gmock.h>
+
 #include "game/game_main.h"
 #include "game/offline/ai_records.h"
+#include "online/ui/online_match_driver.h"
 #include "online/ui/people_panel.h"
+#include "online/ui/tests/match_fixture.h"
 #include "online/ui/tests/online_screen_fixture.h"
 
 namespace {
@@ -290,45 +295,85 @@ TEST_F(Dispatch, PeopleAreKeptForEveryNewPanel) {
 
 class Connected : public OnlineScreenScene {};
 
-TEST_F(Connected, DisconnectionTextsOutsideAndInsideAMatch) {
+TEST_F(Connected, ALostConnectionLeavesEveryPageAWayOutWithItsText) {
+    const std::string retry = "서버와 연결이 끊겼어요 — 다시 붙는 중…";
+    const std::string lost = OnlineScreen::LOST_TEXT;
     struct Case {
         const char* what;
         bool as_guest;
-        bool in_match;
-        std::string want;  // status after the server went away
+        std::string where;   // "lobby", "room" or "match" when the server goes away
+        std::string page;    // the page then, "match" while the match stays shown
+        std::string status;  // its status line ("이전 글": nothing written)
+        // The way out tried next ("" none): the room page's back button, the match's exit confirmation.
+        std::string then_page, then_status;
     };
     const std::vector<Case> cases = {
-        {"a member reconnects by itself", false, false, "서버와 연결이 끊겼어요 — 다시 붙는 중…"},
-        {"a guest does not", true, false, OnlineScreen::LOST_TEXT},
-        {"inside a match the screen writes nothing", false, true, "이전 글"},
+        {"a member in the lobby waits for the retries", false, "lobby", "lobby", retry, "", ""},
+        {"a guest never reconnects: the login page", true, "lobby", "login", lost, "", ""},
+        {"a member's room page goes back to the lobby", false, "room", "room", retry, "lobby", retry},
+        {"a guest in a room goes to the login page", true, "room", "login", lost, "", ""},
+        {"a member's match is left for the lobby by the exit", false, "match", "match", "이전 글", "lobby",
+         "서버와 연결이 끊겨 기권을 보내지 못했어요 — 다시 붙는 중…"},
+        {"a guest's match goes to the login page", true, "match", "login", lost, "", ""},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         // Each case on a device of its own: a login stored by an earlier case would be resumed against
         // this case's server, which does not know it.
         fresh_user_data();
         start_server();
+        std::unique_ptr<Peer> host;
+        if (c.as_guest && c.where == "room") {
+            // A guest cannot open a room: a member's open room, which the scripted guest joins.
+            host = std::make_unique<Peer>();
+            ASSERT_FALSE(host->register_account(url(), "host01", "secret12", "방장").empty());
+            host->client.send(NetMessages::room_create_titled("같이 쳐요"));
+            ASSERT_TRUE(host->pump([&] { return host->count("room") > 0; }));
+        }
         if (!c.as_guest) make_account("moon01", "secret12", "문희");
         start(c.as_guest ? std::vector<std::string>{"--online-guest"} : std::vector<std::string>{});
         if (!c.as_guest) login_as("moon01", "secret12");
-        ASSERT_TRUE(run_until([&] { return scr->page == "lobby"; })) << c.what;
-        GameMain* g = nullptr;
-        if (c.in_match) {
-            // A match shown the way the hand-over shows one: a game screen as the screen's last child.
-            g = scr->add(GameMain::make_scene(Args::from({"--vs=solo"})));
-            scr->game = g;
+        ASSERT_TRUE(run_until([&] { return scr->page == (host ? "room" : "lobby"); }));
+        if (c.where == "room" && !c.as_guest) {
+            scr->client->send(NetMessages::room_create_titled("혼자 방"));
+            ASSERT_TRUE(run_until([&] { return scr->page == "room"; }));
+        }
+        if (c.where == "match") {
+            // A match shown by the hand-over, with its own driver.
+            scr->_start_game(match_test::snapshot(41, 0, 0, match_test::names_state(scr->my_nick, "밥"),
+                                                  match_test::rack()));
+            ASSERT_TRUE(run_until([&] { return scr->game && scr->game->state == GameMain::AIM; }, 600));
         }
         scr->_set_status("이전 글");
         server.reset();  // gone with every socket
-        ASSERT_TRUE(run_until([&] { return !scr->client->is_open(); }, 2000)) << c.what;
+        host.reset();
+        ASSERT_TRUE(run_until([&] { return !scr->client->is_open(); }, 2000));
         frame(5);
-        if (c.in_match) {
-            EXPECT_EQ(AppFonts::plain(scr->_status->text()), c.want) << c.what;
-        } else {
-            EXPECT_EQ(status(), c.want) << c.what;
-            EXPECT_TRUE(status_is_error()) << c.what;
-        }
-        EXPECT_EQ(scr->page, "lobby") << c.what << ": no page changes at a disconnect";
         EXPECT_FALSE(scr->busy);
+        if (c.page == "match") {
+            ASSERT_NE(scr->game, nullptr);
+            EXPECT_EQ(AppFonts::plain(scr->_status->text()), c.status) << "the frame under the match";
+            EXPECT_THAT(scr->driver->lock_reason(), ::testing::StartsWith("서버와 연결이 끊겼어요"));
+        } else {
+            EXPECT_EQ(scr->game, nullptr);
+            EXPECT_EQ(scr->page, c.page);
+            EXPECT_EQ(status(), c.status);
+            EXPECT_TRUE(status_is_error());
+        }
+        if (!c.then_page.empty()) {
+            if (c.where == "room") {
+                press("◀ 로비");
+            } else {
+                scr->game->request_exit();
+                frame();
+                scr->game->_on_button("exit:yes");
+                frame(3);
+                EXPECT_EQ(scr->game, nullptr) << "the exit leaves even with the resignation unsent";
+            }
+            EXPECT_EQ(scr->page, c.then_page);
+            EXPECT_EQ(status(), c.then_status);
+            EXPECT_TRUE(status_is_error());
+        }
         stop();
     }
 }

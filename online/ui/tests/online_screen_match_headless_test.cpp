@@ -1,12 +1,14 @@
 // The online screen's match hand-over and its scripted runs, with the real screen against the game
 // server on loopback: a match shown inside the screen and left to the room or the lobby, a new match
-// replacing the one shown, the automatic lobby and room flows, quitting after a number of results, and
-// scripted runs that cannot go on ending with exit status 1.
+// replacing the one shown, the automatic lobby and room flows, quitting after a number of results, the
+// end picture taken once the result window shows, and scripted runs that cannot go on ending with exit
+// status 1.
 #include <gmock/gmock.h>
 
 #include "game/game_main.h"
 #include "online/ui/online_match_driver.h"
 #include "online/ui/online_match_panel.h"
+#include "online/ui/tests/match_fixture.h"
 #include "online/ui/tests/online_screen_fixture.h"
 
 using online_test::Peer;
@@ -218,6 +220,32 @@ TEST_F(MatchHandOver, LeavingWithNoRoomRecordAsksTheServerForTheLobby) {
     drv()->leave();
     EXPECT_EQ(scr->page, "lobby");
     ASSERT_TRUE(run_until([&] { return heard_count("lobby") > lobbies; }));
+}
+
+TEST_F(MatchHandOver, APictureRunsEndPictureWaitsForTheResultWindowBehindALongLastShot) {
+    start({"--practice=0"}, false);
+    scr->_shots_dir = data_dir + "/shots";
+    scr->_start_game(snapshot_with_id(61, 1));
+    ASSERT_TRUE(run_until([&] { return scr->game && scr->game->state == GameMain::AIM; }, 600));
+    // The other player's last shot, still rolling 3 s after "match_end", which follows right behind it.
+    const MatchState st = MatchState::create(10, {"앨리스", "밥돌이"}, {0, 1});
+    match_test::Refereed last =
+        match_test::referee(61, 0, 0, match_test::shot_input(10.0, 0.9), match_test::rack(), st, true);
+    ASSERT_GT(Json::num(Json::get(last.msg, "result"), "duration", 0.0), 3.0);
+    last.msg["state"]["over"] = true;
+    scr->client->message.emit(last.msg);
+    scr->client->message.emit(
+        V{{"t", "match_end"}, {"match", 61}, {"winner", 0}, {"state", V{{"over", true}}}});
+    int frames = 0, shown_at = -1;
+    while (scr->game && frames < 3000) {
+        if (shown_at < 0 && scr->driver->result_shown()) shown_at = frames;
+        frame();
+        ++frames;
+    }
+    ASSERT_EQ(scr->game, nullptr) << "the end flow never left the match";
+    ASSERT_GE(shown_at, 0) << "the match was left before its result window showed";
+    EXPECT_GE(frames, 180) << "at least 3 s after the end";
+    EXPECT_GE(frames - shown_at, 6) << "the picture comes after the window, the way back after the picture";
 }
 
 TEST_F(MatchHandOver, AScriptedRunQuitsFourSecondsAfterTheResultThatFollowsTheNth) {
