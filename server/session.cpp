@@ -139,8 +139,8 @@ private:
             _in.consume(_in.size());
             _hub.post_message(_id, NetProtocol::decode(text));
         }
-        // Keep an idle connection small: a buffer grown by one large message is given back.
-        if (_in.capacity() > 16384) _in = beast::flat_buffer();
+        // An idle connection keeps no read buffer: the next message takes a new one.
+        _in.shrink_to_fit();
         _read();
     }
 
