@@ -75,7 +75,8 @@ const char* ServerCommand::usage() {
            "  --operator-code-env VAR  운영자 가입 코드를 담은 환경 변수 (기본 CAROM_OPERATOR_CODE)\n"
            "  --invite-code-env VAR    초대 코드를 담은 환경 변수 (기본 CAROM_INVITE_CODE)\n"
            "  --threads N  --workers N  --shot-clock SEC  --grace SEC  --idle SEC  --hash-cost cheap|normal\n"
-           "  --entry-limit N (한 주소의 1분당 입장 시도)  --msg-rate N (연결 하나의 초당 메시지)\n";
+           "  --entry-limit N (한 주소의 1분당 입장 시도)  --msg-rate N (연결 하나의 초당 메시지)\n"
+           "  --max-connections N (전체 연결, 기본 10000)  --max-per-address N (한 주소의 연결, 기본 50)\n";
 }
 
 bool ServerCommand::parse(const std::vector<std::string>& args, ServerCommand& out, std::string& err) {
@@ -162,6 +163,12 @@ bool ServerCommand::parse(const std::vector<std::string>& args, ServerCommand& o
         } else if (a == "--msg-rate") {
             if (!number(o.msg_rate, 0.1, 1e6)) return false;
             o.msg_burst = std::max(o.msg_burst, o.msg_rate * 3);
+        } else if (a == "--max-connections") {
+            if (!number(d, 1, 1e6)) return false;
+            o.max_connections = static_cast<int>(d);
+        } else if (a == "--max-per-address") {
+            if (!number(d, 1, 1e6)) return false;
+            o.max_per_address = static_cast<int>(d);
         } else if (a == "--hash-cost") {
             if (!value(t)) return false;
             if (t == "cheap") o.hash_cost = Secrets::cheap();

@@ -34,6 +34,10 @@ struct ServerOptions {
     size_t send_queue_max = 8u << 20;  // bytes waiting to go out to one connection
     int max_connections = 10000;
 
+    // Connections: a socket counts against both limits from its accept on, its handshakes included.
+    // max_connections above is lowered at start when the process may not open that many files.
+    int max_per_address = 50;  // connections from one address at once
+
     int login_fail_max = 5;  // failed logins per login id within login_fail_sec
     double login_fail_sec = 300.0;
     int addr_attempts_max = 30;  // login, registration and resume attempts per address within addr_sec

@@ -1,8 +1,9 @@
 #pragma once
 // One client connection: a WebSocket (plain or TLS) on its own strand. It reads text frames up to the
-// size cap, keeps each connection under its message rate, decodes every frame and hands it to the hub;
-// it sends through a bounded queue, and a connection whose queue overflows is dropped. Sends and closes
-// may be asked for from any thread.
+// size cap, keeps each connection under its frame rate (every frame counts, control and continuation
+// frames too), decodes every message and hands it to the hub; only a whole message keeps it from being
+// dropped as idle. It sends through a bounded queue, and a connection whose queue overflows is dropped.
+// Sends and closes may be asked for from any thread.
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "server/conn_gate.h"
 #include "server/server_options.h"
 
 class Hub;
@@ -29,9 +31,11 @@ public:
     // Closes at once (the queue is dropped).
     virtual void drop() = 0;
 
-    // Starts a session on an accepted socket: TLS when ctx is given.
+    // Starts a session on an accepted socket from this address: TLS when ctx is given. The slot is held
+    // as long as the session lives.
     static void start(boost::asio::ip::tcp::socket socket, boost::asio::ssl::context* ctx, Hub& hub,
-                      const ServerOptions& options, uint64_t id);
+                      const ServerOptions& options, uint64_t id, std::string address,
+                      std::unique_ptr<ConnGate::Slot> slot);
 
     static std::atomic<int> live;  // sessions in memory
 

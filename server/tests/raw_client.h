@@ -1,8 +1,10 @@
 #pragma once
-// A bare WebSocket client for the server tests: sends any text (well-formed or not), keeps every message
-// it receives in order, and waits for a message of a given type. Its socket runs on its own thread.
+// A bare WebSocket client for the server tests: sends any text (well-formed or not) and any raw bytes
+// (frames made by hand), keeps every message it receives in order, and waits for a message of a given
+// type. Its socket runs on its own thread; it connects from 127.0.0.1 or the loopback address given.
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
@@ -21,12 +23,14 @@ class RawClient {
 public:
     using Value = NetProtocol::Value;
 
-    explicit RawClient(int port) : _ws(_ioc) {
+    explicit RawClient(int port, const std::string& from = "127.0.0.1") : _ws(_ioc) {
         namespace asio = boost::asio;
         boost::system::error_code ec;
         boost::asio::ip::tcp::endpoint ep(asio::ip::make_address("127.0.0.1"),
                                           static_cast<unsigned short>(port));
-        _ws.next_layer().connect(ep, ec);
+        _ws.next_layer().open(boost::asio::ip::tcp::v4(), ec);
+        if (!ec) _ws.next_layer().bind({asio::ip::make_address(from), 0}, ec);
+        if (!ec) _ws.next_layer().connect(ep, ec);
         if (!ec) _ws.handshake("127.0.0.1", "/", ec);
         if (ec) {
             _closed = true;
@@ -59,6 +63,34 @@ public:
             done.set_value();
         });
         f.wait();
+    }
+    // Bytes as they are, straight into the socket (see frame()).
+    void send_raw(const std::string& bytes) {
+        std::promise<void> done;
+        auto f = done.get_future();
+        boost::asio::post(_ioc, [this, bytes, &done] {
+            boost::system::error_code ec;
+            boost::asio::write(_ws.next_layer(), boost::asio::buffer(bytes), ec);
+            done.set_value();
+        });
+        f.wait();
+    }
+    // One masked client frame: opcode 0x0 continuation, 0x1 text, 0x8 close, 0x9 ping, 0xA pong.
+    static std::string frame(unsigned opcode, bool fin, const std::string& payload) {
+        std::string f;
+        f += static_cast<char>((fin ? 0x80 : 0x00) | (opcode & 0x0f));
+        const size_t n = payload.size();
+        if (n < 126) {
+            f += static_cast<char>(0x80 | n);
+        } else {
+            f += static_cast<char>(0x80 | 126);
+            f += static_cast<char>((n >> 8) & 0xff);
+            f += static_cast<char>(n & 0xff);
+        }
+        const unsigned char key[4] = {0x37, 0xfa, 0x21, 0x3d};
+        for (unsigned char k : key) f += static_cast<char>(k);
+        for (size_t i = 0; i < n; ++i) f += static_cast<char>(payload[i] ^ key[i % 4]);
+        return f;
     }
     void send(const NetProtocol::Message& m) { send_text(NetProtocol::encode(m)); }
     void send(const Value& m) { send_text(NetProtocol::encode(m)); }

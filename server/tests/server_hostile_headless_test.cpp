@@ -1,5 +1,6 @@
 // Hostile input over loopback: broken frames get an error naming the request (or none), oversized
-// frames and floods cost the sender its connection, and the other players are served throughout.
+// frames and floods (of messages or of bare frames) cost the sender its connection, only whole messages
+// keep a connection from idling out, and the other players are served throughout.
 #include "server/tests/server_fixture.h"
 
 namespace {
@@ -77,6 +78,71 @@ TEST(ServerHostile, OversizedFrameAndFloodCloseTheSenderOnly) {
     good.send(msg("stats"));
     EXPECT_TRUE(good.wait("stats").has_value());
     EXPECT_EQ(ts.server->connections(), 1);
+}
+
+std::string times(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+TEST(ServerHostile, FloodsOfControlAndContinuationFramesCloseTheSender) {
+    TestServer ts([](ServerOptions& o) {
+        o.msg_rate = 20.0;
+        o.msg_burst = 30.0;
+    });
+    RawClient good(ts.port());
+    enter(good, "calm1", "조용이");
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    using F = RawClient;
+    const Case cases[] = {
+        {"pings", times(F::frame(0x9, true, ""), 200)},
+        {"pings with a payload", times(F::frame(0x9, true, "are you there"), 200)},
+        {"pongs", times(F::frame(0xA, true, ""), 200)},
+        {"empty continuations", F::frame(0x1, false, "") + times(F::frame(0x0, false, ""), 200)},
+        {"a message in one-byte pieces", F::frame(0x1, false, "{") + times(F::frame(0x0, false, " "), 200)},
+    };
+    for (const Case& c : cases) {
+        RawClient flood(ts.port());
+        ASSERT_TRUE(flood.wait("hello").has_value()) << c.name;
+        flood.send_raw(c.bytes);
+        EXPECT_TRUE(flood.wait_closed(3.0)) << c.name;
+    }
+    good.send(msg("stats"));
+    EXPECT_TRUE(good.wait("stats").has_value());
+    EXPECT_EQ(ts.server->connections(), 1);
+}
+
+TEST(ServerHostile, OnlyWholeMessagesKeepAConnectionFromIdlingOut) {
+    TestServer ts([](ServerOptions& o) { o.idle_sec = 1.0; });
+    struct Case {
+        const char* name;
+        std::string first, every;  // sent once, then every quarter of a second
+        bool stays;
+    };
+    using F = RawClient;
+    const Case cases[] = {
+        {"pings", "", F::frame(0x9, true, ""), false},
+        {"pongs", "", F::frame(0xA, true, ""), false},
+        {"empty continuations", F::frame(0x1, false, ""), F::frame(0x0, false, ""), false},
+        {"a message that never ends", F::frame(0x1, false, "{"), F::frame(0x0, false, " "), false},
+        {"whole messages", "", F::frame(0x1, true, "{\"t\":\"ping\"}"), true},
+    };
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (const Case& c : cases) {
+        clients.push_back(std::make_unique<RawClient>(ts.port()));
+        ASSERT_TRUE(clients.back()->wait("hello").has_value()) << c.name;
+        if (!c.first.empty()) clients.back()->send_raw(c.first);
+    }
+    for (int i = 0; i < 12; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        for (size_t k = 0; k < clients.size(); ++k)
+            if (!clients[k]->closed()) clients[k]->send_raw(cases[k].every);
+    }
+    for (size_t k = 0; k < clients.size(); ++k) EXPECT_EQ(!clients[k]->closed(), cases[k].stays) << cases[k].name;
 }
 
 TEST(ServerHostile, IdleConnectionIsDropped) {

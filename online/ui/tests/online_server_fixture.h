@@ -44,9 +44,9 @@ protected:
         if (!ServerProcess::available()) GTEST_SKIP() << "built without the game server program";
         const std::string db = dir->path + "/server";
         std::filesystem::create_directories(db);
-        // Many entries from this one address in a test.
-        game_server =
-            std::make_unique<ServerProcess>(db, std::vector<std::string>{"--entry-limit", "100000"});
+        // Many entries and connections from this one address in a test.
+        game_server = std::make_unique<ServerProcess>(
+            db, std::vector<std::string>{"--entry-limit", "100000", "--max-per-address", "1000"});
         std::ifstream log(db + "/server.log");
         ASSERT_TRUE(game_server->started())
             << "the game server did not start: " << std::string(std::istreambuf_iterator<char>(log), {});
