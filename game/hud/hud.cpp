@@ -53,15 +53,31 @@ void Hud::gui_input(InputEvent& ev) {
 }
 
 std::string Hud::fit_text(const Font& font, std::string_view text, float size, float room) {
-    if (font.measure(text, size) <= room) return std::string(text);
-    std::u32string cps = Utf8::decode(text);
+    // Widths grow with the number of code points kept, so the longest prefix that fits with "…" is
+    // found by halving: a few measurements of short texts, however long the text is.
+    const std::u32string cps = Utf8::decode(text);
+    const size_t n = cps.size();
+    const auto prefix = [&](size_t k) { return Utf8::encode(cps.substr(0, k)); };
+    // Doubling prefixes: the first that is too wide on its own bounds the cut, and the whole text fits
+    // only when none is, so a long text is never measured whole.
+    size_t too_wide = n;
+    for (size_t k = 1; k < n; k *= 2)
+        if (font.measure(prefix(k), size) > room) {
+            too_wide = k;
+            break;
+        }
+    if (too_wide == n && font.measure(text, size) <= room) return std::string(text);
+    if (n <= 1) return prefix(n) + Utf8::encode(Utf8::ELLIPSIS);
     const std::string ell = Utf8::encode(Utf8::ELLIPSIS);
-    while (cps.size() > 1) {
-        cps.pop_back();
-        std::string s = Utf8::encode(cps) + ell;
-        if (font.measure(s, size) <= room) return s;
+    // The longest k in 1..too_wide-1 (at most n-1) whose prefix fits with "…"; 1 when none does.
+    size_t lo = 1, hi = std::min(too_wide, n) - 1;
+    if (hi < lo || font.measure(prefix(lo) + ell, size) > room) return prefix(1) + ell;
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo + 1) / 2;
+        if (font.measure(prefix(mid) + ell, size) <= room) lo = mid;
+        else hi = mid - 1;
     }
-    return Utf8::encode(cps) + ell;
+    return prefix(lo) + ell;
 }
 
 float Hud::score_font_size(const Font& font, const std::string& left, const std::string& right, float width) {

@@ -351,6 +351,9 @@ public:
     void _auto_lobby();
     void _auto_room();
     void _snap(const std::string& name);
+    // Where the picture `name` goes: the pictures folder, the name and the login id reduced to the
+    // characters of an id ("guest" when none is left).
+    std::string _snap_path(const std::string& name) const;
     void _snap_later(const std::string& name, double delay = 1.5);
     void _login_snap();
     void _end_flow();

@@ -18,6 +18,7 @@
 #include "game/panels/settings_panel.h"
 #include "online/chat/block_list.h"
 #include "online/net/net_protocol.h"
+#include "online/net/online_client.h"
 #include "online/ui/online_screen.h"
 
 namespace {
@@ -144,6 +145,29 @@ TEST_F(UserDir, NoWriterReplacesAnOnlineCfgThatCouldNotBeReadWhole) {
             EXPECT_EQ(w.write(), nothing_read && w.ok_when_nothing_read) << "not reported as stored";
             EXPECT_TRUE(read(OnlineStore::FILE_NAME) == text) << "the file is left as it was";
         }
+}
+
+TEST(PictureNames, TheLoginIdFromTheServerIsReducedBeforeItNamesAFile) {
+    struct Case {
+        std::string login, file;
+    };
+    const std::vector<Case> cases{
+        {"alice", "online_room_alice.png"},
+        {"../../../tmp/x", "online_room_tmpx.png"},
+        {"철수/..\\", "online_room_철수.png"},
+        {"", "online_room_guest.png"},
+        {"/..", "online_room_guest.png"},
+    };
+    OnlineClient client;
+    OnlineScreen s;
+    s._shots_dir = "pics";
+    s.client = &client;
+    const fs::path dir = fs::absolute("pics");
+    for (const Case& c : cases) {
+        client.login = c.login;
+        EXPECT_EQ(s._snap_path("online_room"), (dir / c.file).string()) << c.login;
+    }
+    s.client = nullptr;
 }
 
 TEST(ServerAddress, TypedAddressesBecomeConnectable) {
