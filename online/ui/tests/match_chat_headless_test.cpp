@@ -68,9 +68,19 @@ TEST_F(MatchChatScene, ExistsOnlyAgainstAPersonInARoomWithChatOn) {
         if (c.chat) {
             EXPECT_TRUE(drv->chat->visible);
             EXPECT_EQ(drv->chat->win_rect, drv->chat_overlay()->win_rect());
-            // The table is drawn below the strip: its top rail, and a ball lying against it, show whole.
+            // The table is drawn below the strip: its top rail, and a ball lying against it, show whole;
+            // the table follows when the strip comes after the table was fitted.
             const Rect2f tr = TableView::TABLE_RECT;
-            EXPECT_GE(game->view->mp_to_view({tr.x, tr.y}).y, game->hud->chat_input_rect.bottom());
+            const float strip_bottom = game->hud->chat_input_rect.bottom();
+            EXPECT_GE(game->view->mp_to_view({tr.x, tr.y}).y, strip_bottom);
+            game->hud->chat_mode = false;
+            game->hud->layout();
+            frame(2);
+            EXPECT_LT(game->view->mp_to_view({tr.x, tr.y}).y, strip_bottom);
+            game->hud->chat_mode = true;
+            game->hud->layout();
+            frame(2);
+            EXPECT_GE(game->view->mp_to_view({tr.x, tr.y}).y, strip_bottom);
         }
     }
 }
