@@ -38,7 +38,8 @@ std::string trim_spaces(std::string s) {
 // The past copula after a text: "이었" after a syllable with a final consonant ("못 맞힘이었지만"), else
 // "였" ("차이였지만"). A closing bracket or a space at the end is looked past, to the word it closes.
 std::string was_after(std::string_view text) {
-    while (!text.empty() && (text.back() == ')' || text.back() == ']' || text.back() == ' ')) text.remove_suffix(1);
+    while (!text.empty() && (text.back() == ')' || text.back() == ']' || text.back() == ' '))
+        text.remove_suffix(1);
     return AiPlayers::ends_in_final_consonant(text) ? "이었" : "였";
 }
 

@@ -22,7 +22,13 @@ void BM_FitTextKorean(benchmark::State& st) {
     for (auto _ : st) benchmark::DoNotOptimize(Hud::fit_text(*font, text, 28, 900));
     st.SetComplexityN(st.range(0));
 }
-BENCHMARK(BM_FitTextKorean)->Arg(20)->Arg(120)->Arg(1000)->Arg(10000)->Arg(104000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FitTextKorean)
+    ->Arg(20)
+    ->Arg(120)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(104000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -160,7 +160,8 @@ void AiRecords::note_server(const Json::Value& profile, const std::string& file)
     ConfigFile s;
     // A missing file starts empty; one that is there but could not be read whole is left as it is.
     if (!s.load_for_update(p)) {
-        std::printf("[기록] %s 저장 안 함: 파일을 다 읽지 못해 그대로 두었어요 (%s)\n", p.c_str(), s.error().c_str());
+        std::printf("[기록] %s 저장 안 함: 파일을 다 읽지 못해 그대로 두었어요 (%s)\n", p.c_str(),
+                    s.error().c_str());
         std::fflush(stdout);
         return;
     }

@@ -141,7 +141,8 @@ TEST_F(Records, CountsTextsAndCorrection) {
 }
 
 TEST_F(Records, DamagedFileKeepsWhatCanBeReadForThisRunAndIsNeverWrittenOver) {
-    const std::string damaged = "[daruv]\ngames=4\n%%% not a line\nhuman_wins=\"oops\"\nai_wins=2.9\nskill_est=nan\n";
+    const std::string damaged =
+        "[daruv]\ngames=4\n%%% not a line\nhuman_wins=\"oops\"\nai_wins=2.9\nskill_est=nan\n";
     dir.write("ai_records.cfg", damaged);
     AiRecords r(rec(), srv());
     EXPECT_EQ(r.get_value("games"), 4);

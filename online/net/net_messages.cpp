@@ -47,8 +47,8 @@ void skip_row(const char* list, const std::string& why) {
 int text_bound(const std::string& t, const std::string& key) {
     if (key == "text") return t == "chat" ? NetMessages::CHAT_TEXT_BOUND : NetMessages::COMPANION_BOUND;
     if (key == "question") return NetMessages::CHAT_TEXT_BOUND;
-    if (key == "nick" || key == "login" || key == "from" || key == "asker" || key == "host" || key == "voice" ||
-        key == "ai_name" || key == "ai" || key == "seats" || key == "names")
+    if (key == "nick" || key == "login" || key == "from" || key == "asker" || key == "host" ||
+        key == "voice" || key == "ai_name" || key == "ai" || key == "seats" || key == "names")
         return NetMessages::NAME_BOUND;
     if (key == "title" || key == "room_title") return NetMessages::TITLE_BOUND;
     if (key == "msg" || key == "reason") return NetMessages::NOTICE_BOUND;

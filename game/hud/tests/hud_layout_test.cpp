@@ -281,7 +281,8 @@ TEST(HudLayout, ChatLineAndDegenerateCanvas) {
     // The table starts below the strip, filling an area that holds it exactly; the band stays put.
     expect_rect(chat.h.table_area, 16, 112, 1488, 597.2, "table area with the chat", 0.1f);
     expect_rect(chat.h.band_rect, 16, 677.9, 1488, 52, "band with the chat");
-    for (Vec2f size : std::vector<Vec2f>{{1920, 864}, {1920, 1080}, {1920, 1440}, {2560, 864}, {1600, 1200}}) {
+    for (Vec2f size :
+         std::vector<Vec2f>{{1920, 864}, {1920, 1080}, {1920, 1440}, {2560, 864}, {1600, 1200}}) {
         Laid off(size);
         Laid on(size, [](HudModel& m) { m.chat_mode = true; });
         const HudModel& h = on.h;

@@ -59,7 +59,8 @@ TEST_F(BlockListFile, ANicknameCannotAddKeysOrSections) {
 
 TEST_F(BlockListFile, ADamagedListReadsEmptyAndIsWrittenAfreshButAFileNotReadWholeIsLeftAsItIs) {
     // Over the size cap: the other sections could not be read at all.
-    std::string big = "[online]\nurl=\"wss://kept.test:1\"\n[owner]\noperator=true\n[block]\nlogins=\"[\\\"a1\\\"]\"\n";
+    std::string big =
+        "[online]\nurl=\"wss://kept.test:1\"\n[owner]\noperator=true\n[block]\nlogins=\"[\\\"a1\\\"]\"\n";
     while (big.size() <= ConfigFile::MAX_BYTES) big += "; padding\n";
     struct Case {
         std::string file;

@@ -87,7 +87,8 @@ TEST_F(PersonaFile, AFileThatCouldNotBeReadWholeIsNeverWrittenOver) {
         for (size_t i = 0; i < writers.size(); ++i) {
             dir.write("daruv_persona.cfg", f);
             EXPECT_FALSE(writers[i]()) << "writer " << i << ", file of " << f.size() << " bytes";
-            EXPECT_TRUE(dir.read("daruv_persona.cfg") == f) << "writer " << i << ", file of " << f.size() << " bytes";
+            EXPECT_TRUE(dir.read("daruv_persona.cfg") == f)
+                << "writer " << i << ", file of " << f.size() << " bytes";
         }
 }
 

@@ -542,7 +542,8 @@ TEST_F(Accounts, AFailedWriteOfOnlineCfgIsSaidOnThePageThatFollows) {
          "login", "탈퇴했어요. 계정과 기록을 모두 지웠어요.\n" + fail},
     };
     start_server();
-    for (const char* id : {"lee01", "lee02", "lee03"}) make_account(id, "secret12", std::string("리나") + id[4]);
+    for (const char* id : {"lee01", "lee02", "lee03"})
+        make_account(id, "secret12", std::string("리나") + id[4]);
     // online.cfg cannot be replaced: a folder stands where it should be.
     std::filesystem::create_directories(user_file(OnlineStore::FILE_NAME));
     for (const Case& c : cases) {

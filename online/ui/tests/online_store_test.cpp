@@ -152,10 +152,8 @@ TEST(PictureNames, TheLoginIdFromTheServerIsReducedBeforeItNamesAFile) {
         std::string login, file;
     };
     const std::vector<Case> cases{
-        {"alice", "online_room_alice.png"},
-        {"../../../tmp/x", "online_room_tmpx.png"},
-        {"철수/..\\", "online_room_철수.png"},
-        {"", "online_room_guest.png"},
+        {"alice", "online_room_alice.png"},    {"../../../tmp/x", "online_room_tmpx.png"},
+        {"철수/..\\", "online_room_철수.png"}, {"", "online_room_guest.png"},
         {"/..", "online_room_guest.png"},
     };
     OnlineClient client;
