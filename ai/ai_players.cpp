@@ -89,7 +89,10 @@ std::string AiPlayers::with_wa(std::string_view name) {
     if (name.empty()) return std::string(name);
     const std::string b = base_name(name);
     if (b.empty()) return std::string(name);
-    const long cp = last_code_point(b);
-    const bool final_consonant = cp >= 0xAC00 && cp <= 0xD7A3 && (cp - 0xAC00) % 28 != 0;
-    return std::string(name) + (final_consonant ? "과" : "와");
+    return std::string(name) + (ends_in_final_consonant(b) ? "과" : "와");
+}
+
+bool AiPlayers::ends_in_final_consonant(std::string_view text) {
+    const long cp = last_code_point(text);
+    return cp >= 0xAC00 && cp <= 0xD7A3 && (cp - 0xAC00) % 28 != 0;
 }

@@ -31,4 +31,6 @@ public:
     static std::string base_name(std::string_view name);
     // The name followed by the particle 과 (after a final consonant) or 와.
     static std::string with_wa(std::string_view name);
+    // The text ends in a Hangul syllable with a final consonant (받침).
+    static bool ends_in_final_consonant(std::string_view text);
 };

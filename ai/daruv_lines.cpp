@@ -35,6 +35,14 @@ std::string trim_spaces(std::string s) {
     return s.substr(a, b - a);
 }
 
+// The past copula after a text: "이었" after a syllable with a final consonant ("못 맞힘이었지만"), else
+// "였" ("차이였지만"). A closing bracket or a space at the end is looked past, to the word it closes.
+std::string was_after(std::string_view text) {
+    while (!text.empty() && (text.back() == ')' || text.back() == ']' || text.back() == ' '))
+        text.remove_suffix(1);
+    return AiPlayers::ends_in_final_consonant(text) ? "이었" : "였";
+}
+
 bool ends_with(std::string_view s, std::string_view t) {
     return s.size() >= t.size() && s.substr(s.size() - t.size()) == t;
 }
@@ -136,13 +144,14 @@ std::string DaruvLines::quick_answer(int q, const Json::Value& rec, const Json::
                 return choose(W, pick);
             }
             if (mine) {
+                // "%s%s": the reason and its copula (was_after).
                 static constexpr std::array<const char*, 2> W{"%s. 내가 힘을 조금 잘못 줬어요.",
-                                                              "%s였어요. 길은 맞았는데 아쉬워요."};
-                return fmt(choose(W, pick), reason.c_str());
+                                                              "%s%s어요. 길은 맞았는데 아쉬워요."};
+                return fmt(choose(W, pick), reason.c_str(), was_after(reason).c_str());
             }
             static constexpr std::array<const char*, 2> W{"%s. 힘을 조금만 바꾸면 될 것 같아요.",
-                                                          "%s였지만 길 선택은 좋았어요."};
-            return fmt(choose(W, pick), reason.c_str());
+                                                          "%s%s지만 길 선택은 좋았어요."};
+            return fmt(choose(W, pick), reason.c_str(), was_after(reason).c_str());
         }
         case TIP:
             if (no_rec) return NO_INFO;

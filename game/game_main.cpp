@@ -574,6 +574,11 @@ void GameMain::_fit_table() {
         hud->set_rect({0, 0, sz.x, sz.y});
         hud->set_canvas_size(sz);
         hud->layout();
+        _fit_area = {-1, -1, 0, 0};
+    }
+    // The table follows the HUD's table area, which also moves when the match chat's strip comes or goes.
+    if (sz.x >= 1 && !(hud->table_area == _fit_area)) {
+        _fit_area = hud->table_area;
         Rect2f A = hud->table_area;
         double s = Hud::table_scale_in(A);
         if (s <= 0) s = 1;

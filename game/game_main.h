@@ -270,6 +270,7 @@ public:
     double _disp_deg = 0.0;
     double _strike_gap0 = 0.0;
     Vec2f _fit_key{-1, -1};
+    Rect2f _fit_area{-1, -1, 0, 0};  // the HUD's table area the table view was last fitted to
     std::map<int, TurnInput> _turn_mem;
     std::string _turn_key;
     bool _turn_seen = false;

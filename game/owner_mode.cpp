@@ -54,9 +54,13 @@ bool OwnerMode::device_owner(const std::vector<std::string>& process_args, const
 bool OwnerMode::remember(bool is_operator) {
     const std::string path = Paths::user_file(ONLINE_CFG);
     ConfigFile f;
-    load_noting(f, ONLINE_CFG);  // a missing file starts empty; a damaged one keeps what could be read
-    f.set_bool("owner", "operator", is_operator);
-    if (!f.save(path)) {
+    // A missing file starts empty; one that is there but could not be read whole is left as it is.
+    bool saved = f.load_for_update(path);
+    if (saved) {
+        f.set_bool("owner", "operator", is_operator);
+        saved = f.save(path);
+    }
+    if (!saved) {
         std::printf("[설정] online.cfg 저장 실패: %s\n", f.error().c_str());
         return false;
     }

@@ -15,7 +15,8 @@ public:
     // Uses the arguments the program was started with (set_process_args).
     static bool device_owner();
     // Stores the server's operator flag in online.cfg, keeping the file's other sections and keys.
-    // False when the file could not be written.
+    // False when the file could not be written, or is there but could not be read whole (it is then left
+    // as it is).
     static bool remember(bool is_operator);
 
     static void set_process_args(std::vector<std::string> all, std::vector<std::string> user);

@@ -69,6 +69,15 @@ TEST(DaruvLines, QuickAnswers) {
     const Json::Value none = Json::Value::object();
     Json::Value mine_miss = {{"verdict", {{"scored", false}, {"reason", "쿠션 2개"}}}, {"mine", true}};
     Json::Value their_hit = {{"verdict", {{"scored", true}, {"reason", "득점"}}}, {"mine", false}};
+    const auto miss = [](const char* reason, bool mine) {
+        return Json::Value{{"verdict", {{"scored", false}, {"reason", reason}}}, {"mine", mine}};
+    };
+    // The copula after the judge's reason: 이었 after a final consonant, 였 after a vowel.
+    const Json::Value their_nothing = miss("공을 하나도 못 맞힘", false);
+    const Json::Value mine_second = miss("두 번째 공을 못 맞힘", true);
+    const Json::Value their_gap = miss("한 끗 차이", false);
+    const Json::Value their_foul = miss("미스큐라서 반칙 (득점 아님)", false);
+    const Json::Value their_short = miss("두 번째 공 전에 쿠션 2번뿐", false);
     struct Case {
         int q;
         const Json::Value* rec;
@@ -93,6 +102,16 @@ TEST(DaruvLines, QuickAnswers) {
         {DaruvLines::LAST_SHOT, &none, &mine_miss, 1, "쿠션 2개였어요. 길은 맞았는데 아쉬워요."},
         {DaruvLines::LAST_SHOT, &none, &mine_miss, 3, "쿠션 2개였어요. 길은 맞았는데 아쉬워요."},
         {DaruvLines::LAST_SHOT, &none, &their_hit, 2, "두께와 힘이 잘 맞았어요. 보면서 나도 긴장했어요."},
+        {DaruvLines::LAST_SHOT, &none, &their_nothing, 1, "공을 하나도 못 맞힘이었지만 길 선택은 좋았어요."},
+        {DaruvLines::LAST_SHOT, &none, &their_nothing, 0,
+         "공을 하나도 못 맞힘. 힘을 조금만 바꾸면 될 것 같아요."},
+        {DaruvLines::LAST_SHOT, &none, &mine_second, 1,
+         "두 번째 공을 못 맞힘이었어요. 길은 맞았는데 아쉬워요."},
+        {DaruvLines::LAST_SHOT, &none, &their_gap, 1, "한 끗 차이였지만 길 선택은 좋았어요."},
+        {DaruvLines::LAST_SHOT, &none, &their_foul, 1,
+         "미스큐라서 반칙 (득점 아님)이었지만 길 선택은 좋았어요."},
+        {DaruvLines::LAST_SHOT, &none, &their_short, 1,
+         "두 번째 공 전에 쿠션 2번뿐이었지만 길 선택은 좋았어요."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DaruvLines::quick_answer(c.q, *c.rec, *c.last, c.pick), c.want) << c.q << " pick " << c.pick;

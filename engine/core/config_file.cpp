@@ -133,6 +133,8 @@ bool ConfigFile::load(const std::string& path) {
     return ok;
 }
 
+bool ConfigFile::load_for_update(const std::string& path) { return load(path) || _missing; }
+
 bool ConfigFile::parse(const std::string& text) {
     _error.clear();
     std::string section;

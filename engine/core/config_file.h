@@ -31,6 +31,11 @@ public:
     // damaged lines; error() says which and missing() tells the first case apart. What could be
     // read is kept.
     bool load(const std::string& path);
+    // Load for a writer that sets some keys and then saves the whole file: true when the file was read
+    // whole or is missing (the writer starts empty). False when it is there but could not be read whole
+    // (unreadable, not a file, over MAX_BYTES, damaged lines): saving would replace what could not be
+    // read, so the writer must leave the file as it is and report error().
+    bool load_for_update(const std::string& path);
     bool parse(const std::string& text);
     // Atomic: the old file stays intact when writing fails. error() says why.
     bool save(const std::string& path);

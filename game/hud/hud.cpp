@@ -53,15 +53,32 @@ void Hud::gui_input(InputEvent& ev) {
 }
 
 std::string Hud::fit_text(const Font& font, std::string_view text, float size, float room) {
-    if (font.measure(text, size) <= room) return std::string(text);
-    std::u32string cps = Utf8::decode(text);
+    // Widths grow with the number of code points kept, so the longest beginning that fits with "…" is
+    // found by halving: a few measurements of short texts, however long the text is.
+    const std::u32string cps = Utf8::decode(text);
+    const size_t n = cps.size();
+    const auto prefix = [&](size_t k) { return Utf8::encode(cps.substr(0, k)); };
+    // A text of about a line's length is measured whole: most fit. A longer one is measured by doubling
+    // beginnings until one is too wide on its own, so it is never measured whole unless it fits.
+    constexpr size_t WHOLE = 256;
+    size_t too_wide = n;  // a length whose beginning is too wide without "…"
+    for (size_t k = WHOLE; k < n; k *= 2)
+        if (font.measure(prefix(k), size) > room) {
+            too_wide = k;
+            break;
+        }
+    if (too_wide == n && font.measure(text, size) <= room) return std::string(text);
     const std::string ell = Utf8::encode(Utf8::ELLIPSIS);
-    while (cps.size() > 1) {
-        cps.pop_back();
-        std::string s = Utf8::encode(cps) + ell;
-        if (font.measure(s, size) <= room) return s;
+    // The longest k below too_wide (and below n) whose beginning fits with "…"; at least 1.
+    size_t lo = 1, hi = std::min(too_wide, n);
+    if (hi <= 1) return prefix(1) + ell;
+    hi -= 1;
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo + 1) / 2;
+        if (font.measure(prefix(mid) + ell, size) <= room) lo = mid;
+        else hi = mid - 1;
     }
-    return Utf8::encode(cps) + ell;
+    return prefix(lo) + ell;
 }
 
 float Hud::score_font_size(const Font& font, const std::string& left, const std::string& right, float width) {

@@ -38,8 +38,8 @@ public:
     void _tri(Vec2f c, std::string_view dir, float s, Color col);
 
     // ---- Text and number rules of the drawing, shared with tests ----
-    // text, or its beginning cut one character at a time (at least one kept) with "…" appended so that
-    // it fits room at size.
+    // text, or its longest beginning (by code point, at least one kept) that fits room at size with "…"
+    // appended. A few measurements of short texts, whatever the text's length.
     static std::string fit_text(const Font& font, std::string_view text, float size, float room);
     // The score size: 52, less 2 at a time (not below 30) until both numbers and the 22-unit gap fit width.
     static float score_font_size(const Font& font, const std::string& left, const std::string& right,

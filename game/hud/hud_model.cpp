@@ -120,7 +120,17 @@ void HudModel::layout() {
     const double wood = WOOD_MP;
     double e = (by - 12 - BAND_H + wood * M / TH) / (1 - wood / TH);
     if (tw / TW < (e - M) / TH) e = by - 12 - BAND_H + wood * tw / TW;
-    const R area{M, M, tw, e - M};
+    R area{M, M, tw, e - M};
+    if (chat_mode) {
+        // The chat's input strip never covers the table (a ball frozen at the top rail must show): the
+        // area starts below the strip and holds the table exactly, at the largest scale whose bottom
+        // rail ends no lower than without the strip, so the band stays clear of the bottom row.
+        const double top = static_cast<double>(chat_input_rect.y) + chat_input_rect.h + TIGHT;
+        const double s0 = std::min(area.w / TW, area.h / TH);
+        const double rail = area.cy() + TH / 2 * s0 - wood * s0;  // inner edge of the bottom rail
+        const double s1 = std::max(0.0, std::min(tw / TW, (rail - top) / (TH - wood)));
+        area = {M, top, tw, TH * s1};
+    }
     table_area = plain(area);
     const double s = std::min(area.w / TW, area.h / TH);
     const double table_top = area.cy() - TH / 2 * s;

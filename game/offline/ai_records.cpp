@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
 #include "engine/core/paths.h"
 
@@ -60,8 +59,9 @@ double AiRecords::round4(double v) { return std::round(v * 10000.0) / 10000.0; }
 
 void AiRecords::_load() {
     ConfigFile raw;
-    // A damaged file keeps what could be read; a missing one gives an empty record.
-    if (!raw.load(path) && std::filesystem::exists(path)) {
+    // A damaged file keeps what could be read, for this run; a missing one gives an empty record.
+    _unread = !raw.load_for_update(path) && !path.empty();
+    if (_unread) {
         std::printf("[기록] %s 일부를 읽지 못했어요: %s\n", path.c_str(), raw.error().c_str());
         std::fflush(stdout);
     }
@@ -121,7 +121,12 @@ void AiRecords::add_game(const MatchState& m, int h) {
         _cfg.set_double(SECTION, "skill_est", round4(DaruvSkill::update(est, n, game_avg)));
         _cfg.set_int(SECTION, "skill_n", n + 1);
     }
-    if (save_enabled && !path.empty() && !_cfg.save(path)) {
+    if (!save_enabled || path.empty()) return;
+    if (_unread) {
+        // Saving would replace the part that could not be read.
+        std::printf("[기록] %s 저장 안 함: 파일을 다 읽지 못해 그대로 두었어요\n", path.c_str());
+        std::fflush(stdout);
+    } else if (!_cfg.save(path)) {
         std::printf("[기록] %s 저장 실패: %s\n", path.c_str(), _cfg.error().c_str());
         std::fflush(stdout);
     }
@@ -153,7 +158,13 @@ void AiRecords::note_server(const Json::Value& profile, const std::string& file)
     if (!std::isfinite(avg)) return;
     const std::string p = file.empty() ? Paths::user_file(SERVER_FILE_NAME) : file;
     ConfigFile s;
-    load_server_copy(s, p);  // a missing file starts empty
+    // A missing file starts empty; one that is there but could not be read whole is left as it is.
+    if (!s.load_for_update(p)) {
+        std::printf("[기록] %s 저장 안 함: 파일을 다 읽지 못해 그대로 두었어요 (%s)\n", p.c_str(),
+                    s.error().c_str());
+        std::fflush(stdout);
+        return;
+    }
     s.set_double(SECTION, "server_avg", round4(avg));
     s.set_int(SECTION, "server_n", g);
     if (!s.save(p)) {

@@ -22,7 +22,9 @@ public:
     static constexpr std::array<const char*, 8> KEYS{"games",         "human_wins", "ai_wins",   "draws",
                                                      "human_points",  "human_innings", "ai_points", "ai_innings"};
 
-    // Loads the records file of the user data folder (a missing or unreadable file gives an empty record).
+    // Loads the records file of the user data folder (a missing or unreadable file gives an empty record;
+    // one that is there but could not be read whole is never written over, the counts then hold for this
+    // run only).
     AiRecords();
     // The same from explicit files (tests, tools).
     AiRecords(std::string records_path, std::string server_path);
@@ -43,7 +45,8 @@ public:
     // server copy, else nothing.
     DaruvSkill::Info skill_info() const;
     // Keeps the server's average of a profile ("games", "average") in the server copy. Works whatever
-    // save_enabled says. An empty path means the server copy of the user data folder.
+    // save_enabled says. An empty path means the server copy of the user data folder. A copy that is there
+    // but could not be read whole is left as it is.
     static void note_server(const Json::Value& profile, const std::string& path = "");
 
     int wins() const { return get_value("human_wins"); }
@@ -59,6 +62,7 @@ public:
 
 private:
     ConfigFile _cfg;
+    bool _unread = false;  // the records file is there but could not be read whole
     void _load();
     void _add(const std::string& key, int d);
     double _real(const std::string& key, double def) const;

@@ -261,6 +261,10 @@ void DaruvPanel::_place() {
         const float pw = std::min(scr.x - 32, 1100.0f), ph = std::min(scr.y - 48, 700.0f);
         const Vec2f tc = hud->table_area.center();
         Rect2f r{tc.x - pw / 2, std::max(16.0f, tc.y - ph / 2), pw, ph};
+        // The table area starts lower while the match chat's strip shows: the popup still ends above the
+        // bottom row, where the face that closes it sits.
+        const float row_top = hud->row_rect.y - 16;
+        if (hud->row_rect.h > 0 && r.y + r.h > row_top) r.y = std::max(16.0f, row_top - r.h);
         // The match chat's input strip is drawn above the corner: the popup starts below it, keeping its
         // bottom edge, so that its head and close button stay in sight.
         const Rect2f strip = hud->chat_input_rect;

@@ -260,9 +260,14 @@ bool SettingsPanel::read_hide_bubbles() {
 bool SettingsPanel::write_hide_bubbles(bool hide) {
     ConfigFile f;
     const std::string path = Paths::user_file(ONLINE_FILE);
-    load_online_file(f, path);  // a missing file starts empty; every other section and key is kept
-    f.set_bool("daruv", "hide_bubbles", hide);
-    if (f.save(path)) return true;
+    // A missing file starts empty and every other section and key is kept; a file that is there but could
+    // not be read whole is left as it is.
+    bool saved = f.load_for_update(path);
+    if (saved) {
+        f.set_bool("daruv", "hide_bubbles", hide);
+        saved = f.save(path);
+    }
+    if (saved) return true;
     std::printf("[설정] %s 저장 실패: %s\n", ONLINE_FILE, f.error().c_str());
     std::fflush(stdout);
     return false;

@@ -108,12 +108,17 @@ void GameViewSwitch::set_view_height(double h) {
 bool GameViewSwitch::_save() {
     if (_no_save || save_path.empty()) return true;
     ConfigFile f;
-    load_noting(f, save_path);  // a missing file counts as empty; other keys and sections stay
-    f.set_bool(SEC, "is_3d", is_3d);
-    f.set_int(SEC, "quality", quality);
-    f.set_bool(SEC, "save_height", save_height);
-    if (save_height) f.set_double(SEC, "height", view_height);
-    if (f.save(save_path)) return true;
+    // A missing file counts as empty and other keys and sections stay; a file that is there but could not
+    // be read whole is left as it is.
+    bool saved = f.load_for_update(save_path);
+    if (saved) {
+        f.set_bool(SEC, "is_3d", is_3d);
+        f.set_int(SEC, "quality", quality);
+        f.set_bool(SEC, "save_height", save_height);
+        if (save_height) f.set_double(SEC, "height", view_height);
+        saved = f.save(save_path);
+    }
+    if (saved) return true;
     // The choice holds for this run.
     std::printf("[화면] %s 저장 실패: %s\n", SAVE_FILE, f.error().c_str());
     std::fflush(stdout);

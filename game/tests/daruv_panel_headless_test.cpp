@@ -73,7 +73,8 @@ TEST_F(DaruvScene, FaceAndBubbleSitInTheirHudSlotsAndHideUnderAModal) {
     EXPECT_FLOAT_EQ(pr.h, 700);
     EXPECT_GE(pr.y, 16);
     EXPECT_NEAR(pr.center().x, game->hud->table_area.center().x, 0.5);
-    // With a match chat's input strip at the top, the popup starts below the strip and ends where it did.
+    // With a match chat's input strip at the top, the popup starts below the strip, and it still ends
+    // above the bottom row although the table area (on which it is centred) starts lower.
     game->hud->chat_mode = true;
     frame();
     frame();
@@ -81,7 +82,9 @@ TEST_F(DaruvScene, FaceAndBubbleSitInTheirHudSlotsAndHideUnderAModal) {
     ASSERT_GT(strip.h, 0);
     ASSERT_LT(pr.y, strip.y + strip.h) << "the strip would cover the popup's head";
     EXPECT_GE(dp()->popup_rect().y, strip.y + strip.h);
-    EXPECT_FLOAT_EQ(dp()->popup_rect().y + dp()->popup_rect().h, pr.y + pr.h);
+    EXPECT_LE(dp()->popup_rect().y + dp()->popup_rect().h, game->hud->row_rect.y - 16);
+    EXPECT_GE(dp()->popup_rect().y + dp()->popup_rect().h, pr.y + pr.h);
+    EXPECT_LT(pr.y + pr.h, game->hud->row_rect.y - 16) << "without the strip the bottom row is clear anyway";
     game->hud->chat_mode = false;
     frame();
     frame();

@@ -140,15 +140,26 @@ TEST_F(Records, CountsTextsAndCorrection) {
     EXPECT_DOUBLE_EQ(r.daruv_corr(), corr);
 }
 
-TEST_F(Records, DamagedFileKeepsWhatCanBeRead) {
-    dir.write("ai_records.cfg", "[daruv]\ngames=4\n%%% not a line\nhuman_wins=\"oops\"\nai_wins=2.9\nskill_est=nan\n");
+TEST_F(Records, DamagedFileKeepsWhatCanBeReadForThisRunAndIsNeverWrittenOver) {
+    const std::string damaged =
+        "[daruv]\ngames=4\n%%% not a line\nhuman_wins=\"oops\"\nai_wins=2.9\nskill_est=nan\n";
+    dir.write("ai_records.cfg", damaged);
     AiRecords r(rec(), srv());
     EXPECT_EQ(r.get_value("games"), 4);
     EXPECT_EQ(r.get_value("human_wins"), 0);
     EXPECT_EQ(r.get_value("ai_wins"), 2);
     EXPECT_EQ(r.record_text(), "0승 2패");
     r.add_game(finished(5, 3, 5, 5), 0);
-    EXPECT_EQ(AiRecords(rec(), srv()).get_value("games"), 5);
+    EXPECT_EQ(r.get_value("games"), 5);
+    EXPECT_EQ(dir.read("ai_records.cfg"), damaged) << "the part that could not be read is not lost";
+    // The same for a file over the size cap, of which nothing could be read.
+    std::string big = "[daruv]\ngames=40\n";
+    while (big.size() <= ConfigFile::MAX_BYTES) big += "; padding\n";
+    dir.write("ai_records.cfg", big);
+    AiRecords r2(rec(), srv());
+    r2.add_game(finished(5, 3, 5, 5), 0);
+    EXPECT_EQ(r2.get_value("games"), 1);
+    EXPECT_TRUE(dir.read("ai_records.cfg") == big);
 }
 
 TEST_F(Records, SavingOffChangesMemoryOnly) {
@@ -179,6 +190,12 @@ TEST_F(Records, ServerCopyIsWrittenOnlyForAProfileWithGamesAndAverage) {
         EXPECT_EQ(f.get_int("daruv", "server_n", -1), c.writes ? 12 : 3) << c.profile;
         EXPECT_EQ(f.get_int("other", "keep", -1), 1) << c.profile;
     }
+    // A copy that could not be read whole is left as it is.
+    TempDir d;
+    const std::string damaged = "[daruv]\nserver_avg=0.5\n%%% not a line\n[other]\nkeep=1\n";
+    d.write("daruv_server_avg.cfg", damaged);
+    AiRecords::note_server(Json::parse(R"({"games": 12, "average": 0.7})"), d.file("daruv_server_avg.cfg"));
+    EXPECT_EQ(d.read("daruv_server_avg.cfg"), damaged);
 }
 
 TEST(ResultTexts, EachEnding) {

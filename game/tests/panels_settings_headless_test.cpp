@@ -333,9 +333,13 @@ TEST_F(SettingsPanelTest, BubbleChoiceGoesToTheOnlineFileKeepingItsOtherKeys) {
 }
 
 TEST_F(SettingsPanelTest, BubbleFallbackWithoutTheCorner) {
-    // A damaged file reads as not hidden, and the save mends it.
+    // A damaged file reads as not hidden, and the save leaves it as it is (other parts own its other
+    // sections); without a file the save starts one.
     dir->write("online.cfg", "[daruv\nhide_bubbles=maybe\n");
     EXPECT_FALSE(SettingsPanel::read_hide_bubbles());
+    EXPECT_FALSE(SettingsPanel::write_hide_bubbles(true));
+    EXPECT_EQ(dir->read("online.cfg"), "[daruv\nhide_bubbles=maybe\n");
+    std::filesystem::remove(dir->file("online.cfg"));
     ASSERT_TRUE(SettingsPanel::write_hide_bubbles(true));
     EXPECT_TRUE(SettingsPanel::read_hide_bubbles());
 }

@@ -56,16 +56,35 @@ TEST_F(ViewSwitchTest, ThreeDRequestsStayTwoDAndSaveNothing) {
 }
 
 TEST_F(ViewSwitchTest, AFailedSaveIsSaidOnStandardOutputAndTheBand) {
-    std::filesystem::create_directories(dir->file(GameViewSwitch::SAVE_FILE) + "/x");
-    start({});
-    testing::internal::CaptureStdout();
-    sw()->set_view_height(0.3);
-    frame(45);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("[화면] u10_view.cfg 저장 실패"), std::string::npos) << out;
-    EXPECT_EQ(game->hud->band_text, "화면 설정을 저장하지 못했어요");
-    EXPECT_EQ(game->hud->band_kind, "warn");
-    EXPECT_DOUBLE_EQ(sw()->view_height, 0.3) << "the height holds for this run";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string left;  // what the file still holds afterwards ("" for the folder)
+    };
+    const std::string damaged = "[view]\nquality=1\n%%% not a line\n[other]\nk=true\n";
+    const std::vector<Case> cases{
+        {"a folder in its place",
+         [this] { std::filesystem::create_directories(dir->file(GameViewSwitch::SAVE_FILE) + "/x"); }, ""},
+        {"a file that could not be read whole", [&] { dir->write(GameViewSwitch::SAVE_FILE, damaged); },
+         damaged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        c.make();
+        start({});
+        capture_stdout();
+        sw()->set_view_height(0.3);
+        frame(45);
+        const std::string out = captured();
+        EXPECT_NE(out.find("[화면] u10_view.cfg 저장 실패"), std::string::npos) << out;
+        EXPECT_EQ(game->hud->band_text, "화면 설정을 저장하지 못했어요");
+        EXPECT_EQ(game->hud->band_kind, "warn");
+        EXPECT_DOUBLE_EQ(sw()->view_height, 0.3) << "the height holds for this run";
+        if (!c.left.empty()) {
+            EXPECT_EQ(dir->read(GameViewSwitch::SAVE_FILE), c.left);
+        }
+    }
 }
 
 TEST_F(ViewSwitchTest, FileAndArguments) {

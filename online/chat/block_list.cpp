@@ -24,6 +24,14 @@ std::vector<std::string> read_list(const ConfigFile& f) {
     return out;
 }
 
+// Loads the whole file for a change; a file that is there but could not be read whole is left as it is.
+bool load_for_change(ConfigFile& f, const std::string& path) {
+    if (f.load_for_update(path)) return true;
+    std::printf("[온라인] 차단 목록을 바꾸지 않았어요: online.cfg 를 다 읽지 못해 그대로 두었어요 (%s)\n",
+                f.error().c_str());
+    return false;
+}
+
 bool write_list(ConfigFile& f, const std::vector<std::string>& names, const std::string& path) {
     Json::Value arr = Json::Value::array();
     for (const std::string& n : names) arr.push_back(n);
@@ -56,7 +64,7 @@ bool BlockList::is_blocked(const std::string& nick) {
 bool BlockList::add(const std::string& nick) {
     const std::string path = Paths::user_file(FILE);
     ConfigFile f;
-    f.load(path);
+    if (!load_for_change(f, path)) return false;
     std::vector<std::string> l = read_list(f);
     const std::string n = lower(nick);
     if (std::find(l.begin(), l.end(), n) == l.end()) l.push_back(n);
@@ -66,7 +74,7 @@ bool BlockList::add(const std::string& nick) {
 bool BlockList::remove(const std::string& nick) {
     const std::string path = Paths::user_file(FILE);
     ConfigFile f;
-    f.load(path);
+    if (!load_for_change(f, path)) return false;
     std::vector<std::string> l = read_list(f);
     std::erase(l, lower(nick));
     return write_list(f, l, path);

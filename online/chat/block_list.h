@@ -19,9 +19,11 @@ public:
     static std::vector<std::string> list();
     static bool is_blocked(const std::string& nick);
     // Loads the whole file (a missing one starts empty), appends the lower-cased nick unless it is there,
-    // and saves the whole file. False when the file could not be written.
+    // and saves the whole file. False when the file could not be written, or is there but could not be
+    // read whole: it is then left as it is, so the other sections are never lost.
     static bool add(const std::string& nick);
     // Removes the lower-cased nick if present and saves the whole file (also when nothing was removed).
+    // False as for add.
     static bool remove(const std::string& nick);
 
     // Latin capitals to small letters; every other character (Hangul included) unchanged.

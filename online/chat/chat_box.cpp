@@ -759,7 +759,10 @@ void ChatBox::_on_message(const Json::Value& m) {
     } else if (t == "helper_thinking") {
         if (!visible_for_helper()) return;
         const auto h = NetMessages::HelperThinking::from_json(m);
-        if (in_room_like()) add_line(h.asker, h.question, h.asker == my_login ? "me" : "chat");
+        // A blocked player's question is their text like their chat, and is dropped as theirs is; the
+        // companion's answer still comes.
+        if (in_room_like() && !is_blocked(h.asker))
+            add_line(h.asker, h.question, h.asker == my_login ? "me" : "chat");
         _start_waiting();
     } else if (t == "helper_say") {
         if (!visible_for_helper()) return;

@@ -22,6 +22,14 @@ ConfigFile read_file() {
     return f;
 }
 
+// The whole file for a writer; one that is there but could not be read whole is left as it is.
+bool read_for_change(ConfigFile& f) {
+    if (f.load_for_update(Paths::user_file(DaruvPersona::FILE))) return true;
+    std::printf("[온라인] %s 저장 실패: 파일을 다 읽지 못해 그대로 두었어요 (%s)\n", DaruvPersona::FILE,
+                f.error().c_str());
+    return false;
+}
+
 bool save(ConfigFile& f) {
     if (f.save(Paths::user_file(DaruvPersona::FILE))) return true;
     std::printf("[온라인] %s 저장 실패: %s\n", DaruvPersona::FILE, f.error().c_str());
@@ -45,19 +53,22 @@ std::string DaruvPersona::mode() {
 }
 
 bool DaruvPersona::set_mode(const std::string& m) {
-    ConfigFile f = read_file();
+    ConfigFile f;
+    if (!read_for_change(f)) return false;
     f.set_string("mode", "daruv", m);
     return save(f);
 }
 
 bool DaruvPersona::set_persona_on(bool on) {
-    ConfigFile f = read_file();
+    ConfigFile f;
+    if (!read_for_change(f)) return false;
     f.set_bool("persona", "on", on);
     return save(f);
 }
 
 bool DaruvPersona::save_persona(const std::string& text) {
-    ConfigFile f = read_file();
+    ConfigFile f;
+    if (!read_for_change(f)) return false;
     f.set_string("persona", "text", NetProtocol::cut(text, NetProtocol::PERSONA_MAX));
     f.set_bool("persona", "on", !NetProtocol::strip(text).empty());
     return save(f);

@@ -5,7 +5,8 @@
 //   [mode]    daruv = "owner" (the companion talks only with its owner) or "normal"
 //
 // One reader of the mode serves the chat box and the owner gate, so both read a missing file, a missing
-// key and an unknown value alike: as "owner". Writers load the whole file, set their keys and save it.
+// key and an unknown value alike: as "owner". Writers load the whole file, set their keys and save it;
+// a file that is there but could not be read whole is never written over.
 #include <string>
 
 class DaruvPersona {
@@ -24,7 +25,8 @@ public:
     // "owner" or "normal".
     static std::string mode();
 
-    // Each returns false when the file could not be written (the change is then lost).
+    // Each returns false when the file could not be written, or is there but could not be read whole (it
+    // is then left as it is); the change is then lost.
     static bool set_mode(const std::string& m);
     static bool set_persona_on(bool on);
     // The editor's save: the text cut to PERSONA_MAX code points (as typed, blanks included) and the

@@ -43,6 +43,30 @@ void skip_row(const char* list, const std::string& why) {
     std::fflush(stdout);
 }
 
+// The bound of the texts under `key` in a message of type `t`.
+int text_bound(const std::string& t, const std::string& key) {
+    if (key == "text") return t == "chat" ? NetMessages::CHAT_TEXT_BOUND : NetMessages::COMPANION_BOUND;
+    if (key == "question") return NetMessages::CHAT_TEXT_BOUND;
+    if (key == "nick" || key == "login" || key == "from" || key == "asker" || key == "host" ||
+        key == "voice" || key == "ai_name" || key == "ai" || key == "seats" || key == "names")
+        return NetMessages::NAME_BOUND;
+    if (key == "title" || key == "room_title") return NetMessages::TITLE_BOUND;
+    if (key == "msg" || key == "reason") return NetMessages::NOTICE_BOUND;
+    return NetMessages::COMPANION_BOUND;
+}
+
+void bound_value(Json::Value& v, const std::string& t, int bound) {
+    if (v.is_string()) {
+        std::string& s = v.get_ref<std::string&>();
+        // Every code point takes at least one byte: a text no longer in bytes than its bound fits.
+        if (s.size() > static_cast<size_t>(bound)) s = NetProtocol::cut(s, bound);
+    } else if (v.is_array()) {
+        for (Json::Value& e : v) bound_value(e, t, bound);
+    } else if (v.is_object()) {
+        for (auto it = v.begin(); it != v.end(); ++it) bound_value(it.value(), t, text_bound(t, it.key()));
+    }
+}
+
 std::string one_line(std::string s) {
     for (char& c : s)
         if (c == '\n' || c == '\r') c = ' ';
@@ -624,6 +648,10 @@ NetMessages::HelperThinking NetMessages::HelperThinking::from_json(const Value& 
 
 NetMessages::HelperStatus NetMessages::HelperStatus::from_json(const Value& j) {
     return HelperStatus{Json::boolean(j, "resting", false), Json::boolean(j, "owner", false)};
+}
+
+void NetMessages::bound_texts(Value& message) {
+    bound_value(message, Json::str(message, "t", ""), COMPANION_BOUND);
 }
 
 std::string NetMessages::kicked_msg(const Value& j) { return Json::str(j, "msg", "다른 곳에서 들어왔어요"); }

@@ -268,6 +268,16 @@ public:
         bool resting = false, owner = false;
         static HelperStatus from_json(const Value& j);
     };
+    // Bounds of the texts read from the server, in code points; a longer text is cut there.
+    static constexpr int CHAT_TEXT_BOUND = 120;   // a chat line, and a question the companion echoes
+    static constexpr int NAME_BOUND = 24;         // a nickname or login id
+    static constexpr int TITLE_BOUND = 40;        // a room title
+    static constexpr int NOTICE_BOUND = 200;      // a notice, reason or error text
+    static constexpr int COMPANION_BOUND = 1000;  // a companion's answer, and any other text
+    // Cuts every text of a server message, at any depth, to its bound by code points (the key that holds
+    // it says which; a list takes the bound of its key), so that no screen ever measures or keeps more.
+    static void bound_texts(Value& message);
+
     // "kicked" and "room_kicked": the message text.
     static std::string kicked_msg(const Value& j);
     static std::string room_kicked_msg(const Value& j);

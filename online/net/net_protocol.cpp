@@ -163,6 +163,16 @@ std::string NetProtocol::cut(const std::string& text, int n) {
     return text.substr(0, i);
 }
 
+std::string NetProtocol::file_name_part(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        size_t len = 1;
+        if (allowed_char(next_cp(text, i, len))) out.append(text, i, len);
+        i += len;
+    }
+    return out;
+}
+
 std::string NetProtocol::strip(const std::string& text) {
     const char* ws = " \t\n\r\f\v";
     const size_t a = text.find_first_not_of(ws);

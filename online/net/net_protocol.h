@@ -96,6 +96,9 @@ public:
     static int code_points(const std::string& text);
     // White space stripped from both ends.
     static std::string strip(const std::string& text);
+    // A text from the server made fit for a file name: only digits, Latin letters, '_' and Hangul
+    // syllables are kept, so no separator, dot or control can reach the name.
+    static std::string file_name_part(const std::string& text);
     // The one line printed for a dropped message: "[온라인] 메시지 버림 (type): why".
     static std::string drop_line(const std::string& type, const std::string& why);
     static void log_drop(const std::string& type, const std::string& why);

@@ -17,6 +17,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
+#include "online/net/net_messages.h"
 #include "online/net/server_cert.h"
 
 namespace asio = boost::asio;
@@ -335,8 +336,9 @@ void OnlineClient::update(double dt) {
     while (same() && !sock->frames.empty()) {
         const std::string text = std::move(sock->frames.front());
         sock->frames.pop_front();
-        const NetProtocol::Value m = NetProtocol::decode(text);
+        NetProtocol::Value m = NetProtocol::decode(text);
         if (m.empty()) continue;
+        NetMessages::bound_texts(m);
         _handle(m);
         message.emit(m);
     }

@@ -154,9 +154,16 @@ std::vector<int> MatchChat::shown_lines() const {
 void MatchChat::block_selected() {
     if (_sel < 0 || _sel >= static_cast<int>(_lines.size())) return;
     const std::string who = _lines[static_cast<size_t>(_sel)].who;
-    if (!BlockList::add(who)) std::printf("[온라인] 차단 목록을 저장하지 못했어요\n");
-    std::erase_if(_lines, [&](const Line& l) { return !l.sys && l.who == who; });
     _close_menu();
+    if (!BlockList::add(who)) {
+        // Nothing was stored: the sender's lines stay, and the band says why.
+        std::printf("[온라인] 차단 목록을 저장하지 못했어요\n");
+        std::fflush(stdout);
+        if (game && game->hud) game->hud->show_band("차단 목록을 이 기기에 저장하지 못했어요", 2.0, "warn");
+        queue_redraw();
+        return;
+    }
+    std::erase_if(_lines, [&](const Line& l) { return !l.sys && l.who == who; });
     char buf[160];
     std::snprintf(buf, sizeof buf, "%s 님을 차단했어요 (내 화면에서만 안 보여요)", who.c_str());
     add_line("", buf, false, true);

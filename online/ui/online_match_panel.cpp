@@ -11,6 +11,7 @@
 #include "engine/scene_tree.h"
 #include "game/game_main.h"
 #include "game/hud/hud.h"
+#include "game/panels/daruv_panel.h"
 #include "online/ui/online_match_driver.h"
 #include "ui/app_buttons.h"
 #include "ui/app_colors.h"
@@ -101,6 +102,10 @@ std::string OnlineMatchPanel::status_text() const {
     if (!drv || !drv->game) return "";
     const Hud* hud = drv->game->hud;
     if (hud && (hud->band_t > 0.0 || !hud->busy_text.empty())) return "";
+    // The panel lies above the companion's corner: while the companion's popup covers the band's place,
+    // the band keeps off it (the HUD's own band lies under the popup the same way).
+    const DaruvPanel* corner = drv->game->_daruv_panel;
+    if (corner && corner->popup_open() && corner->popup_rect().intersects(status_rect())) return "";
     if (!drv->client || !drv->client->is_open()) return drv->lock_reason();
     if (drv->ended) return "";
     if (drv->notice_t > 0.0) return "";

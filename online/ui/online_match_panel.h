@@ -28,7 +28,7 @@ public:
     void input(InputEvent& ev) override;
     void draw(Canvas& c) override;
 
-    // The status band's text now ("" when it is not drawn).
+    // The status band's text now ("" when it is not drawn: also while the companion's popup covers it).
     std::string status_text() const;
     // Where the status band is drawn.
     Rect2f status_rect() const;

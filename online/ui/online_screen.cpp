@@ -239,7 +239,10 @@ std::string OnlineScreen::_saved(const std::string& key, const std::string& def)
 
 bool OnlineScreen::_save() {
     if (!_auto.empty()) return true;
-    ConfigFile cfg = OnlineStore::load();
+    ConfigFile cfg;
+    std::string load_err;
+    // A file that is there but could not be read whole keeps everything it holds; only the token is stored.
+    const bool whole = OnlineStore::load_for_update(cfg, &load_err);
     if (!args.has("online-server")) {
         if (_url) cfg.set_string(OnlineStore::SECTION, "url", NetProtocol::strip(_url->text()));
         else if (!_url_text.empty()) cfg.set_string(OnlineStore::SECTION, "url", _url_text);
@@ -250,10 +253,21 @@ bool OnlineScreen::_save() {
     if (ok) cfg.erase(OnlineStore::SECTION, OnlineStore::LEGACY_TOKEN_KEY);
     else log_line("로그인 정보를 저장하지 못했어요: " + err);
     std::string err2;
-    if (!OnlineStore::save(cfg, &err2)) {
+    if (!whole) {
+        log_line(std::string(OnlineStore::FILE_NAME) + " 을(를) 다 읽지 못해 그대로 두었어요: " + load_err);
+        ok = false;
+    } else if (!OnlineStore::save(cfg, &err2)) {
         log_line(std::string(OnlineStore::FILE_NAME) + " 을(를) 저장하지 못했어요: " + err2);
         ok = false;
     }
-    if (!ok) _set_status(SAVE_FAILED, true);
+    // The page that follows a save (the lobby after a login, the login page after a logout) is often
+    // built in the same frame: the notice waits for it and stays on it.
+    if (ok) {
+        _save_note.clear();
+    } else {
+        _save_note = SAVE_FAILED;
+        _save_note_page.clear();
+    }
+    _set_status(_status_text, _status_error);
     return ok;
 }

@@ -134,8 +134,13 @@ public:
     // A value of section "online" of "online.cfg" ("url" reads the earlier default as the default).
     std::string _saved(const std::string& key, const std::string& def) const;
     // Stores the address, the login id and the token (nothing in a scripted run). False when a file
-    // could not be written; the status line then says so.
+    // could not be written, or online.cfg is there but could not be read whole (it is then left as it is);
+    // the status line then says so on the page shown now and on the page that follows.
     bool _save();
+    // A failed save's notice (SAVE_FAILED), shown under the status text of the page that follows the save
+    // until another page is shown or a save succeeds; the page it belongs to, "" until that page is built.
+    std::string _save_note;
+    std::string _save_note_page;
     // The back action of the device (Escape on desktop): closes the open overlay, or else is the back
     // button of the page shown.
     void _back_action();
@@ -205,6 +210,8 @@ public:
     ScrollArea* _scroll = nullptr;
     VBox* _root = nullptr;     // the page column
     Label* _status = nullptr;  // the current page's status label, or null
+    std::string _status_text;  // what the page's status line says (a save's notice aside)
+    bool _status_error = false;
     int64_t _last_press = 0;   // milliseconds of the last press taken
 
     // ---- account pages (online_screen_accounts.cpp) -------------------------------------------------
@@ -351,6 +358,9 @@ public:
     void _auto_lobby();
     void _auto_room();
     void _snap(const std::string& name);
+    // Where the picture `name` goes: the pictures folder, the name and the login id reduced to the
+    // characters of an id ("guest" when none is left).
+    std::string _snap_path(const std::string& name) const;
     void _snap_later(const std::string& name, double delay = 1.5);
     void _login_snap();
     void _end_flow();

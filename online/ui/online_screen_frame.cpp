@@ -367,6 +367,14 @@ Label* OnlineScreen::_status_label(Node* parent) {
     l->set_h_expand(true);
     l->hide();
     _status = or_root(parent, _root)->add(std::move(l));
+    // A failed save's notice belongs to the page shown after it, and stays through that page's rebuilds.
+    if (!_save_note.empty()) {
+        if (_save_note_page.empty()) _save_note_page = page;
+        else if (_save_note_page != page) _save_note.clear();
+    }
+    _status_text.clear();
+    _status_error = false;
+    if (!_save_note.empty()) _set_status("");
     return _status;
 }
 
@@ -381,13 +389,18 @@ void OnlineScreen::_press(const std::function<void()>& action) {
 }
 
 void OnlineScreen::_set_status(const std::string& text, bool error) {
+    _status_text = text;
+    _status_error = error;
     if (!_status) return;
-    _status->set_text(AppFonts::keep_all(text));
-    _status->set_color(error ? AppColors::WARN : GOLD);
-    _status->set_visible(!text.empty());
+    // A save that failed is said under whatever else the line says.
+    const bool note = !_save_note.empty() && (_save_note_page.empty() || _save_note_page == page);
+    const std::string shown = !note ? text : text.empty() ? _save_note : text + "\n" + _save_note;
+    _status->set_text(AppFonts::keep_all(shown));
+    _status->set_color(error || note ? AppColors::WARN : GOLD);
+    _status->set_visible(!shown.empty());
     // A page taller than the window would hide a new message below the fold: bring it into view once
     // the page has been laid out.
-    if (!text.empty() && _scroll) {
+    if (!shown.empty() && _scroll) {
         Label* label = _status;
         std::weak_ptr<void> alive = label->life_token();
         call_deferred([this, label, alive] {

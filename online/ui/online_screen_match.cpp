@@ -235,6 +235,14 @@ void OnlineScreen::_auto_room() {
 // ---------------------------------------------------------------------------------------------
 // Pictures, the end of a match and quitting
 
+std::string OnlineScreen::_snap_path(const std::string& name) const {
+    // A relative folder lies under the working directory, never inside the application data. The login
+    // id comes from the server: only the characters of a login id go into the name.
+    const std::string id = client ? NetProtocol::file_name_part(client->login) : "";
+    const std::string who = id.empty() ? "guest" : id;
+    return (std::filesystem::absolute(_shots_dir) / (name + "_" + who + ".png")).string();
+}
+
 void OnlineScreen::_snap(const std::string& name) {
     if (_shots_dir.empty()) return;
     SceneTree* t = tree();
@@ -243,12 +251,9 @@ void OnlineScreen::_snap(const std::string& name) {
         log_line("그림 없음: 이 실행에는 GL 그림이 없어요 (" + name + ")");
         return;
     }
-    // A relative folder lies under the working directory, never inside the application data.
-    const std::filesystem::path dir = std::filesystem::absolute(_shots_dir);
     std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    const std::string who = client && !client->login.empty() ? client->login : "guest";
-    const std::string path = (dir / (name + "_" + who + ".png")).string();
+    std::filesystem::create_directories(std::filesystem::absolute(_shots_dir), ec);
+    const std::string path = _snap_path(name);
     if (!_snaps) {
         _snaps = std::make_shared<SnapState>();
         std::weak_ptr<SnapState> state = _snaps;

@@ -178,7 +178,7 @@ void OnlineScreen::_show_person_menu(const Value& row, Rect2f rect) {
     name->set_name("Nick");
     AppFonts::as_title(*name);
     std::string where = where_text(state);
-    if (state != "lobby" && !title.empty()) where += (where.empty() ? "" : " · ") + title;
+    if (state != "lobby" && !title.empty()) where += " · " + title;
     if (!where.empty()) _label(where, 28, DIM, col)->set_name("Where");
     if (invite) {
         Button* inv = _action(_button(

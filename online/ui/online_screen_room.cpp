@@ -69,14 +69,14 @@ void OnlineScreen::_show_room_pw() {
     LineEdit* pw = _edit("비밀번호", "", true, NetMessages::ROOM_PW_MAX, card);
     pw->set_name("RoomPassword");
     // The button lives and dies with the field, on this page.
-    Button* join = _action(_button(
-        "들어가기",
-        [this, pw] {
-            // The password goes out exactly as typed: neither trimmed nor checked, possibly empty.
-            client->send(NetMessages::room_join(_join_room, pw->text()));
-        },
-        card));
+    const auto join_room = [this, pw] {
+        // The password goes out exactly as typed: neither trimmed nor checked, possibly empty.
+        client->send(NetMessages::room_join(_join_room, pw->text()));
+    };
+    Button* join = _action(_button("들어가기", join_room, card));
     join->set_name("JoinLocked");
+    // Enter in the field presses "들어가기", through the same press guard.
+    pw->text_submitted.connect(this, [this, join_room](const std::string&) { _press(join_room); });
     _status_label(card);
 }
 

@@ -18,6 +18,12 @@ ConfigFile OnlineStore::load() {
     return cfg;
 }
 
+bool OnlineStore::load_for_update(ConfigFile& cfg, std::string* err) {
+    if (cfg.load_for_update(path())) return true;
+    if (err) *err = cfg.error();
+    return false;
+}
+
 bool OnlineStore::save(ConfigFile& cfg, std::string* err) {
     if (cfg.save(path())) return true;
     if (err) *err = cfg.error();
@@ -45,10 +51,18 @@ bool OnlineStore::write_token(const std::string& token, std::string* err) {
 }
 
 bool OnlineStore::move_legacy_token(std::string* err) {
-    ConfigFile cfg = load();
+    ConfigFile cfg;
+    std::string load_err;
+    const bool whole = load_for_update(cfg, &load_err);
     if (!cfg.has(SECTION, LEGACY_TOKEN_KEY)) return true;
     const std::string legacy = NetProtocol::strip(cfg.get_string(SECTION, LEGACY_TOKEN_KEY, ""));
     if (!legacy.empty() && read_token().empty() && !write_token(legacy, err)) return false;
+    if (!whole) {
+        // The token is in its own file now; the key stays where it is rather than losing what could not
+        // be read.
+        if (err) *err = load_err;
+        return false;
+    }
     cfg.erase(SECTION, LEGACY_TOKEN_KEY);
     return save(cfg, err);
 }

@@ -19,6 +19,9 @@ public:
 
     // The whole file; a missing file is empty, a damaged line is skipped (the rest still loads).
     static ConfigFile load();
+    // The whole file for a writer that changes some keys and saves it: false (err says why) when the file
+    // is there but could not be read whole, which the writer must then leave as it is.
+    static bool load_for_update(ConfigFile& cfg, std::string* err = nullptr);
     // Writes the whole file atomically. False (err says why) when it could not be written.
     static bool save(ConfigFile& cfg, std::string* err = nullptr);
 
@@ -27,7 +30,7 @@ public:
     // Stores the token (mode 0600); an empty token removes the file. False (err says why) on failure.
     static bool write_token(const std::string& token, std::string* err = nullptr);
     // A "token" left in section "online" moves into the token file (unless that already holds one)
-    // and leaves "online.cfg". Nothing happens without one. False (err says why) when a write failed;
-    // "online.cfg" then keeps the key, so nothing is lost.
+    // and leaves "online.cfg". Nothing happens without one. False (err says why) when a write failed or
+    // "online.cfg" could not be read whole; it then keeps the key, so nothing is lost.
     static bool move_legacy_token(std::string* err = nullptr);
 };

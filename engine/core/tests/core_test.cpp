@@ -225,7 +225,14 @@ TEST(ConfigFile, IndexedLookupsAndTheSizeCap) {
         EXPECT_NE(f.error().find(p), std::string::npos) << c.what << ": " << f.error();
         EXPECT_TRUE(f.sections().empty()) << c.what;
         EXPECT_EQ(f.get_double("g", "e", 9), 9) << c.what;
+        // A writer may start afresh only where there is no file at all.
+        EXPECT_EQ(f.load_for_update(p), c.missing) << c.what;
     }
+    // Damaged lines: the rest reads, yet a writer must leave the file alone.
+    ASSERT_TRUE(Paths::atomic_write(t.file("damaged.cfg"), "[g]\ne=0.5\n%%% not a line\n"));
+    ConfigFile damaged;
+    EXPECT_FALSE(damaged.load_for_update(t.file("damaged.cfg")));
+    EXPECT_EQ(damaged.get_double("g", "e", 9), 0.5);
     // At the cap a file still reads.
     std::string fits = "[g]\ne=0.5\n";
     fits += std::string(ConfigFile::MAX_BYTES - fits.size(), '\n');
@@ -234,6 +241,7 @@ TEST(ConfigFile, IndexedLookupsAndTheSizeCap) {
     EXPECT_TRUE(f.load(t.file("fits.cfg"))) << f.error();
     EXPECT_FALSE(f.missing());
     EXPECT_EQ(f.get_double("g", "e", 9), 0.5);
+    EXPECT_TRUE(f.load_for_update(t.file("fits.cfg")));
 }
 
 TEST(ConfigFile, FailedSaveKeepsOldFile) {

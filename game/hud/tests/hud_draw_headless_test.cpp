@@ -176,6 +176,45 @@ TEST(HudText, FitTextKeepsAtLeastOneCharacter) {
     EXPECT_EQ(cut, "가나다…");
 }
 
+// The cut is the one that dropping one character at a time from the end would give: the longest
+// beginning that fits with "…", at least one character. That walk is the reference here.
+TEST(HudText, FitTextGivesTheCharacterByCharacterCut) {
+    auto f = AppFonts::body();
+    ASSERT_TRUE(f);
+    const auto one_at_a_time = [&](const std::string& text, float size, float room) {
+        if (f->measure(text, size) <= room) return text;
+        std::u32string cps = Utf8::decode(text);
+        const std::string ell = Utf8::encode(Utf8::ELLIPSIS);
+        while (cps.size() > 1) {
+            cps.pop_back();
+            const std::string s = Utf8::encode(cps) + ell;
+            if (f->measure(s, size) <= room) return s;
+        }
+        return Utf8::encode(cps) + ell;
+    };
+    const std::vector<std::string> texts{"",
+                                         "가",
+                                         "ab",
+                                         "앨리스 님 차례예요 — 기다려 주세요",
+                                         "The quick brown fox jumps over the lazy dog",
+                                         "이모지 😀가 섞인 긴 채팅 줄 😀😀 끝",
+                                         "e\u0301t\u00e9 \u2060가\u2060나",
+                                         "bad \xff\xfe bytes 가나다",
+                                         "WWWWWWWWWWiiiiiiiiiiWWWWWWWWWW"};
+    for (const std::string& t : texts)
+        for (float size : {22.0f, 28.0f})
+            for (float room : {-5.0f, 0.0f, 1.0f, 12.0f, 30.0f, 55.0f, 100.0f, 180.0f, 333.3f, 900.0f}) {
+                EXPECT_EQ(Hud::fit_text(*f, t, size, room), one_at_a_time(t, size, room))
+                    << t << " at " << size << " in " << room;
+            }
+    // A text far longer than any line: cut where its beginning alone would be cut.
+    std::string flood;
+    for (int i = 0; i < 104000; ++i) flood += "가";
+    const std::string start = Utf8::encode(Utf8::decode(flood).substr(0, 200));
+    for (float room : {1.0f, 300.0f, 900.0f})
+        EXPECT_EQ(Hud::fit_text(*f, flood, 28, room), one_at_a_time(start, 28, room)) << room;
+}
+
 // The number size starts at 52 and drops by 2, never below 30, until both numbers and the gap fit.
 TEST(HudText, ScoreSizeStepsDownByTwo) {
     auto f = AppFonts::number();

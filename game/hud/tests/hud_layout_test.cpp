@@ -278,6 +278,20 @@ TEST(HudLayout, RegistryOrder) {
 TEST(HudLayout, ChatLineAndDegenerateCanvas) {
     Laid chat({1920, 864}, [](HudModel& m) { m.chat_mode = true; });
     expect_rect(chat.h.chat_input_rect, 8, 8, 1528 - 24 - 8, 96, "chat input", 0);
+    // The table starts below the strip, filling an area that holds it exactly; the band stays put.
+    expect_rect(chat.h.table_area, 16, 112, 1488, 597.2, "table area with the chat", 0.1f);
+    expect_rect(chat.h.band_rect, 16, 677.9, 1488, 52, "band with the chat");
+    for (Vec2f size :
+         std::vector<Vec2f>{{1920, 864}, {1920, 1080}, {1920, 1440}, {2560, 864}, {1600, 1200}}) {
+        Laid off(size);
+        Laid on(size, [](HudModel& m) { m.chat_mode = true; });
+        const HudModel& h = on.h;
+        const double s = HudModel::table_scale_in(h.table_area);
+        const double table_top = h.table_area.y + h.table_area.h / 2 - 186 * s;
+        EXPECT_GE(table_top, h.chat_input_rect.bottom() + 1) << size.x << "x" << size.y;
+        EXPECT_LE(h.band_rect.bottom(), h.row_rect.y) << size.x << "x" << size.y;
+        EXPECT_LE(h.band_rect.y, off.h.band_rect.y + 0.01f) << size.x << "x" << size.y;
+    }
 
     Laid zero({0, 0});
     EXPECT_FALSE(zero.h.portrait);

@@ -57,22 +57,38 @@ TEST_F(BlockListFile, ANicknameCannotAddKeysOrSections) {
     EXPECT_TRUE(BlockList::is_blocked(evil));
 }
 
-TEST_F(BlockListFile, ADamagedOrMissingListReadsEmptyAndIsWrittenAfresh) {
+TEST_F(BlockListFile, ADamagedListReadsEmptyAndIsWrittenAfreshButAFileNotReadWholeIsLeftAsItIs) {
+    // Over the size cap: the other sections could not be read at all.
+    std::string big =
+        "[online]\nurl=\"wss://kept.test:1\"\n[owner]\noperator=true\n[block]\nlogins=\"[\\\"a1\\\"]\"\n";
+    while (big.size() <= ConfigFile::MAX_BYTES) big += "; padding\n";
     struct Case {
         std::string file;
+        bool written;  // false: add and remove refuse and the file stays byte for byte
     };
     const std::vector<Case> cases{
-        {"[block]\nlogins=\"not a list\"\n"},
-        {"[block]\nlogins=3\n"},
-        {"[block]\nlogins=\"[1, 2]\"\n"},
-        {"garbage without a section\n"},
+        {"[block]\nlogins=\"not a list\"\n", true},
+        {"[block]\nlogins=3\n", true},
+        {"[block]\nlogins=\"[1, 2]\"\n", true},
+        {"garbage without a section\n", false},
+        {"[online]\nurl=\"wss://kept.test:1\"\n%%% damaged line\n[block]\nlogins=\"[\\\"a1\\\"]\"\n", false},
+        {big, false},
     };
     for (const Case& c : cases) {
+        const std::string what = c.file.substr(0, 40);
         dir.write("online.cfg", c.file);
-        EXPECT_TRUE(BlockList::list().empty()) << c.file;
-        EXPECT_FALSE(BlockList::is_blocked("1")) << c.file;
-        ASSERT_TRUE(BlockList::add("New"));
-        EXPECT_EQ(BlockList::list(), (std::vector<std::string>{"new"})) << c.file;
+        if (c.written) {
+            EXPECT_TRUE(BlockList::list().empty()) << what;
+            EXPECT_FALSE(BlockList::is_blocked("1")) << what;
+        }
+        EXPECT_EQ(BlockList::add("New"), c.written) << what;
+        EXPECT_EQ(BlockList::remove("a1"), c.written) << what;
+        if (c.written) {
+            EXPECT_EQ(BlockList::list(), (std::vector<std::string>{"new"})) << what;
+        } else {
+            EXPECT_TRUE(dir.read("online.cfg") == c.file) << what;
+            EXPECT_FALSE(BlockList::is_blocked("new")) << what;
+        }
     }
 }
 

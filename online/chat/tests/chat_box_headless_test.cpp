@@ -375,6 +375,34 @@ TEST_F(ChatScene, WaitingEndsTenSecondsAfterItsLastStartAndALateAnswerIsAppended
     EXPECT_EQ(box->rows().back().who, "zu(AI)");
 }
 
+TEST_F(ChatScene, AQuestionOfABlockedPlayerIsDroppedAsTheirChatIsAndTheAnswerStillComes) {
+    ASSERT_TRUE(BlockList::add("Spammer"));
+    struct Case {
+        std::string scope, asker;
+        std::vector<std::string> kinds;  // the rows once the answer is in
+    };
+    const std::vector<Case> cases{
+        {"room", "영희", {"chat", "daruv"}},
+        {"room", "SPAMMER", {"daruv"}},
+        {"match", "spammer", {"daruv"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scope + " / " + c.asker);
+        connect();
+        start([&](ChatBox& b) {
+            b.scope = c.scope;
+            b.compact = c.scope == "match";
+            b.my_login = "철수";
+        });
+        server->say({{"t", "helper_thinking"}, {"asker", c.asker}, {"question", "당점 어디 줘?"}});
+        ASSERT_TRUE(run_until([&] { return box->waiting(); }));
+        server->say({{"t", "helper_say"}, {"text", "오른쪽이요"}});
+        ASSERT_TRUE(run_until([&] { return !box->waiting(); }));
+        EXPECT_EQ(kinds(), c.kinds);
+        stop();
+    }
+}
+
 TEST_F(ChatScene, CompanionMessagesReachOnlyAShownBoxOrTheMatchBox) {
     connect();
     start([&](ChatBox& b) { b.scope = "room"; });

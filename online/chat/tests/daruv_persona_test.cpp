@@ -1,6 +1,8 @@
 // The companion's persona file: the editor's save, the switch, and the mode every reader agrees on.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/config_file.h"
 #include "online/chat/daruv_persona.h"
 #include "online/chat/tests/chat_fixture.h"
@@ -69,6 +71,25 @@ TEST_F(PersonaFile, TheSwitchCountsOnlyWithAText) {
     ASSERT_TRUE(DaruvPersona::set_persona_on(false));
     EXPECT_FALSE(DaruvPersona::persona_on());
     EXPECT_EQ(DaruvPersona::persona(), "조용히 말해요");
+}
+
+TEST_F(PersonaFile, AFileThatCouldNotBeReadWholeIsNeverWrittenOver) {
+    const std::string kept = "[persona]\ntext=\"내 말투\"\non=true\n[mode]\ndaruv=\"normal\"\n";
+    std::string big = kept;
+    while (big.size() <= ConfigFile::MAX_BYTES) big += "; padding\n";
+    const std::vector<std::string> files{kept + "%%% damaged line\n", big};
+    const std::vector<std::function<bool()>> writers{
+        [] { return DaruvPersona::set_mode("owner"); },
+        [] { return DaruvPersona::set_persona_on(false); },
+        [] { return DaruvPersona::save_persona("새 말투"); },
+    };
+    for (const std::string& f : files)
+        for (size_t i = 0; i < writers.size(); ++i) {
+            dir.write("daruv_persona.cfg", f);
+            EXPECT_FALSE(writers[i]()) << "writer " << i << ", file of " << f.size() << " bytes";
+            EXPECT_TRUE(dir.read("daruv_persona.cfg") == f)
+                << "writer " << i << ", file of " << f.size() << " bytes";
+        }
 }
 
 }  // namespace

@@ -500,3 +500,81 @@ TEST(NetCatalogue, SmallServerMessagesDefaultAsListed) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string times(const std::string& unit, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += unit;
+    return s;
+}
+
+}  // namespace
+
+// Every text a server message carries is cut by code points to the bound its key gives, wherever it
+// sits in the message; a text within its bound, and every value that is no text, stays as it came.
+TEST(NetCatalogue, ServerTextsAreCutToTheirBoundsByCodePoint) {
+    const std::string long_ko = times("가", 2000), long_mix = times("a가😀", 700);
+    struct Case {
+        const char* name;
+        V message;
+        V::json_pointer where;
+        int bound;
+    };
+    const std::vector<Case> cases{
+        {"a chat line", V{{"t", "chat"}, {"scope", "room"}, {"from", "갑"}, {"text", long_mix}},
+         V::json_pointer("/text"), NM::CHAT_TEXT_BOUND},
+        {"the sender of a chat line", V{{"t", "chat"}, {"from", long_ko}, {"text", "안녕"}},
+         V::json_pointer("/from"), NM::NAME_BOUND},
+        {"a companion's answer", V{{"t", "helper_say"}, {"text", long_ko}, {"voice", long_ko}},
+         V::json_pointer("/text"), NM::COMPANION_BOUND},
+        {"the companion's voice", V{{"t", "helper_say"}, {"text", "응"}, {"voice", long_ko}},
+         V::json_pointer("/voice"), NM::NAME_BOUND},
+        {"an echoed question", V{{"t", "helper_thinking"}, {"asker", "갑"}, {"question", long_ko}},
+         V::json_pointer("/question"), NM::CHAT_TEXT_BOUND},
+        {"an error", V{{"t", "error"}, {"code", "x"}, {"msg", long_mix}}, V::json_pointer("/msg"),
+         NM::NOTICE_BOUND},
+        {"the reason of a match's end", V{{"t", "match_end"}, {"reason", long_ko}},
+         V::json_pointer("/reason"), NM::NOTICE_BOUND},
+        {"a verdict's reason deep in a result", V{{"t", "shot_result"}, {"verdict", {{"reason", long_ko}}}},
+         V::json_pointer("/verdict/reason"), NM::NOTICE_BOUND},
+        {"a room title in the lobby list",
+         V{{"t", "lobby"}, {"rooms", V::array({V{{"id", 1}, {"title", long_ko}}})}},
+         V::json_pointer("/rooms/0/title"), NM::TITLE_BOUND},
+        {"a seat of a room", V{{"t", "room"}, {"room", {{"seats", V::array({"갑", long_ko})}}}},
+         V::json_pointer("/room/seats/1"), NM::NAME_BOUND},
+        {"a person's room title",
+         V{{"t", "people"}, {"people", V::array({V{{"nick", "갑"}, {"room_title", long_ko}}})}},
+         V::json_pointer("/people/0/room_title"), NM::TITLE_BOUND},
+        {"a player's name in the match state",
+         V{{"t", "match_start"}, {"match", {{"state", {{"names", V::array({long_ko, "을"})}}}}}},
+         V::json_pointer("/match/state/names/0"), NM::NAME_BOUND},
+        {"the login of auth_ok", V{{"t", "auth_ok"}, {"login", long_mix}, {"nick", "갑"}},
+         V::json_pointer("/login"), NM::NAME_BOUND},
+        {"a text of any other key", V{{"t", "stats"}, {"stats", {{"skill", long_ko}}}},
+         V::json_pointer("/stats/skill"), NM::COMPANION_BOUND},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = c.message.at(c.where).get<std::string>();
+        V m = c.message;
+        NM::bound_texts(m);
+        const std::string after = m.at(c.where).get<std::string>();
+        EXPECT_EQ(after, NetProtocol::cut(before, c.bound));
+        EXPECT_EQ(NetProtocol::code_points(after), c.bound);
+        // Cut again, it stays: nothing else in the message was over its bound.
+        V again = m;
+        NM::bound_texts(again);
+        EXPECT_EQ(again, m);
+    }
+    // Within the bound, and values of other kinds, nothing changes.
+    const V fits{{"t", "chat"},
+                 {"from", times("가", NM::NAME_BOUND)},
+                 {"text", times("😀", NM::CHAT_TEXT_BOUND)},
+                 {"n", 3},
+                 {"ai", true},
+                 {"list", V::array({1.5, nullptr, V::object()})}};
+    V m = fits;
+    NM::bound_texts(m);
+    EXPECT_EQ(m, fits);
+}

@@ -579,4 +579,23 @@ TEST(NetLog, DropLineIsOneTaggedLine) {
     EXPECT_EQ(NetProtocol::code_points("가a\xe0"), 3);  // a cut-off character counts once
 }
 
+// A login id from the server on its way into a file name keeps the characters an id may have.
+TEST(NetFileNames, ATextFromTheServerKeepsOnlyTheCharactersOfAnId) {
+    struct Case {
+        std::string text, want;
+    };
+    const std::vector<Case> cases{
+        {"zu_01", "zu_01"},
+        {"김철수9", "김철수9"},
+        {"../../etc/passwd", "etcpasswd"},
+        {"a b\\c:d*?\"<>|", "abcd"},
+        {".hidden", "hidden"},
+        {"x\ny\tz\x01", "xyz"},
+        {"ㄱㅏ 😀 é", ""},
+        {"ok\xff\xe0\x80id", "okid"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NetProtocol::file_name_part(c.text), c.want) << c.text;
+}
+
 }  // namespace

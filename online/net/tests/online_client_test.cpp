@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "online/net/net_messages.h"
 #include "online/net/online_client.h"
 #include "online/net/testing/script_server.h"
 
@@ -85,6 +86,24 @@ TEST(OnlineClient, OwnHandlingComesBeforeListenersAndFramesKeepTheirOrder) {
     c.update(0.2);
     ASSERT_TRUE(pump(c, [&] { return !srv.texts().empty(); }, 0.0));
     EXPECT_EQ(srv.texts(), (std::vector<std::string>{R"({"t":"ping"})"}));
+}
+
+// A hostile server's long texts reach the client's own handling and every listener already cut.
+TEST(OnlineClient, TextsArriveCutToTheirBounds) {
+    TestServer srv;
+    OnlineClient c;
+    std::vector<V> got;
+    c.message.connect([&](const V& m) { got.push_back(m); });
+    c.connect_to(srv.url());
+    ASSERT_TRUE(pump(c, [&] { return c.is_open(); }));
+    std::string chat, login;
+    for (int i = 0; i < 104000; ++i) chat += "가";
+    for (int i = 0; i < 100; ++i) login += "z";
+    srv.say(V{{"t", "chat"}, {"scope", "lobby"}, {"from", "갑"}, {"text", chat}});
+    srv.say(V{{"t", "auth_ok"}, {"token", "T"}, {"login", login}, {"nick", "갑"}});
+    ASSERT_TRUE(pump(c, [&] { return got.size() == 2; }));
+    EXPECT_EQ(NetProtocol::code_points(Json::str(got[0], "text", "")), NetMessages::CHAT_TEXT_BOUND);
+    EXPECT_EQ(c.login, login.substr(0, NetMessages::NAME_BOUND));
 }
 
 TEST(OnlineClient, ALostConnectionIsResumedEveryTwoSecondsUntilKicked) {

@@ -189,8 +189,13 @@ TEST_F(LobbyTest, ThePasswordGoesOutExactlyAsTypedAndARefusalKeepsThePage) {
     struct Case {
         const char* name;
         std::string typed;
+        bool by_enter;  // Enter in the field instead of "들어가기"
     };
-    const std::vector<Case> cases = {{"empty", ""}, {"spaces kept", "  pw 1 "}, {"Korean", "비번"}};
+    const std::vector<Case> cases = {{"empty", "", false},
+                                     {"spaces kept", "  pw 1 ", false},
+                                     {"Korean", "비번", false},
+                                     {"Enter in the field", "pw 2", true},
+                                     {"Enter in an empty field", "", true}};
     for (const auto& c : cases) {
         server->clear();
         pass_press_gap();
@@ -201,7 +206,15 @@ TEST_F(LobbyTest, ThePasswordGoesOutExactlyAsTypedAndARefusalKeepsThePage) {
         EXPECT_TRUE(field->masked());
         EXPECT_EQ(field->max_length(), 20);
         if (!c.typed.empty()) type(field, c.typed);
-        press("들어가기");
+        if (c.by_enter) {
+            if (c.typed.empty()) click(field);
+            pass_press_gap();
+            tree->inject(InputEvent::key_event(Key::ENTER, true));
+            tree->inject(InputEvent::key_event(Key::ENTER, false));
+            frame(2);
+        } else {
+            press("들어가기");
+        }
         auto got = sent("room_join");
         ASSERT_EQ(got.size(), 1u) << c.name;
         EXPECT_EQ(got[0], (V{{"t", "room_join"}, {"room", 12}, {"pw", c.typed}})) << c.name;

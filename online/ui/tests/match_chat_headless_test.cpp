@@ -8,6 +8,7 @@
 #include "online/chat/block_list.h"
 #include "online/ui/match_chat.h"
 #include "online/ui/tests/match_fixture.h"
+#include "render/table_view.h"
 #include "ui/app_colors.h"
 
 using namespace match_test;
@@ -67,6 +68,19 @@ TEST_F(MatchChatScene, ExistsOnlyAgainstAPersonInARoomWithChatOn) {
         if (c.chat) {
             EXPECT_TRUE(drv->chat->visible);
             EXPECT_EQ(drv->chat->win_rect, drv->chat_overlay()->win_rect());
+            // The table is drawn below the strip: its top rail, and a ball lying against it, show whole;
+            // the table follows when the strip comes after the table was fitted.
+            const Rect2f tr = TableView::TABLE_RECT;
+            const float strip_bottom = game->hud->chat_input_rect.bottom();
+            EXPECT_GE(game->view->mp_to_view({tr.x, tr.y}).y, strip_bottom);
+            game->hud->chat_mode = false;
+            game->hud->layout();
+            frame(2);
+            EXPECT_LT(game->view->mp_to_view({tr.x, tr.y}).y, strip_bottom);
+            game->hud->chat_mode = true;
+            game->hud->layout();
+            frame(2);
+            EXPECT_GE(game->view->mp_to_view({tr.x, tr.y}).y, strip_bottom);
         }
     }
 }
@@ -231,6 +245,23 @@ TEST_F(MatchChatScene, BlockingRemovesTheSendersLinesAndDropsTheirLaterOnesButNe
     frame(20);
     EXPECT_EQ(mc->lines().size(), 3u);
     EXPECT_EQ(mc->lines().back().text, "또 내 말");
+}
+
+TEST_F(MatchChatScene, ABlockThatCouldNotBeStoredIsSaidAndHidesNothing) {
+    // The block list cannot be written: a folder stands where "online.cfg" would be.
+    std::filesystem::create_directories(dir->file("online.cfg") + "/x");
+    open();
+    lines_from("밥돌이", 2);
+    frame();
+    press_at(line_rect(0).center());
+    ASSERT_TRUE(mc->menu_open());
+    press_at(mc->area("m:block").center());
+    EXPECT_FALSE(mc->menu_open());
+    EXPECT_FALSE(BlockList::is_blocked("밥돌이"));
+    ASSERT_EQ(mc->lines().size(), 2u) << "nothing was stored, so nothing is hidden";
+    EXPECT_FALSE(mc->lines()[1].sys);
+    EXPECT_EQ(game->hud->band_text, "차단 목록을 이 기기에 저장하지 못했어요");
+    EXPECT_EQ(game->hud->band_kind, "warn");
 }
 
 TEST_F(MatchChatScene, ThirtyNewLinesDropTheSelectedLineAndCloseTheMenu) {

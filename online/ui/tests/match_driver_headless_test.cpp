@@ -4,6 +4,7 @@
 // after the last shot and the automatic player.
 #include <gmock/gmock.h>
 
+#include "game/panels/daruv_panel.h"
 #include "online/ui/online_match_panel.h"
 #include "online/ui/tests/match_fixture.h"
 #include "render/table_view.h"
@@ -493,6 +494,17 @@ TEST_F(MatchScene, PanelStatusBandWaitsForTheHudBandAndSaysNothingWhileAShotPlay
     ASSERT_EQ(game->hud->band_t, 0.0);
     EXPECT_EQ(drv->panel()->status_text(), "앨리스 님 차례예요 — 기다려 주세요");
     EXPECT_TRUE(platform->recording().find_text("앨리스 님 차례예요 — 기다려 주세요", false) != nullptr);
+    // The companion's popup over the band's place: the band keeps off it, and comes back when it closes.
+    ASSERT_NE(game->_daruv_panel, nullptr);
+    game->_daruv_panel->toggle();
+    frame(2);
+    ASSERT_TRUE(game->_daruv_panel->popup_open());
+    ASSERT_TRUE(game->_daruv_panel->popup_rect().intersects(drv->panel()->status_rect()));
+    EXPECT_EQ(drv->panel()->status_text(), "");
+    EXPECT_EQ(platform->recording().find_text("앨리스 님 차례예요 — 기다려 주세요", false), nullptr);
+    game->_daruv_panel->toggle();
+    frame(2);
+    EXPECT_EQ(drv->panel()->status_text(), "앨리스 님 차례예요 — 기다려 주세요");
     game->hud->busy_text = "생각 중";
     EXPECT_EQ(drv->panel()->status_text(), "");
     game->hud->busy_text.clear();

@@ -123,7 +123,8 @@ TEST_F(MenuTest, APersonMenuShowsWhereThePersonIsAndInvites) {
     };
     for (const auto& c : std::vector<Case>{{person("가", "room"), "방에 있어요 · 방1"},
                                            {person("나", "match"), "경기 중이에요 · 방1"},
-                                           {V{{"nick", "다"}, {"state", "room"}}, "방에 있어요"}}) {
+                                           {V{{"nick", "다"}, {"state", "room"}}, "방에 있어요"},
+                                           {person("라", "queue"), " · 방1"}}) {
         press_row(V::array({c.row}), V::array(), Json::str(c.row, "nick", ""));
         ASSERT_NE(overlay(), nullptr) << c.where;
         EXPECT_EQ(otext("Where"), c.where);

@@ -1,6 +1,8 @@
 // The online screen against the game server on loopback: start-up with a stored login, a guest or an
 // automatic login; the login and registration pages with their checks in order; the nickname pages,
 // logout and deletion; what is stored where.
+#include <functional>
+
 #include "engine/widgets/containers.h"
 #include "online/ui/tests/online_screen_fixture.h"
 
@@ -490,22 +492,74 @@ TEST_F(Accounts, DeletionNeedsThePasswordThenEverythingGoes) {
     EXPECT_EQ(scr->page, "login");
 }
 
-TEST_F(Accounts, AFailedWriteOfOnlineCfgIsReported) {
+// A login that could not be stored is said on the page that follows the save (and stays there while
+// that page is built again), under that page's own line.
+TEST_F(Accounts, AFailedWriteOfOnlineCfgIsSaidOnThePageThatFollows) {
+    const std::string fail = OnlineScreen::SAVE_FAILED;
+    const auto to_stats = [&] {
+        settle();
+        click(scr->_right_btn);
+        ASSERT_TRUE(run_until([&] { return scr->page == "stats"; }));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> act;  // starts the screen and ends on the page that follows the save
+        std::string page;
+        std::string status;
+    };
+    const std::vector<Case> cases{
+        {"the login",
+         [&] {
+             start();
+             login_as("lee01", "secret12");
+         },
+         "lobby", fail},
+        {"logout",
+         [&] {
+             start();
+             login_as("lee02", "secret12");
+             to_stats();
+             press("로그아웃");
+         },
+         "login", fail},
+        {"a refused stored token",
+         [&] {
+             ASSERT_TRUE(OnlineStore::write_token("not-a-real-token"));
+             start();
+             ASSERT_TRUE(run_until([&] { return heard_count("error") > 0; }));
+         },
+         "login", "다시 로그인해 주세요\n" + fail},
+        {"deletion",
+         [&] {
+             start();
+             login_as("lee03", "secret12");
+             to_stats();
+             press("탈퇴하기");
+             type(scr->_edit_a, "secret12");
+             press("탈퇴");
+             ASSERT_TRUE(run_until([&] { return heard_count("account_deleted") == 1; }));
+         },
+         "login", "탈퇴했어요. 계정과 기록을 모두 지웠어요.\n" + fail},
+    };
     start_server();
-    make_account("lee01", "secret12", "리나");
+    for (const char* id : {"lee01", "lee02", "lee03"})
+        make_account(id, "secret12", std::string("리나") + id[4]);
     // online.cfg cannot be replaced: a folder stands where it should be.
     std::filesystem::create_directories(user_file(OnlineStore::FILE_NAME));
-    start();
-    std::string seen_after_auth;
-    scr->client->message.connect([&](const V& m) {
-        if (Json::str(m, "t", "") == "auth_ok") seen_after_auth = status();
-    });
-    type(scr->_login, "lee01");
-    type(scr->_pw, "secret12");
-    press("로그인");
-    ASSERT_TRUE(run_until([&] { return heard_count("auth_ok") == 1; }));
-    EXPECT_EQ(seen_after_auth, OnlineScreen::SAVE_FAILED);
-    EXPECT_FALSE(scr->_save());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(user_file(OnlineStore::TOKEN_FILE));
+        c.act();
+        frame(3);
+        EXPECT_EQ(scr->page, c.page);
+        EXPECT_EQ(status(), c.status);
+        EXPECT_TRUE(status_is_error());
+        // The same page built again keeps the notice.
+        scr->_rebuild();
+        frame();
+        EXPECT_EQ(status(), fail);
+        stop();
+    }
 }
 
 }  // namespace

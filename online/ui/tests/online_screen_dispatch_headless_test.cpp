@@ -378,7 +378,7 @@ TEST_F(Connected, ALostConnectionLeavesEveryPageAWayOutWithItsText) {
     }
 }
 
-TEST_F(Connected, BlockedPlayersChatIsDroppedButTheirQuestionsToTheCompanionAreNot) {
+TEST_F(Connected, ABlockedPlayersChatAndTheirQuestionsToTheCompanionAreDropped) {
     start_server();
     make_account("nari01", "secret12", "나리");
     start();
@@ -424,14 +424,18 @@ TEST_F(Connected, BlockedPlayersChatIsDroppedButTheirQuestionsToTheCompanionAreN
     ASSERT_TRUE(run_until([&] { return heard_count("chat") > chats_before; }));
     frame(5);
     EXPECT_EQ(rows_from("BobKim"), 1) << "the earlier row stays, the new line is dropped";
-    // Bob's question to the companion is echoed to the room and never filtered (the room's chat open,
-    // where the companion's lines show).
+    // Bob's question to the companion, echoed to the room, is his text too and is dropped as his chat is;
+    // the companion's answer still comes (the room's chat open, where the companion's lines show).
     press(scr->_room_unread ? "채팅 •" : "채팅");
     ASSERT_TRUE(scr->chat->is_visible_in_tree());
     bob.client.send(NetMessages::helper_ask_chat("당점 어디 줘요?"));
     ASSERT_TRUE(run_until([&] { return heard_count("helper_thinking") >= 1; }));
+    ASSERT_TRUE(run_until([&] { return heard_count("helper_say") >= 1; }));
     frame(5);
-    EXPECT_EQ(rows_from("BobKim"), 2);
+    EXPECT_EQ(rows_from("BobKim"), 1);
+    int answers = 0;
+    for (const auto& r : scr->chat->rows()) answers += r.kind == "daruv";
+    EXPECT_EQ(answers, 1);
 }
 
 }  // namespace

@@ -10,10 +10,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "engine/core/config_file.h"
 #include "engine/core/paths.h"
+#include "game/owner_mode.h"
+#include "game/panels/settings_panel.h"
+#include "online/chat/block_list.h"
 #include "online/net/net_protocol.h"
+#include "online/net/online_client.h"
 #include "online/ui/online_screen.h"
 
 namespace {
@@ -106,6 +111,61 @@ TEST_F(UserDir, AFailedWriteLeavesTheLegacyTokenWhereItWas) {
     std::string werr;
     EXPECT_FALSE(OnlineStore::write_token("T", &werr));
     EXPECT_FALSE(werr.empty());
+}
+
+TEST_F(UserDir, NoWriterReplacesAnOnlineCfgThatCouldNotBeReadWhole) {
+    const std::string kept =
+        "[online]\nurl=\"wss://kept.test:1\"\nlogin=\"me\"\ntoken=\"OLD\"\n[owner]\noperator=true\n"
+        "[daruv]\nhide_bubbles=true\n";
+    std::string big = kept;
+    while (big.size() <= ConfigFile::MAX_BYTES) big += "; padding\n";
+    const std::vector<std::pair<const char*, std::string>> files{
+        {"a damaged line", kept + "%%% not a line\n"},
+        {"over the size cap", big},
+    };
+    struct Writer {
+        const char* name;
+        std::function<bool()> write;
+        bool ok_when_nothing_read;  // true: it had nothing to write (no legacy token could be read)
+    };
+    const std::vector<Writer> writers{
+        {"block", [] { return BlockList::add("Spammer"); }, false},
+        {"unblock", [] { return BlockList::remove("me"); }, false},
+        {"the login", [] { return OnlineScreen()._save(); }, false},
+        {"the owner flag", [] { return OwnerMode::remember(false); }, false},
+        {"the bubble switch", [] { return SettingsPanel::write_hide_bubbles(false); }, false},
+        {"the legacy token", [] { return OnlineStore::move_legacy_token(); }, true},
+    };
+    for (const auto& [what, text] : files)
+        for (const Writer& w : writers) {
+            SCOPED_TRACE(std::string(w.name) + " / " + what);
+            OnlineStore::write_token("");
+            write(OnlineStore::FILE_NAME, text);
+            const bool nothing_read = text.size() > ConfigFile::MAX_BYTES;
+            EXPECT_EQ(w.write(), nothing_read && w.ok_when_nothing_read) << "not reported as stored";
+            EXPECT_TRUE(read(OnlineStore::FILE_NAME) == text) << "the file is left as it was";
+        }
+}
+
+TEST(PictureNames, TheLoginIdFromTheServerIsReducedBeforeItNamesAFile) {
+    struct Case {
+        std::string login, file;
+    };
+    const std::vector<Case> cases{
+        {"alice", "online_room_alice.png"},    {"../../../tmp/x", "online_room_tmpx.png"},
+        {"철수/..\\", "online_room_철수.png"}, {"", "online_room_guest.png"},
+        {"/..", "online_room_guest.png"},
+    };
+    OnlineClient client;
+    OnlineScreen s;
+    s._shots_dir = "pics";
+    s.client = &client;
+    const fs::path dir = fs::absolute("pics");
+    for (const Case& c : cases) {
+        client.login = c.login;
+        EXPECT_EQ(s._snap_path("online_room"), (dir / c.file).string()) << c.login;
+    }
+    s.client = nullptr;
 }
 
 TEST(ServerAddress, TypedAddressesBecomeConnectable) {
