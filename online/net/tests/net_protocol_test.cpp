@@ -572,6 +572,23 @@ TEST(NetMatch, ApplyKeepsWhatIsAbsentAndRefusesImpossibleSeats) {
     }
 }
 
+TEST(NetRules, PlainLineKeepsWhatIsSeenAndDropsWhatIsNot) {
+    struct Case {
+        const char* name;
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"plain text", "안녕 hello 😀", "안녕 hello 😀"},
+        {"line breaks and tabs", "a\nb\r\nc\rd\te\xC2\x85" "f\xE2\x80\xA8g\xE2\x80\xA9h", "a b c d e f g h"},
+        {"C0, DEL and C1", std::string("a") + '\0' + "b\x1b[1mc\x7F\xC2\x9B" "d", "ab[1mcd"},
+        {"bidi overrides and isolates", "\xE2\x80\xAE" "abc\xE2\x80\xAC\xE2\x81\xA6x\xE2\x81\xA9\xE2\x80\x8F", "abcx"},
+        {"zero width", "a\xE2\x80\x8B" "b\xE2\x80\x8D" "c\xE2\x81\xA0" "d\xEF\xBB\xBF", "abcd"},
+        {"invalid bytes stay", "a\xFF\xE2\x80" "b", "a\xFF\xE2\x80" "b"},
+        {"nothing left", "\xE2\x80\xAE\x07", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NetProtocol::plain_line(c.in), c.out) << c.name;
+}
+
 TEST(NetLog, DropLineIsOneTaggedLine) {
     EXPECT_EQ(NetProtocol::drop_line("shot_result", "공 번호가 겹침"), "[온라인] 메시지 버림 (shot_result): 공 번호가 겹침");
     EXPECT_EQ(NetProtocol::cut("가나다", 2), "가나");
