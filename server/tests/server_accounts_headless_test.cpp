@@ -1,5 +1,8 @@
 // Accounts over loopback: registration, login, refused passwords and tokens, resume, a second login that
-// takes over, nicknames, logout, deletion, guests, and the order of the first messages.
+// takes over, nicknames, logout, deletion, guests and their names, the entry limit, and the order of the
+// first messages.
+#include <set>
+
 #include "online/net/online_client.h"
 #include "server/store.h"
 #include "server/tests/server_fixture.h"
@@ -210,9 +213,105 @@ TEST(ServerAccounts, GuestsAndFailedLoginLimit) {
     EXPECT_EQ(Json::str(*e, "code"), "rate_limited");
 }
 
+TEST(ServerAccounts, GuestNamesRunOutWithoutStoppingTheServer) {
+    TestServer ts([](ServerOptions& o) { o.guest_names = 3; });
+    RawClient member(ts.port());
+    enter(member, "kim_01", "큐대장");
+    M guest = msg("guest");
+    guest["age14"] = true;
+    std::vector<std::unique_ptr<RawClient>> guests;
+    std::set<std::string> names;
+    for (int i = 0; i < 3; ++i) {
+        guests.push_back(std::make_unique<RawClient>(ts.port()));
+        guests.back()->send(guest);
+        auto ok = guests.back()->wait("auth_ok");
+        ASSERT_TRUE(ok.has_value()) << i;
+        names.insert(Json::str(*ok, "nick"));
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"손님1000", "손님1001", "손님1002"}));
+    // Every name is taken: the next guest is told so, and the server goes on serving.
+    RawClient late(ts.port());
+    late.send(guest);
+    auto busy = late.wait("error");
+    ASSERT_TRUE(busy.has_value());
+    EXPECT_EQ(Json::str(*busy, "code"), "busy");
+    EXPECT_EQ(Json::str(*busy, "for"), "guest");
+    member.send(msg("stats"));
+    EXPECT_TRUE(member.wait("stats").has_value());
+    // A guest who leaves gives the name back.
+    guests[1]->drop();
+    std::optional<V> ok;
+    for (int tries = 0; tries < 50 && !ok; ++tries) {
+        late.send(guest);
+        ok = late.wait("auth_ok", 0.1);
+    }
+    ASSERT_TRUE(ok.has_value());
+    EXPECT_TRUE(names.count(Json::str(*ok, "nick")));
+}
+
+TEST(ServerAccounts, GuestEntriesCountInTheEntryLimit) {
+    TestServer ts([](ServerOptions& o) { o.addr_attempts_max = 3; });
+    RawClient g(ts.port());
+    M guest = msg("guest");
+    guest["age14"] = true;
+    for (int i = 0; i < 3; ++i) {
+        g.send(guest);
+        ASSERT_TRUE(g.wait("auth_ok").has_value()) << i;
+    }
+    g.send(guest);
+    auto e = g.wait("error");
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(Json::str(*e, "code"), "rate_limited");
+    EXPECT_EQ(Json::str(*e, "for"), "guest");
+    // The other entries share the count.
+    M l = msg("login");
+    l["login"] = "nobody1";
+    l["pw"] = "whatever";
+    g.send(l);
+    auto e2 = g.wait("error");
+    ASSERT_TRUE(e2.has_value());
+    EXPECT_EQ(Json::str(*e2, "code"), "rate_limited");
+}
+
+// However the logout names its token, the connection's own token is given up with it.
+TEST(ServerAccounts, LogoutGivesUpTheConnectionsOwnToken) {
+    TestServer ts;
+    {
+        RawClient a(ts.port());
+        enter(a, "yoon3", "윤선수");
+    }
+    struct Case {
+        const char* name;
+        std::optional<M> token;  // the "token" of the logout; none: the field is left out
+    };
+    const Case cases[] = {
+        {"no token", std::nullopt},
+        {"another token", M(std::string(64, 'b'))},
+        {"not a token", M("x")},
+        {"not a text", M(7)},
+    };
+    for (const Case& c : cases) {
+        RawClient a(ts.port());
+        auto ok = login(a, "yoon3", "secret-yoon3");
+        ASSERT_TRUE(ok.has_value()) << c.name;
+        const std::string own = Json::str(*ok, "token");
+        M out = msg("logout");
+        if (c.token) out["token"] = *c.token;
+        a.send(out);
+        ASSERT_TRUE(a.wait("logged_out").has_value()) << c.name;
+        RawClient again(ts.port());
+        M res = msg("resume");
+        res["token"] = own;
+        again.send(res);
+        auto bad = again.wait("error");
+        ASSERT_TRUE(bad.has_value()) << c.name;
+        EXPECT_EQ(Json::str(*bad, "code"), "bad_token") << c.name;
+    }
+}
+
 // The game's own connection class against the server: many at once, each entering as a guest.
 TEST(ServerAccounts, ManyOnlineClientsAtOnce) {
-    TestServer ts;
+    TestServer ts([](ServerOptions& o) { o.addr_attempts_max = 1000; });
     constexpr int N = 40;
     std::vector<std::unique_ptr<OnlineClient>> clients;
     std::vector<int> lobbies(N, 0);
