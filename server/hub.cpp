@@ -507,33 +507,35 @@ void Hub::_register(uint64_t id, Conn& c, const Value& m) {
         _db.post([this, id, login, nick, is_operator, hash](Store& s) {
             std::string code, msg;
             Entry e;
-            const auto failed = [&] {
+            const auto refuse = [&](const char* c, const char* m) { code = c, msg = m; };
+            // A database error is the server's, never a taken login or nickname.
+            const auto broken = [&] {
                 if (!s.failed()) return false;
                 _log("[서버] 데이터베이스 오류 (가입): " + s.error());
-                code = "server", msg = MSG_SERVER;
+                refuse("server", MSG_SERVER);
                 return true;
             };
-            if (hash.empty()) code = "server", msg = MSG_SERVER;
-            else if (s.find_login(login)) code = "login_taken", msg = "이미 있는 아이디예요";
-            else if (failed()) {
-            } else if (!nick.empty() && s.nick_taken(nick)) {
-                if (!failed()) code = "nick_taken", msg = "이미 쓰는 별명이에요";
-            } else {
+            [&] {
+                if (hash.empty()) return refuse("server", MSG_SERVER);
+                const bool login_taken = s.find_login(login).has_value();
+                if (broken()) return;
+                if (login_taken) return refuse("login_taken", "이미 있는 아이디예요");
+                const bool nick_taken = !nick.empty() && s.nick_taken(nick);
+                if (broken()) return;
+                if (nick_taken) return refuse("nick_taken", "이미 쓰는 별명이에요");
                 const int64_t now = now_sec();
                 e.token = Secrets::new_token();
                 // The account and its first token are written together: never one without the other.
                 const Store::NewToken token{Secrets::digest(e.token), now + int64_t(_o.token_days) * 86400};
                 const int64_t acc = s.create_account(login, nick, hash, is_operator, now, nullptr, &token);
+                if (broken()) return;
                 std::optional<Store::Account> a = acc ? s.find_id(acc) : std::nullopt;
-                if (failed()) {
-                } else if (!a) {
-                    code = "login_taken", msg = "이미 있는 아이디나 별명이에요";
-                } else {
-                    e.account = *a;
-                    e.profile = s.profile(*a);
-                    failed();
-                }
-            }
+                if (broken()) return;
+                if (!a) return refuse("login_taken", "이미 있는 아이디나 별명이에요");
+                e.account = *a;
+                e.profile = s.profile(*a);
+                broken();
+            }();
             _on_hub([this, id, code, msg, e = std::move(e)]() mutable {
                 Conn* c = _conn(id);
                 if (!c) return;
@@ -577,7 +579,7 @@ void Hub::_resume(uint64_t id, Conn& c, const Value& m) {
             e.account = *a;
             e.token = token;
             e.profile = s.profile(*a);
-            broken = s.failed();
+            broken = broken || s.failed();
         }
         if (broken) _log("[서버] 데이터베이스 오류 (다시 접속): " + s.error());
         _on_hub([this, id, ok = a.has_value(), broken, e = std::move(e)]() mutable {
@@ -739,7 +741,8 @@ void Hub::_logout(uint64_t id, Conn& c, const Value& m) {
         std::vector<std::string> hashes;
         if (!c.token_hash.empty()) hashes.push_back(c.token_hash);
         const std::string token = Json::get(m, "token").is_string() ? Json::str(m, "token") : std::string();
-        if (is_hex_token(token) && Secrets::digest(token) != c.token_hash) hashes.push_back(Secrets::digest(token));
+        if (is_hex_token(token) && Secrets::digest(token) != c.token_hash)
+            hashes.push_back(Secrets::digest(token));
         const int64_t acc = p->account_id;
         if (!hashes.empty())
             _db.post([this, hashes, acc](Store& s) {
@@ -805,7 +808,7 @@ void Hub::_set_nick(uint64_t id, Conn& c, const Value& m) {
             p->nick_changed = now;
             if (have_prof) p->profile = prof;
             p->profile.nick = nick;
-            _send_to(*p, NSM::nick_ok(nick, NSM::profile(prof)));
+            _send_to(*p, NSM::nick_ok(nick, NSM::profile(p->profile)));
             if (first) {
                 if (p->room) _send_room(*p);
                 else _send_lobby(*p);

@@ -39,7 +39,8 @@ bool apply_setting(NSM::Settings& s, const std::string& key, const Json::Value& 
     if (key == "target") {
         int t = 0;
         if (!whole(t)) return false;
-        if (!in_list(NetMessages::TARGETS, t) && (t < min_target || t >= NetMessages::TARGETS[0])) return false;
+        if (!in_list(NetMessages::TARGETS, t) && (t < min_target || t >= NetMessages::TARGETS[0]))
+            return false;
         s.target = t;
         return true;
     }
@@ -335,9 +336,8 @@ void Hub::_room_create(uint64_t id, Player& p, const Value& m) {
         (Json::has(m, "settings") && !Json::get(m, "settings").is_object()))
         return refuse("bad_field", MSG_FIELD);
     // Others read the title: it loses line breaks and invisible characters first.
-    const std::string title = NetProtocol::strip(
-        NetProtocol::cut(NetProtocol::strip(NetProtocol::plain_line(Json::str(m, "title"))),
-                         NetMessages::ROOM_TITLE_MAX));
+    const std::string title = NetProtocol::strip(NetProtocol::cut(
+        NetProtocol::strip(NetProtocol::plain_line(Json::str(m, "title"))), NetMessages::ROOM_TITLE_MAX));
     const std::string pw = Json::str(m, "pw");
     if (NetProtocol::code_points(pw) > NetMessages::ROOM_PW_MAX)
         return refuse("bad_field", "방 비밀번호는 20자까지예요");

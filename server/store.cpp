@@ -126,6 +126,8 @@ std::string Store::_check_file() {
         const int code = rc & 0xff;
         const std::string msg = sqlite3_errmsg(_db);
         if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) return "파일이 손상됐어요 (" + msg + ")";
+        // A WAL file is read through its log, which a read-only folder cannot hold.
+        if (code == SQLITE_READONLY) return "파일에 쓸 수 없어요 (" + msg + ")";
         return "파일을 읽을 수 없어요 (" + msg + ")";
     }
     if (first != "ok") return "파일이 손상됐어요 (" + first + ")";

@@ -69,11 +69,14 @@ bool line_break(int cp) {
 
 // Characters that draw nothing but can change how the text around them reads.
 bool invisible(int cp) {
-    return (cp >= 0 && cp < 0x20) || (cp >= 0x7F && cp <= 0x9F)                            // C0, DEL, C1
-           || cp == 0x061C || cp == 0x200E || cp == 0x200F                                  // bidi marks
-           || (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069)              // embeddings, isolates
-           || (cp >= 0x200B && cp <= 0x200D) || (cp >= 0x2060 && cp <= 0x2064) || cp == 0xFEFF  // zero width
-           || (cp >= 0x206A && cp <= 0x206F);                                               // old format controls
+    const bool control = (cp >= 0 && cp < 0x20) || (cp >= 0x7F && cp <= 0x9F);  // C0, DEL, C1
+    // Marks, embeddings, overrides and isolates of the bidirectional algorithm.
+    const bool bidi = cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
+                      (cp >= 0x2066 && cp <= 0x2069);
+    // Zero-width spaces and joiners, invisible operators, the byte order mark and the old format controls.
+    const bool zero_width = (cp >= 0x200B && cp <= 0x200D) || (cp >= 0x2060 && cp <= 0x2064) ||
+                            cp == 0xFEFF || (cp >= 0x206A && cp <= 0x206F);
+    return control || bidi || zero_width;
 }
 
 std::string fmt_range(const char* f, int lo, int hi) {

@@ -26,8 +26,8 @@ std::pair<int, std::string> run_program(const std::string& db, bool unprivileged
     const std::string out = db + ".out";
     std::optional<int> status = [&]() -> std::optional<int> {
         const auto run = [&] {
-            const std::string cmd = std::string(CAROM_SERVER_BIN) + " --listen 127.0.0.1:0 --plain --db '" + db +
-                                    "' --hash-cost cheap > '" + out + "' 2>&1";
+            const std::string cmd = std::string(CAROM_SERVER_BIN) + " --listen 127.0.0.1:0 --plain --db '" +
+                                    db + "' --hash-cost cheap > '" + out + "' 2>&1";
             const int st = std::system(cmd.c_str());
             return WIFEXITED(st) ? WEXITSTATUS(st) : 99;
         };
@@ -117,8 +117,9 @@ TEST(ServerDatabase, DatabaseErrorsDuringRequestsAreServerErrors) {
 TEST(ServerDatabase, RegistrationWhoseTokenIsNotStoredIsRefused) {
     TestServer ts;
     const std::string& db = ts.options.db_path;
-    ASSERT_TRUE(DbTamper::exec(db, "CREATE TRIGGER no_tokens BEFORE INSERT ON tokens "
-                                   "BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
+    ASSERT_TRUE(DbTamper::exec(db,
+                               "CREATE TRIGGER no_tokens BEFORE INSERT ON tokens "
+                               "BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
     M reg = msg("register");
     reg["login"] = "lee_b2";
     reg["pw"] = "secret-lee_b2";
@@ -149,11 +150,12 @@ TEST(ServerDatabase, PurgeRunsWhileTheServerStaysUp) {
     RawClient here(ts.port());
     enter(here, "here01", "접속중");
     const std::string& db = ts.options.db_path;
-    ASSERT_TRUE(DbTamper::exec(db, "INSERT INTO accounts(login, login_key, nick, nick_key, pw_hash, created, "
-                                   "last_seen) VALUES('gone01', 'gone01', '떠난이', '떠난이', 'x', 0, 0);"
-                                   "INSERT INTO tokens(hash, account_id, expires) SELECT 'old-token', id, 5 "
-                                   "FROM accounts WHERE login_key = 'here01';"
-                                   "UPDATE accounts SET last_seen = 0 WHERE login_key = 'here01';"));
+    ASSERT_TRUE(DbTamper::exec(db,
+                               "INSERT INTO accounts(login, login_key, nick, nick_key, pw_hash, created, "
+                               "last_seen) VALUES('gone01', 'gone01', '떠난이', '떠난이', 'x', 0, 0);"
+                               "INSERT INTO tokens(hash, account_id, expires) SELECT 'old-token', id, 5 "
+                               "FROM accounts WHERE login_key = 'here01';"
+                               "UPDATE accounts SET last_seen = 0 WHERE login_key = 'here01';"));
     const auto rows = [&](const char* sql) {
         sqlite3* h = nullptr;
         int n = -1;

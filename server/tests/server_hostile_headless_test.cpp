@@ -241,8 +241,8 @@ TEST(ServerHostile, ChatAndRoomTitlesLoseControlCharacters) {
     enter(a, "sender1", "보내는이");
     enter(b, "reader1", "읽는이");
     ASSERT_TRUE(b.wait("lobby").has_value());
-    const std::string nasty = std::string("안") + '\0' + "녕\x1b[31m\xE2\x80\xAE하\xE2\x80\x8B세\xE2\x81\xA0요\n다음\r\n줄" +
-                              "\xC2\x85끝\x7F\xEF\xBB\xBF";
+    const std::string nasty =
+        std::string("안") + '\0' + "녕\u001b[31m\u202E하\u200B세\u2060요\n다음\r\n줄\u0085끝\u007f\uFEFF";
     M chat = msg("chat");
     chat["scope"] = "lobby";
     chat["text"] = nasty;
@@ -251,14 +251,14 @@ TEST(ServerHostile, ChatAndRoomTitlesLoseControlCharacters) {
     ASSERT_TRUE(line.has_value());
     EXPECT_EQ(Json::str(*line, "text"), "안녕[31m하세요 다음 줄 끝");
     // Nothing but controls is an empty line.
-    chat["text"] = std::string("\xE2\x80\xAE\x1b\xE2\x80\x8B");
+    chat["text"] = "\u202E\u001b\u200B";
     a.send(chat);
     auto empty = a.wait("error");
     ASSERT_TRUE(empty.has_value());
     EXPECT_EQ(Json::str(*empty, "code"), "empty");
 
     M create = msg("room_create");
-    create["title"] = "\xE2\x80\xAE" "방\t이\x07름";
+    create["title"] = "\u202E방\t이\u0007름";
     create["pw"] = "";
     a.send(create);
     auto room = a.wait("room");

@@ -366,8 +366,9 @@ TEST(ServerMatch, UnrecordedMatchSaysSo) {
     enter(p.b, "jisu2", "지수");
     p.seats = start_match(p.a, p.b, 5, 0);
     ASSERT_GE(p.seats.a_seat, 0);
-    ASSERT_TRUE(DbTamper::exec(ts.options.db_path, "CREATE TRIGGER no_games BEFORE INSERT ON games "
-                                                   "BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
+    ASSERT_TRUE(DbTamper::exec(ts.options.db_path,
+                               "CREATE TRIGGER no_games BEFORE INSERT ON games "
+                               "BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
     p.a.send(msg("resign"));
     auto lost = p.a.wait("match_end");
     auto won = p.b.wait("match_end");

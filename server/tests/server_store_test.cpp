@@ -146,10 +146,8 @@ TEST(ServerStore, DamagedFileIsRefusedAtOpening) {
         const char* object;  // whose first page is overwritten; "" for the file's first page
     };
     const Case cases[] = {
-        {"accounts", "accounts"},
-        {"login index", "sqlite_autoindex_accounts_1"},
-        {"tokens", "tokens"},
-        {"match rows", "games"},
+        {"accounts", "accounts"}, {"login index", "sqlite_autoindex_accounts_1"},
+        {"tokens", "tokens"},     {"match rows", "games"},
         {"file header", ""},
     };
     for (const Case& c : cases) {
@@ -232,8 +230,9 @@ TEST(ServerStore, ErrorsDuringRequestsAreNotMissingRows) {
 TEST(ServerStore, AccountAndItsTokenAreStoredTogether) {
     TempDb db;
     const std::string path = db.dir + "/s.db";
-    ASSERT_TRUE(DbTamper::exec(path, "CREATE TRIGGER no_tokens BEFORE INSERT ON tokens "
-                                     "BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
+    ASSERT_TRUE(DbTamper::exec(path,
+                               "CREATE TRIGGER no_tokens BEFORE INSERT ON tokens "
+                               "BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
     const Store::NewToken token{"tok", 1000};
     EXPECT_EQ(db.s.create_account("kim_a", "김선수", "hash", false, 100, nullptr, &token), 0);
     EXPECT_TRUE(db.s.failed());

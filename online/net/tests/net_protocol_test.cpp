@@ -579,12 +579,12 @@ TEST(NetRules, PlainLineKeepsWhatIsSeenAndDropsWhatIsNot) {
     };
     const Case cases[] = {
         {"plain text", "안녕 hello 😀", "안녕 hello 😀"},
-        {"line breaks and tabs", "a\nb\r\nc\rd\te\xC2\x85" "f\xE2\x80\xA8g\xE2\x80\xA9h", "a b c d e f g h"},
-        {"C0, DEL and C1", std::string("a") + '\0' + "b\x1b[1mc\x7F\xC2\x9B" "d", "ab[1mcd"},
-        {"bidi overrides and isolates", "\xE2\x80\xAE" "abc\xE2\x80\xAC\xE2\x81\xA6x\xE2\x81\xA9\xE2\x80\x8F", "abcx"},
-        {"zero width", "a\xE2\x80\x8B" "b\xE2\x80\x8D" "c\xE2\x81\xA0" "d\xEF\xBB\xBF", "abcd"},
-        {"invalid bytes stay", "a\xFF\xE2\x80" "b", "a\xFF\xE2\x80" "b"},
-        {"nothing left", "\xE2\x80\xAE\x07", ""},
+        {"line breaks and tabs", "a\nb\r\nc\rd\te\u0085f\u2028g\u2029h", "a b c d e f g h"},
+        {"C0, DEL and C1", std::string("a") + '\0' + "b\u001b[1mc\u007f\u009bd", "ab[1mcd"},
+        {"bidi overrides and isolates", "\u202Eabc\u202C\u2066x\u2069\u200F", "abcx"},
+        {"zero width", "a\u200Bb\u200Dc\u2060d\uFEFF", "abcd"},
+        {"invalid bytes stay", std::string("a\xFF\xE2\x80") + "b", std::string("a\xFF\xE2\x80") + "b"},
+        {"nothing left", "\u202E\u0007", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(NetProtocol::plain_line(c.in), c.out) << c.name;
 }
