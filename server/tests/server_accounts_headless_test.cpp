@@ -193,6 +193,11 @@ TEST(ServerAccounts, GuestsAndFailedLoginLimit) {
 
     RawClient a(ts.port());
     enter(a, "han_55", "한선수");
+    // An attempt counts as it starts; a right password takes its count back, however often it comes.
+    for (int i = 0; i < 4; ++i) {
+        RawClient ok(ts.port());
+        ASSERT_TRUE(login(ok, "han_55", "secret-han_55").has_value()) << i;
+    }
     RawClient x(ts.port());
     for (int i = 0; i < 3; ++i) {
         M m = msg("login");
