@@ -222,8 +222,7 @@ TEST(ServerAccounts, GuestNamesRunOutWithoutStoppingTheServer) {
     TestServer ts([](ServerOptions& o) { o.guest_names = 3; });
     RawClient member(ts.port());
     enter(member, "kim_01", "큐대장");
-    M guest = msg("guest");
-    guest["age14"] = true;
+    const M guest = guest_msg();
     std::vector<std::unique_ptr<RawClient>> guests;
     std::set<std::string> names;
     for (int i = 0; i < 3; ++i) {
@@ -236,11 +235,7 @@ TEST(ServerAccounts, GuestNamesRunOutWithoutStoppingTheServer) {
     EXPECT_EQ(names, (std::set<std::string>{"손님1000", "손님1001", "손님1002"}));
     // Every name is taken: the next guest is told so, and the server goes on serving.
     RawClient late(ts.port());
-    late.send(guest);
-    auto busy = late.wait("error");
-    ASSERT_TRUE(busy.has_value());
-    EXPECT_EQ(Json::str(*busy, "code"), "busy");
-    EXPECT_EQ(Json::str(*busy, "for"), "guest");
+    EXPECT_EQ(refusal(late, guest), Refusal("busy", "guest"));
     member.send(msg("stats"));
     EXPECT_TRUE(member.wait("stats").has_value());
     // A guest who leaves gives the name back.
@@ -257,25 +252,13 @@ TEST(ServerAccounts, GuestNamesRunOutWithoutStoppingTheServer) {
 TEST(ServerAccounts, GuestEntriesCountInTheEntryLimit) {
     TestServer ts([](ServerOptions& o) { o.addr_attempts_max = 3; });
     RawClient g(ts.port());
-    M guest = msg("guest");
-    guest["age14"] = true;
     for (int i = 0; i < 3; ++i) {
-        g.send(guest);
+        g.send(guest_msg());
         ASSERT_TRUE(g.wait("auth_ok").has_value()) << i;
     }
-    g.send(guest);
-    auto e = g.wait("error");
-    ASSERT_TRUE(e.has_value());
-    EXPECT_EQ(Json::str(*e, "code"), "rate_limited");
-    EXPECT_EQ(Json::str(*e, "for"), "guest");
+    EXPECT_EQ(refusal(g, guest_msg()), Refusal("rate_limited", "guest"));
     // The other entries share the count.
-    M l = msg("login");
-    l["login"] = "nobody1";
-    l["pw"] = "whatever";
-    g.send(l);
-    auto e2 = g.wait("error");
-    ASSERT_TRUE(e2.has_value());
-    EXPECT_EQ(Json::str(*e2, "code"), "rate_limited");
+    EXPECT_EQ(refusal(g, login_msg("nobody1", "whatever")), Refusal("rate_limited", "login"));
 }
 
 // However the logout names its token, the connection's own token is given up with it.
@@ -307,10 +290,7 @@ TEST(ServerAccounts, LogoutGivesUpTheConnectionsOwnToken) {
         RawClient again(ts.port());
         M res = msg("resume");
         res["token"] = own;
-        again.send(res);
-        auto bad = again.wait("error");
-        ASSERT_TRUE(bad.has_value()) << c.name;
-        EXPECT_EQ(Json::str(*bad, "code"), "bad_token") << c.name;
+        EXPECT_EQ(refusal(again, res), Refusal("bad_token", "resume")) << c.name;
     }
 }
 

@@ -91,17 +91,13 @@ TEST(ServerDatabase, DatabaseErrorsDuringRequestsAreServerErrors) {
                           "sqlite_autoindex_tokens_1"})
         pages.push_back(DbTamper::root_page(db, t));
     ASSERT_TRUE(DbTamper::damage_under_owner(db, pages));
-    M reg = msg("register");
-    reg["login"] = "lee_b2";
-    reg["pw"] = "secret-lee_b2";
-    reg["nick"] = "이선수";
-    reg["age14"] = true;
     M res = msg("resume");
     res["token"] = token;
-    M log = msg("login");
-    log["login"] = "kim_a1";
-    log["pw"] = "secret-kim_a1";
-    const std::pair<const char*, M> requests[] = {{"login", log}, {"register", reg}, {"resume", res}};
+    const std::pair<const char*, M> requests[] = {
+        {"login", login_msg("kim_a1", "secret-kim_a1")},
+        {"register", register_msg("lee_b2", "이선수")},
+        {"resume", res},
+    };
     for (const auto& [type, m] : requests) {
         RawClient c(ts.port());
         c.send(m);
@@ -120,17 +116,9 @@ TEST(ServerDatabase, RegistrationWhoseTokenIsNotStoredIsRefused) {
     ASSERT_TRUE(DbTamper::exec(db,
                                "CREATE TRIGGER no_tokens BEFORE INSERT ON tokens "
                                "BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
-    M reg = msg("register");
-    reg["login"] = "lee_b2";
-    reg["pw"] = "secret-lee_b2";
-    reg["nick"] = "이선수";
-    reg["age14"] = true;
     {
         RawClient c(ts.port());
-        c.send(reg);
-        auto e = c.wait("error");
-        ASSERT_TRUE(e.has_value());
-        EXPECT_EQ(Json::str(*e, "code"), "server");
+        EXPECT_EQ(refusal(c, register_msg("lee_b2", "이선수")), Refusal("server", "register"));
         EXPECT_FALSE(c.sees("auth_ok", 0.1));
     }
     ASSERT_TRUE(DbTamper::exec(db, "DROP TRIGGER no_tokens;"));
@@ -203,24 +191,10 @@ TEST(ServerDatabase, FullDiskIsToldToThePlayers) {
     EXPECT_EQ(Json::str(*won, "reason"), "상대가 기권했어요 · 기록을 저장하지 못했어요");
     {
         RawClient c(server.port());
-        M reg = msg("register");
-        reg["login"] = "park3";
-        reg["pw"] = "secret-park3";
-        reg["nick"] = "박선수";
-        reg["age14"] = true;
-        c.send(reg);
-        auto e = c.wait("error");
-        ASSERT_TRUE(e.has_value());
-        EXPECT_EQ(Json::str(*e, "code"), "server");
+        EXPECT_EQ(refusal(c, register_msg("park3", "박선수")), Refusal("server", "register"));
         // A login needs a token written: the right password gets the server's error, not "bad_login".
         RawClient d(server.port());
-        M l = msg("login");
-        l["login"] = "mina1";
-        l["pw"] = "secret-mina1";
-        d.send(l);
-        auto le = d.wait("error");
-        ASSERT_TRUE(le.has_value());
-        EXPECT_EQ(Json::str(*le, "code"), "server");
+        EXPECT_EQ(refusal(d, login_msg("mina1", "secret-mina1")), Refusal("server", "login"));
     }
     ASSERT_TRUE(limit(RLIM_INFINITY));
     RawClient c(server.port());

@@ -125,13 +125,6 @@ std::vector<std::unique_ptr<RawClient>> connections(int port, int count) {
     return out;
 }
 
-M login_request(const std::string& id, const std::string& pw) {
-    M m = msg("login");
-    m["login"] = id;
-    m["pw"] = pw;
-    return m;
-}
-
 // Wrong passwords sent at once on many connections: each counts as it starts, so no more than the limit
 // are tried, and the right password sent behind them is refused too.
 TEST(ServerHostile, ParallelPasswordGuessesCountAsTheyStart) {
@@ -147,8 +140,8 @@ TEST(ServerHostile, ParallelPasswordGuessesCountAsTheyStart) {
     }
     auto guessers = connections(ts.port(), 29);
     for (size_t i = 0; i + 1 < guessers.size(); ++i)
-        guessers[i]->send(login_request("target1", "guess-" + std::to_string(i)));
-    guessers.back()->send(login_request("target1", "secret-target1"));
+        guessers[i]->send(login_msg("target1", "guess-" + std::to_string(i)));
+    guessers.back()->send(login_msg("target1", "secret-target1"));
     auto n = answers(guessers);
     EXPECT_EQ(n["bad_login"], 5);
     EXPECT_EQ(n["rate_limited"], 24);
@@ -174,14 +167,12 @@ TEST(ServerHostile, PasswordHashesInFlightAreBounded) {
         });
         auto clients = connections(ts.port(), 8);
         for (size_t i = 0; i < clients.size(); ++i)
-            clients[i]->send(login_request("nobody" + std::to_string(i), "whatever"));
+            clients[i]->send(login_msg("nobody" + std::to_string(i), "whatever"));
         auto n = answers(clients, 20.0);
         EXPECT_EQ(n["bad_login"], c.accepted) << c.name;
         EXPECT_EQ(n["busy"], 8 - c.accepted) << c.name;
-        clients[0]->send(login_request("nobody9", "whatever"));
-        auto e = clients[0]->wait("error", 20.0);
-        ASSERT_TRUE(e.has_value()) << c.name;
-        EXPECT_EQ(Json::str(*e, "code"), "bad_login") << c.name;
+        EXPECT_EQ(refusal(*clients[0], login_msg("nobody9", "whatever"), 20.0), Refusal("bad_login", "login"))
+            << c.name;
     }
 }
 
@@ -219,17 +210,10 @@ TEST(ServerHostile, RoomPasswordGuessesAreLimited) {
         join["room"] = room;
         for (int i = 0; i < c.wrong; ++i) {
             join["pw"] = std::to_string(1000 + i);
-            guesser.send(join);
-            auto e = guesser.wait("error");
-            ASSERT_TRUE(e.has_value()) << c.name;
-            EXPECT_EQ(Json::str(*e, "code"), "bad_room_pw") << c.name << " " << i;
+            EXPECT_EQ(refusal(guesser, join), Refusal("bad_room_pw", "room_join")) << c.name << " " << i;
         }
         join["pw"] = "4321";
-        guesser.send(join);
-        auto e = guesser.wait("error");
-        ASSERT_TRUE(e.has_value()) << c.name;
-        EXPECT_EQ(Json::str(*e, "code"), "rate_limited") << c.name;
-        EXPECT_EQ(Json::str(*e, "for"), "room_join") << c.name;
+        EXPECT_EQ(refusal(guesser, join), Refusal("rate_limited", "room_join")) << c.name;
     }
 }
 
@@ -252,10 +236,7 @@ TEST(ServerHostile, ChatAndRoomTitlesLoseControlCharacters) {
     EXPECT_EQ(Json::str(*line, "text"), "안녕[31m하세요 다음 줄 끝");
     // Nothing but controls is an empty line.
     chat["text"] = "\u202E\u001b\u200B";
-    a.send(chat);
-    auto empty = a.wait("error");
-    ASSERT_TRUE(empty.has_value());
-    EXPECT_EQ(Json::str(*empty, "code"), "empty");
+    EXPECT_EQ(refusal(a, chat), Refusal("empty", "chat"));
 
     M create = msg("room_create");
     create["title"] = "\u202E방\t이\u0007름";

@@ -12,6 +12,13 @@ struct Pair {
     TwoSeats seats;
     explicit Pair(int port) : a(port), b(port) {}
     RawClient& seat(int s) { return seats.a_seat == s ? a : b; }
+    // Two members, mina1 and jisu2, in a match that has just begun; false when it did not.
+    bool enter_and_start(int target = 5) {
+        enter(a, "mina1", "미나");
+        enter(b, "jisu2", "지수");
+        seats = start_match(a, b, target, 0);
+        return seats.a_seat >= 0;
+    }
 };
 
 TEST(ServerMatch, WholeMatchEndsAndIsRecorded) {
@@ -327,10 +334,7 @@ TEST(ServerMatch, ShotInFlightIsAnsweredBeforeTheEnd) {
         for (int round = 0; round < 3; ++round) {
             TestServer ts;
             Pair p(ts.port());
-            enter(p.a, "mina1", "미나");
-            enter(p.b, "jisu2", "지수");
-            p.seats = start_match(p.a, p.b, 5, 0);
-            ASSERT_GE(p.seats.a_seat, 0) << c.name;
+            ASSERT_TRUE(p.enter_and_start()) << c.name;
             RawClient& shooter = p.seat(0);
             RawClient& other = p.seat(1);
             shooter.forget();
@@ -362,10 +366,7 @@ TEST(ServerMatch, ShotInFlightIsAnsweredBeforeTheEnd) {
 TEST(ServerMatch, UnrecordedMatchSaysSo) {
     TestServer ts;
     Pair p(ts.port());
-    enter(p.a, "mina1", "미나");
-    enter(p.b, "jisu2", "지수");
-    p.seats = start_match(p.a, p.b, 5, 0);
-    ASSERT_GE(p.seats.a_seat, 0);
+    ASSERT_TRUE(p.enter_and_start());
     ASSERT_TRUE(DbTamper::exec(ts.options.db_path,
                                "CREATE TRIGGER no_games BEFORE INSERT ON games "
                                "BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
