@@ -46,6 +46,13 @@ const std::set<std::string>& client_types() {
 
 const char* MSG_SERVER = "서버에 문제가 생겼어요. 잠시 뒤에 다시 해 주세요";
 const char* MSG_FIELD = "요청 값이 잘못됐어요";
+const char* MSG_HASH_BUSY = "서버가 바빠요. 잠시 뒤에 다시 해 주세요";
+const char* MSG_NO_GUEST_NAME = "손님 자리가 다 찼어요. 잠시 뒤에 다시 해 주세요";
+
+std::chrono::steady_clock::duration secs(double s) {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(std::max(0.0, s)));
+}
 
 }  // namespace
 
@@ -102,24 +109,49 @@ Hub::Hub(asio::io_context& ioc, const ServerOptions& options)
           options.workers > 0 ? options.workers
                               : std::max(2, static_cast<int>(std::thread::hardware_concurrency()) - 1))),
       _login_fails(options.login_fail_max, options.login_fail_sec),
-      _addr_tries(options.addr_attempts_max, options.addr_sec) {}
+      _addr_tries(options.addr_attempts_max, options.addr_sec),
+      _room_pw_addr(options.room_pw_fails_addr, options.room_pw_sec),
+      _room_pw_room(options.room_pw_fails_room, options.room_pw_sec) {}
 
 Hub::~Hub() { stop(); }
 
 bool Hub::start(std::string* err) {
     if (!_db.start(_o.db_path, err)) return false;
     // Match ids keep growing across restarts, so a client never takes a new match for one it still shows.
-    std::promise<int64_t> block;
-    auto got = block.get_future();
+    struct Opening {
+        int64_t block = 0;
+        std::string error;
+    };
+    std::promise<Opening> opening;
+    auto got = opening.get_future();
     const int64_t cutoff = now_sec() - static_cast<int64_t>(_o.inactive_days) * 86400;
-    _db.post([&block, cutoff](Store& s) {
+    _db.post([&opening, cutoff](Store& s) {
+        Opening o;
         s.purge(cutoff, now_sec());
-        block.set_value(s.take_block("match_block", 1));
+        if (s.failed()) o.error = "오래된 계정을 지우지 못했어요 (" + s.error() + ")";
+        if (o.error.empty()) {
+            o.block = s.take_block("match_block", 1);
+            if (s.failed()) o.error = "경기 번호를 적지 못했어요 (" + s.error() + ")";
+        }
+        opening.set_value(o);
     });
-    _next_match = got.get() * 100000 + 1;
+    const Opening o = got.get();
+    if (!o.error.empty()) {
+        if (err) *err = o.error;
+        _db.stop();
+        return false;
+    }
+    _next_match = o.block * 100000 + 1;
     _dummy_hash = Secrets::hash_password("not a password", _o.hash_cost);
+    // Every guest name is free: "손님1000" up to four digits.
+    const int names = std::clamp(_o.guest_names, 1, 9000);
+    _guest_names.clear();
+    for (int i = 0; i < names; ++i) _guest_names.push_back(1000 + i);
     _lobby_timer = std::make_unique<asio::steady_timer>(_strand);
     _people_timer = std::make_unique<asio::steady_timer>(_strand);
+    _purge_timer = std::make_unique<asio::steady_timer>(_strand);
+    _on_hub([this] { _purge_later(); });
+    _started = true;
     return true;
 }
 
@@ -139,12 +171,14 @@ void Hub::stop() {
             if (p->grace) p->grace->cancel();
         if (_lobby_timer) _lobby_timer->cancel();
         if (_people_timer) _people_timer->cancel();
+        if (_purge_timer) _purge_timer->cancel();
         for (auto& [id, c] : _conns)
             if (c.session) c.session->close_after_sends();
         done.set_value();
     });
-    // The strand runs as long as the network threads do; when they are gone already, nothing is waiting.
-    if (f.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    // The strand runs as long as the network threads do; when they are gone already (or never ran, after
+    // a failed start), nothing is waiting.
+    if (_started && f.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
     }
     _work_pool.join();
     _hash_pool.join();
@@ -175,6 +209,32 @@ void Hub::_log(const std::string& line) const {
     if (_o.quiet) return;
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
+}
+
+void Hub::_purge_later() {
+    if (_stopped || !_purge_timer || _o.purge_every_sec <= 0.0) return;
+    _purge_timer->expires_after(secs(_o.purge_every_sec));
+    _purge_timer->async_wait([this](const boost::system::error_code& ec) {
+        if (!ec && !_stopped) _purge();
+    });
+}
+
+void Hub::_purge() {
+    // Members on the server now are in use, however long ago they entered.
+    std::vector<int64_t> in_use;
+    for (const auto& [key, p] : _players)
+        if (p->account_id > 0) in_use.push_back(p->account_id);
+    const int64_t now = now_sec();
+    const int64_t cutoff = now - static_cast<int64_t>(_o.inactive_days) * 86400;
+    _db.post([this, in_use = std::move(in_use), cutoff, now](Store& s) {
+        const int removed = s.purge(cutoff, now, in_use);
+        const std::string failure = s.failed() ? s.error() : std::string();
+        _on_hub([this, removed, failure] {
+            if (!failure.empty()) _log("[서버] 오래된 계정과 토큰을 지우지 못함: " + failure);
+            else if (removed > 0) _log("[서버] 오래 쓰지 않은 계정 " + std::to_string(removed) + "개를 지움");
+            _purge_later();
+        });
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -293,6 +353,24 @@ bool Hub::_entry_allowed(uint64_t id, Conn& c, const std::string& type) {
     return true;
 }
 
+bool Hub::_hash_slot(uint64_t id, const Conn& c, const std::string& for_type) {
+    auto it = _hash_by_addr.find(c.address);
+    const int mine = it == _hash_by_addr.end() ? 0 : it->second;
+    if (_hash_jobs >= _o.hash_jobs_max || mine >= _o.hash_jobs_per_addr) {
+        _error(id, "busy", for_type, MSG_HASH_BUSY);
+        return false;
+    }
+    ++_hash_jobs;
+    ++_hash_by_addr[c.address];
+    return true;
+}
+
+void Hub::_hash_done(const std::string& address) {
+    --_hash_jobs;
+    auto it = _hash_by_addr.find(address);
+    if (it != _hash_by_addr.end() && --it->second <= 0) _hash_by_addr.erase(it);
+}
+
 std::string Hub::_reserved_nick(const std::string& nick) {
     const std::string f = fold(nick);
     for (const AiPersona& a : AiPlayers::LIST())
@@ -321,16 +399,37 @@ void Hub::_login(uint64_t id, Conn& c, const Value& m) {
         _error(id, "bad_login", "login", "아이디나 비밀번호가 맞지 않아요");
         return;
     }
+    if (!_hash_slot(id, c, "login")) return;
+    // The attempt counts as a failure from the moment it starts, so guesses sent at once cannot pass the
+    // limit while their hashes run; one that turns out right (or never got to the password) takes its
+    // count back.
+    _login_fails.note(key, now);
     c.busy = true;
     c.helper_mode = Json::str(m, "helper_mode", "normal");
-    _db.post([this, id, login, pw, key](Store& s) {
+    const std::string addr = c.address;
+    const auto server_error = [this, id, key] {
+        _login_fails.take_back(key);
+        if (Conn* c = _conn(id)) {
+            c->busy = false;
+            _error(id, "server", "login", MSG_SERVER);
+        }
+    };
+    _db.post([this, id, login, pw, key, addr, server_error](Store& s) {
         std::optional<Store::Account> a = s.find_login(login);
-        asio::post(_hash_pool, [this, id, a = std::move(a), pw, key]() {
+        if (s.failed()) {
+            _log("[서버] 데이터베이스 오류 (로그인): " + s.error());
+            _on_hub([this, addr, server_error] {
+                _hash_done(addr);
+                server_error();
+            });
+            return;
+        }
+        asio::post(_hash_pool, [this, id, a = std::move(a), pw, key, addr, server_error]() {
             const bool ok = a ? Secrets::verify_password(a->pw_hash, pw)
                               : (Secrets::verify_password(_dummy_hash, pw), false);
+            _on_hub([this, addr] { _hash_done(addr); });
             if (!ok) {
-                _on_hub([this, id, key] {
-                    _login_fails.note(key, Clock::now());
+                _on_hub([this, id] {
                     if (Conn* c = _conn(id)) {
                         c->busy = false;
                         _error(id, "bad_login", "login", "아이디나 비밀번호가 맞지 않아요");
@@ -338,25 +437,23 @@ void Hub::_login(uint64_t id, Conn& c, const Value& m) {
                 });
                 return;
             }
-            _db.post([this, id, acc = *a, key](Store& s) {
+            _db.post([this, id, acc = *a, key, server_error](Store& s) {
                 Entry e;
                 e.account = acc;
                 e.token = Secrets::new_token();
                 const int64_t now = now_sec();
-                const bool stored =
+                bool stored =
                     s.add_token(Secrets::digest(e.token), acc.id, now + int64_t(_o.token_days) * 86400);
-                s.touch(acc.id, now);
-                e.profile = s.profile(acc);
-                _on_hub([this, id, e = std::move(e), stored, key]() mutable {
-                    _login_fails.clear(key);
-                    Conn* c = _conn(id);
-                    if (!c) return;
-                    if (!stored) {
-                        c->busy = false;
-                        _error(id, "server", "login", MSG_SERVER);
-                        return;
-                    }
-                    _entered(id, std::move(e));
+                if (stored) {
+                    s.touch(acc.id, now);  // a failure here only delays the purge: members online are kept
+                    e.profile = s.profile(acc);
+                    stored = !s.failed();
+                }
+                if (!stored) _log("[서버] 데이터베이스 오류 (로그인): " + s.error());
+                _on_hub([this, id, e = std::move(e), stored, key, server_error]() mutable {
+                    if (!stored) return server_error();
+                    _login_fails.take_back(key);
+                    if (_conn(id)) _entered(id, std::move(e));
                 });
             });
         });
@@ -400,31 +497,45 @@ void Hub::_register(uint64_t id, Conn& c, const Value& m) {
             return refuse("bad_code", "가입 코드가 맞지 않아요");
         is_operator = true;
     }
+    if (!_hash_slot(id, c, "register")) return;
     c.busy = true;
     c.helper_mode = Json::str(m, "helper_mode", "normal");
-    asio::post(_hash_pool, [this, id, login, pw, nick, is_operator] {
+    const std::string addr = c.address;
+    asio::post(_hash_pool, [this, id, login, pw, nick, is_operator, addr] {
         const std::string hash = Secrets::hash_password(pw, _o.hash_cost);
+        _on_hub([this, addr] { _hash_done(addr); });
         _db.post([this, id, login, nick, is_operator, hash](Store& s) {
             std::string code, msg;
             Entry e;
-            if (hash.empty()) code = "server", msg = MSG_SERVER;
-            else if (s.find_login(login)) code = "login_taken", msg = "이미 있는 아이디예요";
-            else if (!nick.empty() && s.nick_taken(nick)) code = "nick_taken", msg = "이미 쓰는 별명이에요";
-            else {
+            const auto refuse = [&](const char* c, const char* m) { code = c, msg = m; };
+            // A database error is the server's, never a taken login or nickname.
+            const auto broken = [&] {
+                if (!s.failed()) return false;
+                _log("[서버] 데이터베이스 오류 (가입): " + s.error());
+                refuse("server", MSG_SERVER);
+                return true;
+            };
+            [&] {
+                if (hash.empty()) return refuse("server", MSG_SERVER);
+                const bool login_taken = s.find_login(login).has_value();
+                if (broken()) return;
+                if (login_taken) return refuse("login_taken", "이미 있는 아이디예요");
+                const bool nick_taken = !nick.empty() && s.nick_taken(nick);
+                if (broken()) return;
+                if (nick_taken) return refuse("nick_taken", "이미 쓰는 별명이에요");
                 const int64_t now = now_sec();
-                std::string err;
-                const int64_t acc = s.create_account(login, nick, hash, is_operator, now, &err);
+                e.token = Secrets::new_token();
+                // The account and its first token are written together: never one without the other.
+                const Store::NewToken token{Secrets::digest(e.token), now + int64_t(_o.token_days) * 86400};
+                const int64_t acc = s.create_account(login, nick, hash, is_operator, now, nullptr, &token);
+                if (broken()) return;
                 std::optional<Store::Account> a = acc ? s.find_id(acc) : std::nullopt;
-                if (!a)
-                    code = err.empty() ? "login_taken" : "server",
-                    msg = err.empty() ? "이미 있는 아이디나 별명이에요" : MSG_SERVER;
-                else {
-                    e.account = *a;
-                    e.token = Secrets::new_token();
-                    s.add_token(Secrets::digest(e.token), a->id, now + int64_t(_o.token_days) * 86400);
-                    e.profile = s.profile(*a);
-                }
-            }
+                if (broken()) return;
+                if (!a) return refuse("login_taken", "이미 있는 아이디나 별명이에요");
+                e.account = *a;
+                e.profile = s.profile(*a);
+                broken();
+            }();
             _on_hub([this, id, code, msg, e = std::move(e)]() mutable {
                 Conn* c = _conn(id);
                 if (!c) return;
@@ -458,20 +569,26 @@ void Hub::_resume(uint64_t id, Conn& c, const Value& m) {
         const int64_t now = now_sec();
         std::optional<int64_t> acc =
             s.use_token(Secrets::digest(token), now, now + int64_t(_o.token_days) * 86400);
+        // A database error is no answer about the token: the client must keep it for another try.
+        bool broken = s.failed();
         std::optional<Store::Account> a = acc ? s.find_id(*acc) : std::nullopt;
+        broken = broken || s.failed();
         Entry e;
         if (a) {
             s.touch(a->id, now);
             e.account = *a;
             e.token = token;
             e.profile = s.profile(*a);
+            broken = broken || s.failed();
         }
-        _on_hub([this, id, ok = a.has_value(), e = std::move(e)]() mutable {
+        if (broken) _log("[서버] 데이터베이스 오류 (다시 접속): " + s.error());
+        _on_hub([this, id, ok = a.has_value(), broken, e = std::move(e)]() mutable {
             Conn* c = _conn(id);
             if (!c) return;
-            if (!ok) {
+            if (broken || !ok) {
                 c->busy = false;
-                _error(id, "bad_token", "resume", "다시 로그인해 주세요");
+                if (broken) _error(id, "server", "resume", MSG_SERVER);
+                else _error(id, "bad_token", "resume", "다시 로그인해 주세요");
                 return;
             }
             _entered(id, std::move(e));
@@ -479,16 +596,13 @@ void Hub::_resume(uint64_t id, Conn& c, const Value& m) {
     });
 }
 
-std::string Hub::_guest_nick() {
-    for (;;) {
-        const std::string nick =
-            std::string(NetProtocol::GUEST_PREFIX) + std::to_string(1000 + Secrets::uniform(9000));
-        bool used = false;
-        for (const auto& [k, p] : _players)
-            if (p->nick == nick) used = true;
-        if (!used) return nick;
-        ++_next_guest;
-    }
+int Hub::_take_guest_name() {
+    if (_guest_names.empty()) return 0;
+    const size_t i = Secrets::uniform(static_cast<uint32_t>(_guest_names.size()));
+    std::swap(_guest_names[i], _guest_names.back());
+    const int number = _guest_names.back();
+    _guest_names.pop_back();
+    return number;
 }
 
 void Hub::_guest(uint64_t id, Conn& c, const Value& m) {
@@ -496,15 +610,20 @@ void Hub::_guest(uint64_t id, Conn& c, const Value& m) {
         _error(id, "age", "guest", "만 14세 이상만 들어올 수 있어요");
         return;
     }
-    if (c.busy) {
-        _error(id, "busy", "guest", "앞 요청을 처리하는 중이에요");
+    if (!_entry_allowed(id, c, "guest")) return;
+    // A guest entering again gives the old name up first.
+    if (c.player && c.player->guest) _detach(id, c);
+    const int number = _take_guest_name();
+    if (!number) {
+        _error(id, "busy", "guest", MSG_NO_GUEST_NAME);
         return;
     }
     if (c.player) _detach(id, c);
     auto p = std::make_unique<Player>();
     p->key = GUEST_BASE + ++_next_guest;
     p->guest = true;
-    p->nick = _guest_nick();
+    p->guest_name = number;
+    p->nick = std::string(NetProtocol::GUEST_PREFIX) + std::to_string(number);
     p->profile.nick = p->nick;
     Player& ref = *p;
     _players.emplace(p->key, std::move(p));
@@ -604,6 +723,7 @@ void Hub::_player_gone(Player& p, const std::string& why) {
     p.match = 0;
     if (p.room) _room_leave(p, false);
     if (p.grace) p.grace->cancel();
+    if (p.guest_name) _guest_names.push_back(p.guest_name);
     const uint64_t key = p.key;
     _players.erase(key);
     _people_dirty();
@@ -616,11 +736,19 @@ void Hub::_player_gone(Player& p, const std::string& why) {
 
 void Hub::_logout(uint64_t id, Conn& c, const Value& m) {
     Player* p = c.player;
-    if (p && !p->guest && Json::get(m, "token").is_string()) {
-        const std::string token = Json::str(m, "token");
+    if (p && !p->guest) {
+        // The token this connection entered with goes in any case, and the one the message names with it.
+        std::vector<std::string> hashes;
+        if (!c.token_hash.empty()) hashes.push_back(c.token_hash);
+        const std::string token = Json::get(m, "token").is_string() ? Json::str(m, "token") : std::string();
+        if (is_hex_token(token) && Secrets::digest(token) != c.token_hash)
+            hashes.push_back(Secrets::digest(token));
         const int64_t acc = p->account_id;
-        if (is_hex_token(token))
-            _db.post([token, acc](Store& s) { s.drop_token(Secrets::digest(token), acc); });
+        if (!hashes.empty())
+            _db.post([this, hashes, acc](Store& s) {
+                for (const std::string& h : hashes)
+                    if (!s.drop_token(h, acc)) _log("[서버] 로그아웃한 토큰을 지우지 못함: " + s.error());
+            });
     }
     _send(id, NSM::logged_out());
     _detach(id, c);
@@ -653,10 +781,21 @@ void Hub::_set_nick(uint64_t id, Conn& c, const Value& m) {
     _db.post([this, id, key, acc, nick, now](Store& s) {
         std::string code, msg;
         NSM::Profile prof;
-        if (s.nick_taken(nick, acc)) code = "nick_taken", msg = "이미 쓰는 별명이에요";
-        else if (!s.set_nick(acc, nick, now)) code = "nick_taken", msg = "이미 쓰는 별명이에요";
-        else if (auto a = s.find_id(acc)) prof = s.profile(*a);
-        _on_hub([this, id, key, nick, now, code, msg, prof] {
+        bool have_prof = false;
+        if (s.nick_taken(nick, acc) || s.failed() || !s.set_nick(acc, nick, now)) {
+            if (s.failed()) {
+                _log("[서버] 데이터베이스 오류 (별명): " + s.error());
+                code = "server", msg = MSG_SERVER;
+            } else {
+                code = "nick_taken", msg = "이미 쓰는 별명이에요";
+            }
+        } else {
+            if (auto a = s.find_id(acc)) prof = s.profile(*a);
+            // The nickname is changed; a profile that cannot be read leaves the one held.
+            have_prof = !s.failed();
+            if (!have_prof) _log("[서버] 데이터베이스 오류 (별명): " + s.error());
+        }
+        _on_hub([this, id, key, nick, now, code, msg, prof, have_prof] {
             Player* p = _player(key);
             if (!code.empty()) {
                 if (p && p->conn == id) _error(id, code, "set_nick", msg);
@@ -667,8 +806,9 @@ void Hub::_set_nick(uint64_t id, Conn& c, const Value& m) {
             p->nick = nick;
             p->need_nick = false;
             p->nick_changed = now;
-            p->profile = prof;
-            _send_to(*p, NSM::nick_ok(nick, NSM::profile(prof)));
+            if (have_prof) p->profile = prof;
+            p->profile.nick = nick;
+            _send_to(*p, NSM::nick_ok(nick, NSM::profile(p->profile)));
             if (first) {
                 if (p->room) _send_room(*p);
                 else _send_lobby(*p);
@@ -694,13 +834,27 @@ void Hub::_delete_account(uint64_t id, Conn& c, const Value& m) {
         _error(id, "busy", "delete_account", "앞 요청을 처리하는 중이에요");
         return;
     }
+    if (!_hash_slot(id, c, "delete_account")) return;
     c.busy = true;
     const std::string pw = Json::str(m, "pw");
     const int64_t acc = p->account_id;
-    _db.post([this, id, acc, pw](Store& s) {
+    const std::string addr = c.address;
+    _db.post([this, id, acc, pw, addr](Store& s) {
         std::optional<Store::Account> a = s.find_id(acc);
-        asio::post(_hash_pool, [this, id, a = std::move(a), pw] {
+        if (s.failed()) {
+            _log("[서버] 데이터베이스 오류 (계정 지우기): " + s.error());
+            _on_hub([this, id, addr] {
+                _hash_done(addr);
+                if (Conn* c = _conn(id)) {
+                    c->busy = false;
+                    _error(id, "server", "delete_account", MSG_SERVER);
+                }
+            });
+            return;
+        }
+        asio::post(_hash_pool, [this, id, a = std::move(a), pw, addr] {
             const bool ok = a && Secrets::verify_password(a->pw_hash, pw);
+            _on_hub([this, addr] { _hash_done(addr); });
             if (!ok) {
                 _on_hub([this, id] {
                     if (Conn* c = _conn(id)) {
@@ -743,7 +897,9 @@ void Hub::_stats(uint64_t id, Conn& c) {
         std::optional<Store::Account> a = s.find_id(acc);
         NSM::Profile prof;
         if (a) prof = s.profile(*a);
-        _on_hub([this, id, key, ok = a.has_value(), prof] {
+        const bool ok = a.has_value() && !s.failed();
+        if (s.failed()) _log("[서버] 데이터베이스 오류 (기록): " + s.error());
+        _on_hub([this, id, key, ok, prof] {
             Player* p = _player(key);
             if (!p || p->conn != id) return;
             if (!ok) {

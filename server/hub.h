@@ -100,6 +100,7 @@ private:
         uint64_t key = 0;        // the account id, or a guest's own number above GUEST_BASE
         int64_t account_id = 0;  // 0 for a guest
         bool guest = false;
+        int guest_name = 0;  // the number of a guest's nickname, given back when the guest leaves
         bool is_operator = false;
         std::string login, nick;
         bool need_nick = false;
@@ -155,6 +156,7 @@ private:
         int seq = 0;
         bool break_pending = true;
         bool pending = false;             // a shot is being simulated
+        int pending_by = -1;              // ... by this seat
         uint64_t gen = 0;                 // moves on at every change that outdates work in flight
         int late_seq = -1, late_by = -1;  // the turn that last ran out
         Clock::time_point deadline;       // when the turn's clock runs out
@@ -205,7 +207,15 @@ private:
     void _stats(uint64_t id, Conn& c);
     void _player_gone(Player& p, const std::string& why);  // leaves room and match, forgets the player
     static std::string _reserved_nick(const std::string& nick);
-    std::string _guest_nick();
+    // A free guest name's number, drawn at random in constant time; 0 when every name is taken.
+    int _take_guest_name();
+    // A password hash may start for this connection (else it is answered "busy"); each slot taken is
+    // given back by _hash_done when its hash has ended.
+    bool _hash_slot(uint64_t id, const Conn& c, const std::string& for_type);
+    void _hash_done(const std::string& address);
+    // The purge of unused accounts and expired tokens, every purge_every_sec while the server runs.
+    void _purge_later();
+    void _purge();
 
     // Lobby, rooms, people and chat (hub_rooms.cpp).
     void _dispatch_room(uint64_t id, Player& p, const std::string& t, const Value& m);
@@ -276,6 +286,7 @@ private:
     boost::asio::thread_pool _hash_pool;
     boost::asio::thread_pool _work_pool;
     std::atomic<bool> _stopped{false};
+    bool _started = false;
 
     std::unordered_map<uint64_t, Conn> _conns;
     std::unordered_map<uint64_t, std::unique_ptr<Player>> _players;
@@ -286,6 +297,11 @@ private:
     uint64_t _next_guest = 0;
     RateLimit _login_fails;  // per login id
     RateLimit _addr_tries;   // per address
+    RateLimit _room_pw_addr, _room_pw_room;  // wrong room passwords per address and per room
+    int _hash_jobs = 0;                      // password hashes in flight
+    std::unordered_map<std::string, int> _hash_by_addr;
+    std::vector<int> _guest_names;  // numbers of the guest names nobody holds
+    std::unique_ptr<boost::asio::steady_timer> _purge_timer;
     bool _lobby_pending = false, _people_pending = false;
     Clock::time_point _lobby_sent, _people_sent;
     std::unique_ptr<boost::asio::steady_timer> _lobby_timer, _people_timer;

@@ -90,7 +90,8 @@ void Hub::_helper_ask(uint64_t id, Player& p, const Value& m) {
         linear = Json::boolean(m, "linear", false);
     } else if (kind == "chat") {
         if (!Json::get(m, "text").is_string()) return refuse("bad_field", "요청 값이 잘못됐어요");
-        question = NetProtocol::strip(Json::str(m, "text"));
+        // The question is shown to the room: it loses what chat texts lose.
+        question = NetProtocol::strip(NetProtocol::plain_line(Json::str(m, "text")));
         if (question.empty()) return refuse("empty", "물어볼 말을 넣어 주세요");
         if (NetProtocol::code_points(question) > NetProtocol::HELPER_TEXT_MAX)
             return refuse("too_long", "말이 너무 길어요");

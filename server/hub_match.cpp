@@ -168,6 +168,7 @@ void Hub::_play(Match& mt, int seat, const NSM::Input& in, std::optional<double>
     std::vector<BallState> before = mt.balls;
     if (brk) before = Referee::rack(mt.state.cue_ball_ids[static_cast<size_t>(seat)], side.value_or(1.0));
     mt.pending = true;
+    mt.pending_by = seat;
     const uint64_t gen = ++mt.gen;
     const int id = mt.id, seq = mt.seq, cloth = mt.cloth, shot_time = mt.shot_time;
     const MatchState state = mt.state;
@@ -179,6 +180,7 @@ void Hub::_play(Match& mt, int seat, const NSM::Input& in, std::optional<double>
                    const double duration = o.result.duration;
                    _on_hub([this, id, gen, text, after = std::move(o.after), verdict = std::move(o.verdict),
                             st = o.state, duration, seat]() mutable {
+                       // A match that ended meanwhile has told the shooter already (_end_match).
                        Match* mt = _match(id);
                        if (!mt || mt->gen != gen) return;
                        mt->pending = false;
@@ -311,6 +313,13 @@ void Hub::_end_match(Match& mt, int winner, const std::string& reason_win, const
     if (mt.ended) return;
     mt.ended = true;
     ++mt.gen;
+    if (mt.pending) {
+        // The shot being simulated will not be played: its shooter hears so before the end.
+        mt.pending = false;
+        const Seat& s = mt.seats[static_cast<size_t>(std::clamp(mt.pending_by, 0, 1))];
+        if (Player* p = s.player ? _player(s.player) : nullptr; p && p->conn)
+            _send(p->conn, NSM::error("match_over", "shot", "경기가 끝나 이 샷은 치지 않았어요"));
+    }
     if (mt.clock) mt.clock->cancel();
     if (mt.ai_timer) mt.ai_timer->cancel();
     if (mt.brain) mt.brain->cancel.store(true);
@@ -353,21 +362,23 @@ void Hub::_end_match(Match& mt, int winner, const std::string& reason_win, const
         _matches.erase(id);
         matches_running.store(static_cast<int>(_matches.size()));
     });
-    const auto tell = [this, id, state, winner, reasons,
-                       keys](const std::array<std::optional<NSM::Profile>, 2>& prof) {
+    const auto tell = [this, id, state, winner, reasons, keys](
+                          const std::array<std::optional<NSM::Profile>, 2>& prof, bool recorded) {
         for (size_t k = 0; k < 2; ++k) {
             Player* p = keys[k] ? _player(keys[k]) : nullptr;
             if (!p) continue;
             if (prof[k]) p->profile = *prof[k];
             const std::optional<Message> pm =
                 prof[k] ? std::optional<Message>(NSM::profile(*prof[k])) : std::nullopt;
-            const Message m = NSM::match_end(id, state, winner, reasons[k], pm);
+            // The players learn that this match is missing from their record.
+            const std::string reason = recorded ? reasons[k] : reasons[k] + " · 기록을 저장하지 못했어요";
+            const Message m = NSM::match_end(id, state, winner, reason, pm);
             if (p->conn) _send_to(*p, m);
             else p->missed_end = NetProtocol::encode(m);
         }
     };
     if (sides.empty()) {
-        tell({});
+        tell({}, true);
         return;
     }
     std::array<int64_t, 2> accounts{0, 0};
@@ -378,13 +389,17 @@ void Hub::_end_match(Match& mt, int winner, const std::string& reason_win, const
                                   std::chrono::system_clock::now().time_since_epoch())
                                   .count();
         const bool ok = s.record_match(id, ended, sides);
+        const std::string why = ok ? std::string() : s.error();
         std::array<std::optional<NSM::Profile>, 2> prof;
         for (size_t k = 0; k < 2; ++k)
             if (accounts[k] > 0)
-                if (auto a = s.find_id(accounts[k])) prof[k] = s.profile(*a);
-        _on_hub([this, ok, id, tell, prof] {
-            if (!ok) _log("[서버] 경기 " + std::to_string(id) + " 기록을 저장하지 못함");
-            tell(prof);
+                if (auto a = s.find_id(accounts[k])) {
+                    NSM::Profile got = s.profile(*a);
+                    if (!s.failed()) prof[k] = std::move(got);  // else the profile held so far stays
+                }
+        _on_hub([this, ok, why, id, tell, prof] {
+            if (!ok) _log("[서버] 경기 " + std::to_string(id) + " 기록을 저장하지 못함: " + why);
+            tell(prof, ok);
         });
     });
 }

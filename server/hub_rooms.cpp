@@ -1,5 +1,6 @@
 // The lobby, rooms, invitations, the people list and chat.
 #include <algorithm>
+#include <cmath>
 
 #include "ai/ai_players.h"
 #include "online/net/net_messages.h"
@@ -26,22 +27,26 @@ bool in_list(const A& list, const V& v) {
 
 // One room setting from a request: false when the key is unknown or the value is not allowed.
 bool apply_setting(NSM::Settings& s, const std::string& key, const Json::Value& v, int min_target) {
+    // A number is checked against its range before it becomes a whole number: converting one out of range
+    // is undefined.
+    const auto whole = [&](int& out) {
+        if (!v.is_number()) return false;
+        const double d = v.get<double>();
+        if (!(d >= 0.0 && d <= 100000.0)) return false;
+        out = static_cast<int>(d);
+        return static_cast<double>(out) == d;
+    };
     if (key == "target") {
-        long long t = 0;
-        if (!v.is_number() || !std::isfinite(v.get<double>())) return false;
-        t = static_cast<long long>(v.get<double>());
-        if (static_cast<double>(t) != v.get<double>()) return false;
-        if (!in_list(NetMessages::TARGETS, static_cast<int>(t)) &&
-            (t < min_target || t >= NetMessages::TARGETS[0]))
+        int t = 0;
+        if (!whole(t)) return false;
+        if (!in_list(NetMessages::TARGETS, t) && (t < min_target || t >= NetMessages::TARGETS[0]))
             return false;
-        s.target = static_cast<int>(t);
+        s.target = t;
         return true;
     }
     if (key == "shot_time") {
-        if (!v.is_number() || !std::isfinite(v.get<double>())) return false;
-        const double d = v.get<double>();
-        const int t = static_cast<int>(d);
-        if (static_cast<double>(t) != d || !in_list(NetMessages::SHOT_TIMES, t)) return false;
+        int t = 0;
+        if (!whole(t) || !in_list(NetMessages::SHOT_TIMES, t)) return false;
         s.shot_time = t;
         return true;
     }
@@ -330,8 +335,9 @@ void Hub::_room_create(uint64_t id, Player& p, const Value& m) {
         (Json::has(m, "pw") && !Json::get(m, "pw").is_string()) ||
         (Json::has(m, "settings") && !Json::get(m, "settings").is_object()))
         return refuse("bad_field", MSG_FIELD);
-    const std::string title =
-        NetProtocol::strip(NetProtocol::cut(Json::str(m, "title"), NetMessages::ROOM_TITLE_MAX));
+    // Others read the title: it loses line breaks and invisible characters first.
+    const std::string title = NetProtocol::strip(NetProtocol::cut(
+        NetProtocol::strip(NetProtocol::plain_line(Json::str(m, "title"))), NetMessages::ROOM_TITLE_MAX));
     const std::string pw = Json::str(m, "pw");
     if (NetProtocol::code_points(pw) > NetMessages::ROOM_PW_MAX)
         return refuse("bad_field", "방 비밀번호는 20자까지예요");
@@ -381,9 +387,19 @@ void Hub::_room_join(uint64_t id, Player& p, const Value& m) {
     if (r->match && ai_seat < 0) return refuse("playing", "이미 경기 중인 방이에요");
     if (_people_in(*r) >= 2) return refuse("full", "방이 꽉 찼어요");
     if (!r->pw_hash.empty() && !r->invited.count(p.key)) {
+        // Wrong passwords are counted per address and per room; past either limit none is tried.
+        const Conn* c = _conn(id);
+        const std::string addr = c ? c->address : std::string("?");
+        const std::string room_key = std::to_string(r->id);
+        const auto now = Clock::now();
+        if (!_room_pw_addr.allowed(addr, now) || !_room_pw_room.allowed(room_key, now))
+            return refuse("rate_limited", "비밀번호를 여러 번 틀렸어요. 잠시 뒤에 다시 해 주세요");
         const std::string pw = Json::str(m, "pw");
-        if (!Json::has(m, "pw") || !Secrets::same(Secrets::digest(pw), r->pw_hash))
+        if (!Json::has(m, "pw") || !Secrets::same(Secrets::digest(pw), r->pw_hash)) {
+            _room_pw_addr.note(addr, now);
+            _room_pw_room.note(room_key, now);
             return refuse("bad_room_pw", "비밀번호가 맞지 않아요");
+        }
     }
     const int rid_i = r->id;
     if (p.room) _room_leave(p, false);
@@ -561,7 +577,9 @@ void Hub::_chat(uint64_t id, Player& p, const Value& m) {
     if (!Json::get(m, "scope").is_string() || !Json::get(m, "text").is_string())
         return refuse("bad_field", MSG_FIELD);
     const std::string scope = Json::str(m, "scope");
-    const std::string text = NetProtocol::strip(Json::str(m, "text"));
+    // Line breaks, control characters, bidirectional overrides and zero-width characters never reach the
+    // readers (nor their logs).
+    const std::string text = NetProtocol::strip(NetProtocol::plain_line(Json::str(m, "text")));
     if (text.empty()) return refuse("empty", "할 말을 넣어 주세요");
     if (NetProtocol::code_points(text) > NetProtocol::HELPER_TEXT_MAX)
         return refuse("too_long", "말이 너무 길어요");

@@ -1,4 +1,5 @@
 // carom-server: the game server for online play.
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ int main(int argc, char** argv) {
                     cmd.cert_dir.c_str(), cmd.cert_name.c_str());
         return 0;
     }
+    // A file grown past the process's size limit (a full quota) fails its write and is reported by the
+    // database; it must not end the whole server.
+    std::signal(SIGXFSZ, SIG_IGN);
     Server server(cmd.options);
     if (!server.start(&err)) {
         std::printf("[서버] 시작하지 못했어요: %s\n", err.c_str());

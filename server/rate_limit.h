@@ -17,6 +17,8 @@ public:
     // True while fewer than `max` events of this key fall inside the window.
     bool allowed(const std::string& key, Clock::time_point now);
     void note(const std::string& key, Clock::time_point now);
+    // Takes the latest event of this key back (an attempt counted as it started that turned out well).
+    void take_back(const std::string& key);
     void clear(const std::string& key) { _events.erase(key); }
     size_t keys() const { return _events.size(); }
 
@@ -24,5 +26,6 @@ private:
     void _trim(std::deque<Clock::time_point>& d, Clock::time_point now) const;
     int _max;
     double _window;
+    size_t _sweep_at = 100000;  // key count at which quiet keys are next swept out
     std::unordered_map<std::string, std::deque<Clock::time_point>> _events;
 };

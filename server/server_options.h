@@ -38,10 +38,24 @@ struct ServerOptions {
     // max_connections above is lowered at start when the process may not open that many files.
     int max_per_address = 50;  // connections from one address at once
 
-    int login_fail_max = 5;  // failed logins per login id within login_fail_sec
+    int login_fail_max = 5;  // login attempts per login id within login_fail_sec, counted as they start
     double login_fail_sec = 300.0;
-    int addr_attempts_max = 30;  // login, registration and resume attempts per address within addr_sec
+    int addr_attempts_max = 30;  // entries (login, registration, resume, guest) per address within addr_sec
     double addr_sec = 60.0;
+
+    // Limits of the hub and the database. Password hashes in flight, overall and per address; an entry
+    // beyond either is answered "busy".
+    int hash_jobs_max = 32;
+    int hash_jobs_per_addr = 4;
+    // Wrong room passwords per address and per room within room_pw_sec; beyond, no password is tried.
+    int room_pw_fails_addr = 5;
+    int room_pw_fails_room = 20;
+    double room_pw_sec = 60.0;
+    // Guest nicknames are "손님1000" up to "손님" + (999 + guest_names); a guest entry when all are taken
+    // is answered "busy". At most 9000 (four digits).
+    int guest_names = 9000;
+    // Unused accounts and expired tokens are removed at start-up and then this often.
+    double purge_every_sec = 86400.0;
 
     int min_target = 5;          // the lowest target a room takes (tests play to 1)
     int ai_think_ms = 2000;      // longest thinking time of an AI player's turn

@@ -39,7 +39,9 @@ public:
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
-    // Opens (creating when missing) the file and its tables. False with err on failure.
+    // Opens (creating when missing) the file and its tables. False with err when the file cannot serve:
+    // it cannot be opened, SQLite's quick check finds it damaged, or it cannot be written (a read-only
+    // file, a folder where the log file cannot be made, a full disk).
     bool open(const std::string& path, std::string* err);
     bool is_open() const { return _db != nullptr; }
     void close();
@@ -49,9 +51,16 @@ public:
     std::optional<Account> find_id(int64_t id);
     bool nick_taken(const std::string& nick, int64_t except_id = 0);
 
-    // A new account; 0 when the login or the nickname is taken (or on a database error, with err).
+    // A token to store with a new account.
+    struct NewToken {
+        std::string hash;
+        int64_t expires = 0;
+    };
+    // A new account, with its first token when one is given (both or neither are stored); 0 when the login
+    // or the nickname is taken (or on a database error, with err).
     int64_t create_account(const std::string& login, const std::string& nick, const std::string& pw_hash,
-                           bool is_operator, int64_t now, std::string* err = nullptr);
+                           bool is_operator, int64_t now, std::string* err = nullptr,
+                           const NewToken* token = nullptr);
     bool set_nick(int64_t id, const std::string& nick, int64_t now);
     // The account, its tokens and its match rows; the other players' rows of those matches stay.
     bool delete_account(int64_t id);
@@ -69,11 +78,15 @@ public:
     NetServerMessages::Profile profile(const Account& a);
 
     // Removes accounts not seen since `cutoff` and tokens expired before `now`; gives the accounts removed.
-    int purge(int64_t cutoff, int64_t now);
+    // Accounts in `in_use` (their players are on the server) are seen at `now` instead.
+    int purge(int64_t cutoff, int64_t now, const std::vector<int64_t>& in_use = {});
     // A counter kept across restarts (for match ids): gives the stored value and stores value + step.
     int64_t take_block(const std::string& key, int64_t step);
 
     const std::string& error() const { return _err; }
+    // The last call met a database error (a damaged page, a full disk, a file that cannot be written):
+    // its answer says nothing, and no row, false or an empty profile is not to be taken for the truth.
+    bool failed() const { return _failed; }
 
 private:
     struct Stmt;
@@ -82,8 +95,14 @@ private:
     bool _commit();
     void _rollback();
     sqlite3_stmt* _prep(const char* sql);
+    // Notes the connection's last error as this call's failure; gives false.
+    bool _fail();
+    // A step that must end the statement (SQLITE_DONE); anything else is a failure.
+    bool _done(Stmt& s);
     std::optional<Account> _account(sqlite3_stmt* st);
+    std::string _check_file();
 
     sqlite3* _db = nullptr;
     std::string _err;
+    bool _failed = false;
 };

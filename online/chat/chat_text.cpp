@@ -4,11 +4,6 @@
 
 namespace {
 
-// U+2060 WORD JOINER, U+2028 LINE SEPARATOR, U+2029 PARAGRAPH SEPARATOR in UTF-8.
-constexpr const char* WJ = "\xE2\x81\xA0";
-constexpr const char* LS = "\xE2\x80\xA8";
-constexpr const char* PS = "\xE2\x80\xA9";
-
 void replace_all(std::string& s, const std::string& from, const std::string& to) {
     for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
         s.replace(at, from.size(), to);
@@ -16,15 +11,9 @@ void replace_all(std::string& s, const std::string& from, const std::string& to)
 
 }  // namespace
 
+// The server takes the same plain line from what it relays.
 std::string ChatText::outgoing(const std::string& text, int max_cp) {
-    std::string t = text;
-    replace_all(t, "\r\n", " ");
-    for (char& c : t)
-        if (c == '\n' || c == '\r') c = ' ';
-    replace_all(t, LS, " ");
-    replace_all(t, PS, " ");
-    replace_all(t, WJ, "");
-    return NetProtocol::strip(NetProtocol::cut(NetProtocol::strip(t), max_cp));
+    return NetProtocol::strip(NetProtocol::cut(NetProtocol::strip(NetProtocol::plain_line(text)), max_cp));
 }
 
 std::string ChatText::shown_name(const std::string& name) {

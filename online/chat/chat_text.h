@@ -7,8 +7,9 @@ class ChatText {
 public:
     ChatText() = delete;
 
-    // A typed text as it is sent: line breaks become spaces, word joiners (U+2060) go, blanks at both ends
-    // are stripped, and the rest is cut to `max_cp` code points without splitting a character.
+    // A typed text as it is sent: line breaks become spaces, word joiners (U+2060) and the other invisible
+    // characters go (`NetProtocol::plain_line`), blanks at both ends are stripped, and the rest is cut to
+    // `max_cp` code points without splitting a character.
     static std::string outgoing(const std::string& text, int max_cp);
     // Square brackets in a name become "(" and ")".
     static std::string shown_name(const std::string& name);

@@ -62,6 +62,23 @@ bool allowed_char(int cp) {
            (cp >= 0xAC00 && cp <= 0xD7A3);
 }
 
+bool line_break(int cp) {
+    return cp == '\n' || cp == '\r' || cp == '\t' || cp == '\v' || cp == '\f' || cp == 0x85 || cp == 0x2028 ||
+           cp == 0x2029;
+}
+
+// Characters that draw nothing but can change how the text around them reads.
+bool invisible(int cp) {
+    const bool control = (cp >= 0 && cp < 0x20) || (cp >= 0x7F && cp <= 0x9F);  // C0, DEL, C1
+    // Marks, embeddings, overrides and isolates of the bidirectional algorithm.
+    const bool bidi = cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
+                      (cp >= 0x2066 && cp <= 0x2069);
+    // Zero-width spaces and joiners, invisible operators, the byte order mark and the old format controls.
+    const bool zero_width = (cp >= 0x200B && cp <= 0x200D) || (cp >= 0x2060 && cp <= 0x2064) ||
+                            cp == 0xFEFF || (cp >= 0x206A && cp <= 0x206F);
+    return control || bidi || zero_width;
+}
+
 std::string fmt_range(const char* f, int lo, int hi) {
     char buf[160];
     std::snprintf(buf, sizeof buf, f, lo, hi);
@@ -179,6 +196,20 @@ std::string NetProtocol::strip(const std::string& text) {
     if (a == std::string::npos) return "";
     const size_t b = text.find_last_not_of(ws);
     return text.substr(a, b - a + 1);
+}
+
+std::string NetProtocol::plain_line(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        size_t len = 1;
+        const int cp = next_cp(text, i, len);
+        if (cp == '\r' && i + 1 < text.size() && text[i + 1] == '\n') len = 2;  // CR LF is one break
+        if (line_break(cp)) out += ' ';
+        else if (!invisible(cp)) out.append(text, i, len);
+        i += len;
+    }
+    return out;
 }
 
 std::string NetProtocol::check_login(const std::string& login) {

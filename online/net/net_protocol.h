@@ -99,6 +99,11 @@ public:
     // A text from the server made fit for a file name: only digits, Latin letters, '_' and Hangul
     // syllables are kept, so no separator, dot or control can reach the name.
     static std::string file_name_part(const std::string& text);
+    // A text others read as one plain line (chat texts, room titles, both when sent and where the server
+    // relays them): line breaks and tabs become spaces; other control characters (C0, DEL, C1),
+    // bidirectional marks, embeddings, overrides and isolates, and zero-width characters go. Invalid bytes
+    // stay as they are (writing replaces them).
+    static std::string plain_line(const std::string& text);
     // The one line printed for a dropped message: "[온라인] 메시지 버림 (type): why".
     static std::string drop_line(const std::string& type, const std::string& why);
     static void log_drop(const std::string& type, const std::string& why);

@@ -1,5 +1,8 @@
 // Accounts over loopback: registration, login, refused passwords and tokens, resume, a second login that
-// takes over, nicknames, logout, deletion, guests, and the order of the first messages.
+// takes over, nicknames, logout, deletion, guests and their names, the entry limit, and the order of the
+// first messages.
+#include <set>
+
 #include "online/net/online_client.h"
 #include "server/store.h"
 #include "server/tests/server_fixture.h"
@@ -190,6 +193,11 @@ TEST(ServerAccounts, GuestsAndFailedLoginLimit) {
 
     RawClient a(ts.port());
     enter(a, "han_55", "한선수");
+    // An attempt counts as it starts; a right password takes its count back, however often it comes.
+    for (int i = 0; i < 4; ++i) {
+        RawClient ok(ts.port());
+        ASSERT_TRUE(login(ok, "han_55", "secret-han_55").has_value()) << i;
+    }
     RawClient x(ts.port());
     for (int i = 0; i < 3; ++i) {
         M m = msg("login");
@@ -210,9 +218,85 @@ TEST(ServerAccounts, GuestsAndFailedLoginLimit) {
     EXPECT_EQ(Json::str(*e, "code"), "rate_limited");
 }
 
+TEST(ServerAccounts, GuestNamesRunOutWithoutStoppingTheServer) {
+    TestServer ts([](ServerOptions& o) { o.guest_names = 3; });
+    RawClient member(ts.port());
+    enter(member, "kim_01", "큐대장");
+    const M guest = guest_msg();
+    std::vector<std::unique_ptr<RawClient>> guests;
+    std::set<std::string> names;
+    for (int i = 0; i < 3; ++i) {
+        guests.push_back(std::make_unique<RawClient>(ts.port()));
+        guests.back()->send(guest);
+        auto ok = guests.back()->wait("auth_ok");
+        ASSERT_TRUE(ok.has_value()) << i;
+        names.insert(Json::str(*ok, "nick"));
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"손님1000", "손님1001", "손님1002"}));
+    // Every name is taken: the next guest is told so, and the server goes on serving.
+    RawClient late(ts.port());
+    EXPECT_EQ(refusal(late, guest), Refusal("busy", "guest"));
+    member.send(msg("stats"));
+    EXPECT_TRUE(member.wait("stats").has_value());
+    // A guest who leaves gives the name back.
+    guests[1]->drop();
+    std::optional<V> ok;
+    for (int tries = 0; tries < 50 && !ok; ++tries) {
+        late.send(guest);
+        ok = late.wait("auth_ok", 0.1);
+    }
+    ASSERT_TRUE(ok.has_value());
+    EXPECT_TRUE(names.count(Json::str(*ok, "nick")));
+}
+
+TEST(ServerAccounts, GuestEntriesCountInTheEntryLimit) {
+    TestServer ts([](ServerOptions& o) { o.addr_attempts_max = 3; });
+    RawClient g(ts.port());
+    for (int i = 0; i < 3; ++i) {
+        g.send(guest_msg());
+        ASSERT_TRUE(g.wait("auth_ok").has_value()) << i;
+    }
+    EXPECT_EQ(refusal(g, guest_msg()), Refusal("rate_limited", "guest"));
+    // The other entries share the count.
+    EXPECT_EQ(refusal(g, login_msg("nobody1", "whatever")), Refusal("rate_limited", "login"));
+}
+
+// However the logout names its token, the connection's own token is given up with it.
+TEST(ServerAccounts, LogoutGivesUpTheConnectionsOwnToken) {
+    TestServer ts;
+    {
+        RawClient a(ts.port());
+        enter(a, "yoon3", "윤선수");
+    }
+    struct Case {
+        const char* name;
+        std::optional<M> token;  // the "token" of the logout; none: the field is left out
+    };
+    const Case cases[] = {
+        {"no token", std::nullopt},
+        {"another token", M(std::string(64, 'b'))},
+        {"not a token", M("x")},
+        {"not a text", M(7)},
+    };
+    for (const Case& c : cases) {
+        RawClient a(ts.port());
+        auto ok = login(a, "yoon3", "secret-yoon3");
+        ASSERT_TRUE(ok.has_value()) << c.name;
+        const std::string own = Json::str(*ok, "token");
+        M out = msg("logout");
+        if (c.token) out["token"] = *c.token;
+        a.send(out);
+        ASSERT_TRUE(a.wait("logged_out").has_value()) << c.name;
+        RawClient again(ts.port());
+        M res = msg("resume");
+        res["token"] = own;
+        EXPECT_EQ(refusal(again, res), Refusal("bad_token", "resume")) << c.name;
+    }
+}
+
 // The game's own connection class against the server: many at once, each entering as a guest.
 TEST(ServerAccounts, ManyOnlineClientsAtOnce) {
-    TestServer ts;
+    TestServer ts([](ServerOptions& o) { o.addr_attempts_max = 1000; });
     constexpr int N = 40;
     std::vector<std::unique_ptr<OnlineClient>> clients;
     std::vector<int> lobbies(N, 0);

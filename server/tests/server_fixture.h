@@ -66,9 +66,8 @@ inline M msg(const char* t) {
     return m;
 }
 
-// Registers a member and waits for "auth_ok"; the token comes back.
-inline std::string enter(RawClient& c, const std::string& login, const std::string& nick,
-                         const std::string& code = "") {
+// A registration whose password is "secret-" and the login id.
+inline M register_msg(const std::string& login, const std::string& nick, const std::string& code = "") {
     M m = msg("register");
     m["login"] = login;
     m["pw"] = "secret-" + login;
@@ -76,21 +75,45 @@ inline std::string enter(RawClient& c, const std::string& login, const std::stri
     m["nick"] = nick;
     m["age14"] = true;
     if (!code.empty()) m["code"] = code;
-    c.send(m);
+    return m;
+}
+
+// Registers a member and waits for "auth_ok"; the token comes back.
+inline std::string enter(RawClient& c, const std::string& login, const std::string& nick,
+                         const std::string& code = "") {
+    c.send(register_msg(login, nick, code));
     auto ok = c.wait("auth_ok");
     EXPECT_TRUE(ok.has_value()) << "no auth_ok for " << login;
     return ok ? Json::str(*ok, "token") : std::string();
 }
 
-inline std::optional<V> login(RawClient& c, const std::string& id, const std::string& pw) {
+inline M login_msg(const std::string& id, const std::string& pw) {
     M m = msg("login");
     m["login"] = id;
     m["pw"] = pw;
     m["helper_mode"] = "normal";
-    c.send(m);
+    return m;
+}
+
+inline M guest_msg() {
+    M m = msg("guest");
+    m["age14"] = true;
+    return m;
+}
+
+inline std::optional<V> login(RawClient& c, const std::string& id, const std::string& pw) {
+    c.send(login_msg(id, pw));
     std::optional<V> ok = c.wait("auth_ok", 3.0);
     return ok;
 }
+
+// Sends a request and gives the "code" and "for" of the error that answers it ("" for both when none).
+inline std::pair<std::string, std::string> refusal(RawClient& c, const M& request, double sec = 5.0) {
+    c.send(request);
+    const std::optional<V> e = c.wait("error", sec);
+    return e ? std::pair(Json::str(*e, "code"), Json::str(*e, "for")) : std::pair<std::string, std::string>();
+}
+using Refusal = std::pair<std::string, std::string>;
 
 // A room of two members with the given target and shot clock, started; gives the seat of each.
 struct TwoSeats {

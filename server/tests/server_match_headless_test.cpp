@@ -1,6 +1,8 @@
-// Matches over loopback: a whole match to its end with the record kept, a match against an AI player,
-// refused shots, the shot clock, a player who drops out and comes back, and the operator's tools.
+// Matches over loopback: a whole match to its end with the record kept (or the players told it was not),
+// a match against an AI player, refused shots, a shot in flight when the match ends, the shot clock, a
+// player who drops out and comes back, and the operator's tools.
 #include "server/store.h"
+#include "server/tests/db_tamper.h"
 #include "server/tests/server_fixture.h"
 
 namespace {
@@ -10,6 +12,13 @@ struct Pair {
     TwoSeats seats;
     explicit Pair(int port) : a(port), b(port) {}
     RawClient& seat(int s) { return seats.a_seat == s ? a : b; }
+    // Two members, mina1 and jisu2, in a match that has just begun; false when it did not.
+    bool enter_and_start(int target = 5) {
+        enter(a, "mina1", "미나");
+        enter(b, "jisu2", "지수");
+        seats = start_match(a, b, target, 0);
+        return seats.a_seat >= 0;
+    }
 };
 
 TEST(ServerMatch, WholeMatchEndsAndIsRecorded) {
@@ -287,6 +296,99 @@ TEST(ServerMatch, OwnerToolsAreForOperatorsOnly) {
     auto v = p.b.wait("owner_view");
     ASSERT_TRUE(v.has_value());
     EXPECT_EQ(Json::get(*v, "lines").size(), 1u);
+}
+
+// A hard break keeps the referee busy for a while, so the end comes while it is being simulated.
+M long_break() {
+    NetServerMessages::Input in;
+    in.aim_deg = 10.0;
+    in.speed = 11.5;
+    in.side = 0.6;
+    in.power = 1.0;
+    M s = shot(in, 0);
+    s["break_side"] = 1.0;
+    return s;
+}
+
+// The index of the first message of type t in a client's log, or -1.
+long first_of(RawClient& c, const std::string& t) {
+    const auto types = c.types();
+    const auto it = std::find(types.begin(), types.end(), t);
+    return it == types.end() ? -1 : it - types.begin();
+}
+
+// However the match ends while a shot is being simulated, the shooter hears of the shot before the end,
+// and nobody gets a result after it.
+TEST(ServerMatch, ShotInFlightIsAnsweredBeforeTheEnd) {
+    struct Case {
+        const char* name;
+        bool by_shooter;  // who ends the match
+        const char* how;  // "resign" or "room_leave"
+    };
+    const Case cases[] = {
+        {"shooter resigns", true, "resign"},
+        {"opponent resigns", false, "resign"},
+        {"opponent leaves the room", false, "room_leave"},
+    };
+    for (const Case& c : cases) {
+        for (int round = 0; round < 3; ++round) {
+            TestServer ts;
+            Pair p(ts.port());
+            ASSERT_TRUE(p.enter_and_start()) << c.name;
+            RawClient& shooter = p.seat(0);
+            RawClient& other = p.seat(1);
+            shooter.forget();
+            other.forget();
+            shooter.send(long_break());
+            (c.by_shooter ? shooter : other).send(msg(c.how));
+            for (RawClient* r : {&shooter, &other}) ASSERT_TRUE(r->wait("match_end").has_value()) << c.name;
+            const long end = first_of(shooter, "match_end");
+            const long result = first_of(shooter, "shot_result");
+            long error = -1;
+            if (auto e = shooter.wait("error", 0.0)) {
+                EXPECT_EQ(Json::str(*e, "for"), "shot") << c.name;
+                error = first_of(shooter, "error");
+            }
+            EXPECT_TRUE((result >= 0 && result < end) || (error >= 0 && error < end))
+                << c.name << ": no answer to the shot before the end";
+            EXPECT_FALSE(other.sees("error", 0.05)) << c.name;
+            // Nothing about the shot follows the end.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            for (RawClient* r : {&shooter, &other}) {
+                const long late = first_of(*r, "shot_result");
+                EXPECT_TRUE(late < 0 || late < first_of(*r, "match_end")) << c.name;
+            }
+        }
+    }
+}
+
+// A match whose record cannot be written still ends; both players are told it was not recorded.
+TEST(ServerMatch, UnrecordedMatchSaysSo) {
+    TestServer ts;
+    Pair p(ts.port());
+    ASSERT_TRUE(p.enter_and_start());
+    ASSERT_TRUE(DbTamper::exec(ts.options.db_path,
+                               "CREATE TRIGGER no_games BEFORE INSERT ON games "
+                               "BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
+    p.a.send(msg("resign"));
+    auto lost = p.a.wait("match_end");
+    auto won = p.b.wait("match_end");
+    ASSERT_TRUE(lost && won);
+    EXPECT_EQ(Json::str(*lost, "reason"), "기권 · 기록을 저장하지 못했어요");
+    EXPECT_EQ(Json::str(*won, "reason"), "상대가 기권했어요 · 기록을 저장하지 못했어요");
+    EXPECT_EQ(Json::integer(*won, "winner", -2), p.seats.b_seat);
+    EXPECT_EQ(Json::integer(Json::get(*won, "profile"), "games", -1), 0);
+    // Once the file takes writes again, the next match is recorded as usual.
+    ASSERT_TRUE(DbTamper::exec(ts.options.db_path, "DROP TRIGGER no_games;"));
+    ASSERT_TRUE(p.a.wait("room").has_value());
+    p.a.send(msg("room_start"));
+    ASSERT_TRUE(p.a.wait("match_start").has_value());
+    ASSERT_TRUE(p.b.wait("match_start").has_value());
+    p.b.send(msg("resign"));
+    auto end = p.a.wait("match_end");
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(Json::str(*end, "reason"), "상대가 기권했어요");
+    EXPECT_EQ(Json::integer(Json::get(*end, "profile"), "games", -1), 1);
 }
 
 }  // namespace

@@ -82,6 +82,10 @@ TEST(ServerOptions, RateLimitWindow) {
         r.note("k", at(i));
     }
     EXPECT_FALSE(r.allowed("k", at(3)));
+    r.take_back("k");  // an attempt that went well no longer counts
+    EXPECT_TRUE(r.allowed("k", at(3)));
+    r.note("k", at(3));
+    EXPECT_FALSE(r.allowed("k", at(3)));
     EXPECT_TRUE(r.allowed("other", at(3)));
     EXPECT_TRUE(r.allowed("k", at(10.5)));  // the first event left the window
     r.clear("k");

@@ -1,10 +1,13 @@
 // The database: logins and nicknames without letter case, tokens that expire, match records and the
-// profile they give, deletion that leaves the other player's record, and the inactive-account purge.
+// profile they give, deletion that leaves the other player's record, the inactive-account purge, and a
+// damaged, read-only or failing file, which is refused or reported, never read as missing rows.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "server/store.h"
+#include "server/tests/db_tamper.h"
 
 namespace {
 
@@ -102,10 +105,14 @@ TEST(ServerStore, PurgeAndCountersSurviveReopening) {
     const int64_t fresh = db.s.create_account("new1", "새사람", "hash", false, 10);
     db.s.touch(fresh, 500);
     db.s.add_token("t-old", old, 10000);
-    EXPECT_EQ(db.s.purge(100, 50), 1);
+    // An account in use (its player is connected) stays, however long ago it last entered.
+    const int64_t playing = db.s.create_account("long1", "오래있음", "hash", false, 10);
+    EXPECT_EQ(db.s.purge(100, 150, {playing}), 1);
     EXPECT_FALSE(db.s.find_id(old).has_value());
     EXPECT_TRUE(db.s.find_id(fresh).has_value());
-    EXPECT_FALSE(db.s.use_token("t-old", 60, 100).has_value());
+    ASSERT_TRUE(db.s.find_id(playing).has_value());
+    EXPECT_EQ(db.s.find_id(playing)->last_seen, 150);
+    EXPECT_FALSE(db.s.use_token("t-old", 160, 200).has_value());
     EXPECT_EQ(db.s.take_block("m", 1), 0);
     EXPECT_EQ(db.s.take_block("m", 1), 1);
     db.s.close();
@@ -113,6 +120,129 @@ TEST(ServerStore, PurgeAndCountersSurviveReopening) {
     ASSERT_TRUE(db.s.open(db.dir + "/s.db", &err));
     EXPECT_EQ(db.s.take_block("m", 1), 2);
     EXPECT_TRUE(db.s.find_login("NEW1").has_value());
+}
+
+// A store with two accounts, a token and a match, closed again: the file on its own.
+std::string filled_db(const std::string& dir) {
+    Store s;
+    std::string err;
+    const std::string path = dir + "/s.db";
+    EXPECT_TRUE(s.open(path, &err)) << err;
+    const int64_t a = s.create_account("kim_a", "김선수", "hash", false, 100);
+    const int64_t b = s.create_account("lee_b", "이선수", "hash", false, 100);
+    s.add_token("tok", a, 1000);
+    Store::GameSide g;
+    g.account_id = a;
+    g.result = "승";
+    g.opponent_id = b;
+    s.record_match(1, 10, {g});
+    s.close();
+    return path;
+}
+
+TEST(ServerStore, DamagedFileIsRefusedAtOpening) {
+    struct Case {
+        const char* name;
+        const char* object;  // whose first page is overwritten; "" for the file's first page
+    };
+    const Case cases[] = {
+        {"accounts", "accounts"}, {"login index", "sqlite_autoindex_accounts_1"},
+        {"tokens", "tokens"},     {"match rows", "games"},
+        {"file header", ""},
+    };
+    for (const Case& c : cases) {
+        TempDb db;
+        db.s.close();
+        const std::string path = filled_db(db.dir);
+        const int page = *c.object ? DbTamper::root_page(path, c.object) : 1;
+        ASSERT_GT(page, 0) << c.name;
+        ASSERT_TRUE(DbTamper::overwrite_pages(path, {page}, 0xA5)) << c.name;
+        Store s;
+        std::string err;
+        EXPECT_FALSE(s.open(path, &err)) << c.name;
+        EXPECT_FALSE(s.is_open()) << c.name;
+        EXPECT_FALSE(err.empty()) << c.name;
+    }
+}
+
+TEST(ServerStore, FileThatCannotBeWrittenIsRefused) {
+    struct Case {
+        const char* name;
+        mode_t file, folder;
+    };
+    const Case cases[] = {
+        {"read-only file", 0444, 0777},
+        {"read-only folder (no room for the log)", 0666, 0555},
+    };
+    for (const Case& c : cases) {
+        TempDb db;
+        db.s.close();
+        const std::string path = filled_db(db.dir);
+        ASSERT_EQ(chmod(path.c_str(), c.file), 0);
+        ASSERT_EQ(chmod(db.dir.c_str(), c.folder), 0);
+        const std::optional<int> got = DbTamper::unprivileged([&] {
+            Store s;
+            std::string err;
+            if (s.open(path, &err)) return 1;
+            return err.empty() ? 2 : 0;
+        });
+        chmod(db.dir.c_str(), 0755);
+        if (!got) GTEST_SKIP() << "cannot drop root's rights here";
+        EXPECT_EQ(*got, 0) << c.name << " (1: opened, 2: refused without a message)";
+    }
+}
+
+TEST(ServerStore, ErrorsDuringRequestsAreNotMissingRows) {
+    TempDb db;
+    const int64_t a = db.s.create_account("kim_a", "김선수", "hash", false, 100);
+    ASSERT_TRUE(db.s.add_token("tok", a, 1000));
+    // A row that is not there is no error.
+    EXPECT_FALSE(db.s.find_login("nobody").has_value());
+    EXPECT_FALSE(db.s.failed());
+    EXPECT_FALSE(db.s.use_token("other", 1, 2000).has_value());
+    EXPECT_FALSE(db.s.failed());
+
+    const std::string path = db.dir + "/s.db";
+    std::vector<int> pages;
+    for (const char* t : {"accounts", "sqlite_autoindex_accounts_1", "sqlite_autoindex_accounts_2", "tokens",
+                          "sqlite_autoindex_tokens_1"})
+        pages.push_back(DbTamper::root_page(path, t));
+    ASSERT_TRUE(DbTamper::damage_under_owner(path, pages));
+    Store::Account acc;
+    acc.id = a;
+    const std::pair<const char*, std::function<void()>> requests[] = {
+        {"find_login", [&] { db.s.find_login("kim_a"); }},
+        {"find_id", [&] { db.s.find_id(a); }},
+        {"nick_taken", [&] { db.s.nick_taken("김선수"); }},
+        {"use_token", [&] { db.s.use_token("tok", 1, 2000); }},
+        {"create_account", [&] { db.s.create_account("park_c", "박선수", "hash", false, 100); }},
+        {"set_nick", [&] { db.s.set_nick(a, "새별명", 200); }},
+        {"add_token", [&] { db.s.add_token("tok2", a, 1000); }},
+        {"purge", [&] { db.s.purge(50, 50); }},
+    };
+    for (const auto& [name, run] : requests) {
+        run();
+        EXPECT_TRUE(db.s.failed()) << name;
+        EXPECT_FALSE(db.s.error().empty()) << name;
+    }
+}
+
+TEST(ServerStore, AccountAndItsTokenAreStoredTogether) {
+    TempDb db;
+    const std::string path = db.dir + "/s.db";
+    ASSERT_TRUE(DbTamper::exec(path,
+                               "CREATE TRIGGER no_tokens BEFORE INSERT ON tokens "
+                               "BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
+    const Store::NewToken token{"tok", 1000};
+    EXPECT_EQ(db.s.create_account("kim_a", "김선수", "hash", false, 100, nullptr, &token), 0);
+    EXPECT_TRUE(db.s.failed());
+    // No account without its token.
+    EXPECT_FALSE(db.s.find_login("kim_a").has_value());
+    EXPECT_FALSE(db.s.failed());
+    ASSERT_TRUE(DbTamper::exec(path, "DROP TRIGGER no_tokens;"));
+    const int64_t a = db.s.create_account("kim_a", "김선수", "hash", false, 100, nullptr, &token);
+    ASSERT_GT(a, 0);
+    EXPECT_EQ(db.s.use_token("tok", 1, 2000), a);
 }
 
 }  // namespace

@@ -79,6 +79,8 @@ public:
 #endif
     }
     bool started() const { return _pid > 0 && _up; }
+    // The program's process id (-1 when it is not running), for a test that changes its limits.
+    pid_t pid() const { return _pid; }
     int port() const { return _port; }
     std::string url() const { return "ws://127.0.0.1:" + std::to_string(_port); }
     // What the program has written so far.

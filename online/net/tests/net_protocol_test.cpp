@@ -572,6 +572,23 @@ TEST(NetMatch, ApplyKeepsWhatIsAbsentAndRefusesImpossibleSeats) {
     }
 }
 
+TEST(NetRules, PlainLineKeepsWhatIsSeenAndDropsWhatIsNot) {
+    struct Case {
+        const char* name;
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"plain text", "안녕 hello 😀", "안녕 hello 😀"},
+        {"line breaks and tabs", "a\nb\r\nc\rd\te\u0085f\u2028g\u2029h", "a b c d e f g h"},
+        {"C0, DEL and C1", std::string("a") + '\0' + "b\u001b[1mc\u007f\u009bd", "ab[1mcd"},
+        {"bidi overrides and isolates", "\u202Eabc\u202C\u2066x\u2069\u200F", "abcx"},
+        {"zero width", "a\u200Bb\u200Dc\u2060d\uFEFF", "abcd"},
+        {"invalid bytes stay", std::string("a\xFF\xE2\x80") + "b", std::string("a\xFF\xE2\x80") + "b"},
+        {"nothing left", "\u202E\u0007", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NetProtocol::plain_line(c.in), c.out) << c.name;
+}
+
 TEST(NetLog, DropLineIsOneTaggedLine) {
     EXPECT_EQ(NetProtocol::drop_line("shot_result", "공 번호가 겹침"), "[온라인] 메시지 버림 (shot_result): 공 번호가 겹침");
     EXPECT_EQ(NetProtocol::cut("가나다", 2), "가나");
