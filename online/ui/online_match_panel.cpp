@@ -190,7 +190,14 @@ void OnlineMatchPanel::_draw_result(Canvas& c) {
     std::snprintf(buf, sizeof buf, "%d : %d · 이닝 %d", info.me, info.opp, info.innings);
     std::string line = buf;
     if (!info.reason.empty()) line += " · " + info.reason;
-    text_centered(c, *body, line, 34, {x0, y, inner, 48}, AppColors::MUTED);
+    if (body->measure(line, 34) <= inner - 8) {
+        text_centered(c, *body, line, 34, {x0, y, inner, 48}, AppColors::MUTED);
+    } else {
+        // A long reason (a resignation whose record could not be stored, say) gets a line of its own, so
+        // its end is read rather than cut away.
+        text_centered(c, *body, buf, 28, {x0, y - 2, inner, 30}, AppColors::MUTED);
+        text_centered(c, *body, info.reason, 26, {x0, y + 28, inner, 30}, AppColors::MUTED);
+    }
     y += 48 + 12;
     // Two tiles between the line and the buttons.
     const float tiles_bottom = _rects["lobby"].y - 16;

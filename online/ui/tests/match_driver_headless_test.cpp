@@ -333,6 +333,10 @@ TEST_F(MatchScene, MatchEndWaitsForTheQueueThenOverTextAndResultInfo) {
         {V{{"winner", 1}}, true, "이겼어요!  2 : 1", 1, ""},
         {V{{"winner", 0}, {"reason", "기권"}}, false, "졌어요 (기권)  2 : 1", 0, "기권"},
         {V{{"winner", -1}, {"reason", "경기 끝"}}, true, "비겼어요  2 : 1", -1, ""},
+        // A reason too long for the score's line keeps its end: the note that the game was not recorded.
+        {V{{"winner", 0}, {"reason", "상대가 기권했어요 · 기록을 저장하지 못했어요"}}, false,
+         "졌어요 (상대가 기권했어요 · 기록을 저장하지 못했어요)  2 : 1", 0,
+         "상대가 기권했어요 · 기록을 저장하지 못했어요"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.over_text);
@@ -369,6 +373,11 @@ TEST_F(MatchScene, MatchEndWaitsForTheQueueThenOverTextAndResultInfo) {
         EXPECT_EQ(info.opp, 1);
         EXPECT_EQ(info.reason, c.reason);
         EXPECT_FALSE(drv->panel()->rects().empty());
+        // The reason is drawn whole, on the score's line or on a line of its own.
+        const RecordingCanvas& rc = platform->recording();
+        std::string whole = "2 : 1 · 이닝 " + std::to_string(info.innings);
+        if (!c.reason.empty()) whole += " · " + c.reason;
+        EXPECT_TRUE(rc.find_text(whole) || (!c.reason.empty() && rc.find_text(c.reason))) << whole;
     }
 }
 
