@@ -141,7 +141,6 @@ void AiPanel::process(double) {
     if (tree()) _canvas = tree()->canvas_size();
     set_rect({0, 0, _canvas.x, _canvas.y});
     _layout();
-    queue_redraw();
 }
 
 Rect2f AiPanel::_r(const std::string& id) const {
@@ -369,6 +368,12 @@ void AiPanel::_online() {
 
 // ---------------------------------------------------------------------------------------------
 // Drawing
+
+bool AiPanel::covers_canvas() const {
+    static_assert(AppColors::BG.a == 1.0f, "the first screen's background is opaque");
+    return !_rects.empty() && ai && game && ai->dialog_open && position() == Vec2f{0, 0} && tree() &&
+           _canvas == tree()->canvas_size();
+}
 
 void AiPanel::draw(Canvas& c) {
     if (_rects.empty() || !ai || !game) return;
