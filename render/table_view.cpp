@@ -181,10 +181,12 @@ void TableView::process(double dt) {
         // while a page covers the view and the view is not drawn.
         Platform* p = tree() ? tree()->platform() : nullptr;
         if (p && p->has_gl()) {
-            GlStateGuard guard;
             _frames_without_gl = 0;
-            if (_ensure_gl()) _bake_step();
-            else _finish_bake(_flat_bake_image(), true, "flat");
+            if (tree()->frame_count() >= 2) {  // see _bake_step
+                GlStateGuard guard;
+                if (_ensure_gl()) _bake_step();
+                else _finish_bake(_flat_bake_image(), true, "flat");
+            }
         } else if (++_frames_without_gl > 10) {
             // Without any GL drawing (a recording canvas, no context) the bake cannot run: finish it flat
             // so that nobody waits for it.
@@ -405,6 +407,8 @@ void TableView::_make_baked_texture() {
 
 void TableView::_bake_step() {
     if (_bake_state == 2) return;
+    // The bake keeps the GPU busy for a while: it starts once the first frame is on screen.
+    if (_bake_state == 0 && tree() && tree()->frame_count() < 2) return;
     if (_bake_state == 0) {
         bool ok = _gl && _gl->has("table_bake");
         if (ok) {

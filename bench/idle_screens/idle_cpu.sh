@@ -130,18 +130,22 @@ status=0
 for s in "${SCREENS[@]}"; do
     case "$s" in
         startup)
-            # Wall time of a run that draws one frame and quits, and of the X connection and GL context
-            # alone (glxinfo, where it is installed), five runs each; the median is printed.
-            times=()
-            for i in 1 2 3 4 5; do
-                mkdir -p "$WORK/startup$i"
-                t0=$(date +%s.%N)
-                XDG_DATA_HOME="$WORK/startup$i" "$CAROM" --size=1280x576 --quit-after-frames=1 >"$WORK/startup.log" 2>&1
-                t1=$(date +%s.%N)
-                times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')")
-            done
-            med=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 3p)
-            line="[idle] startup   한 프레임 그리고 끝내기 ${med} s (${times[*]})"
+            # Wall time of a run that draws its first frame and quits, and of one that runs 10 frames (by
+            # then the table's bake has ended), five runs each, the median printed; each includes the
+            # shutdown. Then the X connection and a GL context alone (glxinfo, where it is installed).
+            median_run() {  # frames
+                local times=() i t0 t1
+                for i in 1 2 3 4 5; do
+                    mkdir -p "$WORK/startup$1_$i"
+                    t0=$(date +%s.%N)
+                    XDG_DATA_HOME="$WORK/startup$1_$i" "$CAROM" --size=1280x576 --quit-after-frames="$1" \
+                        >"$WORK/startup.log" 2>&1
+                    t1=$(date +%s.%N)
+                    times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')")
+                done
+                printf '%s\n' "${times[@]}" | sort -n | sed -n 3p
+            }
+            line="[idle] startup   첫 프레임 $(median_run 1) s, 10 프레임 $(median_run 10) s"
             if command -v glxinfo >/dev/null; then
                 gt=()
                 for i in 1 2 3 4 5; do

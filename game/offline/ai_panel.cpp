@@ -61,6 +61,10 @@ void AiPanel::ready() {
         sel_white = ai->human_white;
         target = ai->target_choice;
     }
+    // Laid out at once, so that the frame it joins already shows it (and nothing under it).
+    if (tree()) _canvas = tree()->canvas_size();
+    set_rect({0, 0, _canvas.x, _canvas.y});
+    if (ai && game) _layout();
 }
 
 // ---------------------------------------------------------------------------------------------

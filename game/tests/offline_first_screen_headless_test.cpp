@@ -47,6 +47,20 @@ TEST_F(OfflineScene, NothingUnderTheFirstScreenIsDrawnAndAnIdleFirstScreenIsNotD
     EXPECT_NE(platform->recording().find_text("치기"), nullptr);
 }
 
+TEST_F(OfflineScene, TheFirstFrameDrawnIsTheFirstScreen) {
+    platform = engine_testing::start_headless(false);
+    ASSERT_TRUE(platform != nullptr);
+    tree = std::make_unique<SceneTree>();
+    platform->attach(*tree);
+    auto scene = GameMain::make_scene(Args::from(std::vector<std::string>{}));
+    game = scene.get();
+    tree->set_current_scene(std::move(scene));
+    frame();
+    EXPECT_EQ(tree->canvas_cover(), panel());
+    EXPECT_NE(platform->recording().find_text(AiPanel::TITLE_GOLD), nullptr) << platform->recording().all_text();
+    EXPECT_EQ(platform->recording().find_text("치기"), nullptr);
+}
+
 TEST_F(OfflineScene, ArgumentsDecideTheFirstScreenAndTheMode) {
     struct Case {
         std::vector<std::string> args;
