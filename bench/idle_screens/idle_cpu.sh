@@ -6,9 +6,10 @@
 #
 # SCREEN is any of: first (the first screen), practice (the aiming table of a practice game), lobby (the
 # online lobby of a guest, on a local carom-server), room (a member's room page, waiting for a second
-# player), startup (time to the first frame). Without one, all of them. Each screen runs in a fresh
-# player folder; after the warm-up the user and system time of the game process (all its threads) and of
-# the X server are read from /proc over N seconds (20 by default) and printed as % of one core.
+# player), startup (time to the first frame and to the tenth). Without one, all of them. Each screen runs
+# in a fresh player folder; after the warm-up (6 s by default) the user and system time of the game
+# process (all its threads) and of the X server are read from /proc over N seconds (20 by default) and
+# printed as % of one core.
 #
 # Needs Xvfb (package xvfb) and a built tree (build/release by default); nothing is installed here.
 set -u
@@ -16,16 +17,20 @@ BUILD=build/release
 SECONDS_RUN=20
 WARMUP=6
 SCREENS=()
+usage() { sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; }
+number() {  # option value: a whole number of seconds
+    case "$2" in
+        '' | *[!0-9]*) echo "$1 값이 잘못됐어요: ${2:-없음}"; usage; exit 2 ;;
+    esac
+}
 while [ $# -gt 0 ]; do
     case "$1" in
-        --build) BUILD=$2; shift 2 ;;
-        --seconds) SECONDS_RUN=$2; shift 2 ;;
-        --warmup) WARMUP=$2; shift 2 ;;
-        -h|--help)
-            sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
-            exit 0 ;;
+        --build) [ $# -ge 2 ] || { usage; exit 2; }; BUILD=$2; shift 2 ;;
+        --seconds) number "$1" "${2:-}"; SECONDS_RUN=$2; shift 2 ;;
+        --warmup) number "$1" "${2:-}"; WARMUP=$2; shift 2 ;;
+        -h|--help) usage; exit 0 ;;
         first|practice|lobby|room|startup) SCREENS+=("$1"); shift ;;
-        *) echo "알 수 없는 인자: $1 (--help 로 사용법)"; exit 2 ;;
+        *) echo "알 수 없는 인자: $1"; usage; exit 2 ;;
     esac
 done
 [ ${#SCREENS[@]} -gt 0 ] || SCREENS=(startup first practice lobby room)
@@ -98,7 +103,8 @@ sample() {
     g1=$(ticks "$GAME_PID"); x1=$(ticks "$XVFB_PID")
     threads=$(ls "/proc/$GAME_PID/task" 2>/dev/null | wc -l)
     awk -v n="$name" -v g=$((g1 - g0)) -v x=$((x1 - x0)) -v hz="$HZ" -v s="$SECONDS_RUN" -v t="$threads" \
-        'BEGIN { printf "[idle] %-9s carom %6.1f %%  Xvfb %5.1f %%  (%d threads)\n", n, 100 * g / hz / s, 100 * x / hz / s, t }'
+        'BEGIN { printf "[idle] %-9s carom %6.1f %%  Xvfb %5.1f %%  (%d threads)\n", n, 100 * g / hz / s,
+                 100 * x / hz / s, t }'
 }
 
 stop_game() {

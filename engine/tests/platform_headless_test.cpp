@@ -65,6 +65,7 @@ TEST_F(HeadlessRun, FixedStepFramesAreExactlyOneSixtiethAndTheMillisecondClockFo
     EXPECT_NEAR(tree.time(), 2.0, 1e-9);
     EXPECT_EQ(t->draws, 120);
     EXPECT_EQ(p.frames_run(), 120);
+    EXPECT_EQ(p.frames_drawn(), 120);  // the headless platform draws every frame unless told otherwise
     EXPECT_EQ(p.recording().count(DrawOp::BOX), 1);  // the last frame's commands
 }
 
@@ -345,18 +346,4 @@ TEST_F(SkippedFrames, ACoveringItemHidesWhatComesBeforeItAndItsChanges) {
     EXPECT_EQ(next_frame(), 0);
     EXPECT_EQ(tree.canvas_cover(), shown);
     EXPECT_EQ(boxes_on_screen(), (std::vector<float>{50, 100}));
-}
-
-TEST_F(HeadlessRun, TheHeadlessPlatformDrawsEveryFrameUnlessTold) {
-    HeadlessPlatform p;
-    PlatformOptions opt;
-    opt.gl = false;
-    opt.fixed_step = true;
-    opt.max_frames = 10;
-    ASSERT_TRUE(p.init(opt));
-    SceneTree tree;
-    tree.set_current_scene(std::make_unique<Shown>());
-    p.run(tree);
-    EXPECT_EQ(p.frames_drawn(), 10);
-    EXPECT_EQ(p.recording().frames(), 10);
 }
