@@ -71,6 +71,7 @@ struct BoxStyle {
     bool has_fill() const { return fill.a > 0; }
     bool has_border() const { return border.a > 0 && border_width > 0; }
     bool has_shadow() const { return shadow.a > 0 && shadow_size > 0; }
+    bool operator==(const BoxStyle&) const = default;
 };
 
 class Canvas {
@@ -199,6 +200,8 @@ struct DrawCommand {
     float font_size = 0;
     float advance = 0;  // TEXT: the measured width
 
+    bool operator==(const DrawCommand&) const = default;
+
     // The command's colour after the modulate in effect (fill for boxes).
     Color final_color() const;
     // Bounds in canvas coordinates (rect / circle / points / text box), before clipping.
@@ -241,6 +244,8 @@ public:
     std::string all_text() const;
     // Number of begin_frame calls.
     int frames() const { return _frames; }
+    // Whether both hold the same frame: the same canvas size and the same commands in the same order.
+    bool same_frame(const RecordingCanvas& o) const { return canvas_size() == o.canvas_size() && _cmds == o._cmds; }
 
 private:
     DrawCommand& _push(DrawOp op);

@@ -1,8 +1,13 @@
 #include "engine/canvas_item.h"
 
+#include "engine/scene_tree.h"
+
 CanvasItem::CanvasItem(std::string name) : Node(std::move(name)) {}
 
-void CanvasItem::queue_redraw() { _redraw = true; }
+void CanvasItem::queue_redraw() {
+    _redraw = true;
+    if (tree()) tree()->request_redraw();
+}
 
 void CanvasItem::set_position(Vec2f p) {
     if (_position == p) return;
@@ -23,7 +28,7 @@ void CanvasItem::set_scale(Vec2f s) {
 }
 
 void CanvasItem::_transform_changed() {
-    _redraw = true;
+    queue_redraw();
     _on_transform_changed();
 }
 
@@ -49,11 +54,13 @@ Transform2D CanvasItem::global_transform() const {
 }
 
 void CanvasItem::set_modulate(Color c) {
+    if (_modulate == c) return;
     _modulate = c;
-    _redraw = true;
+    queue_redraw();
 }
 
 void CanvasItem::set_self_modulate(Color c) {
+    if (_self_modulate == c) return;
     _self_modulate = c;
-    _redraw = true;
+    queue_redraw();
 }

@@ -14,8 +14,10 @@ public:
 
     // Draws this item in its local coordinates. Called every frame the tree is drawn, before the children.
     virtual void draw(Canvas& canvas) { (void)canvas; }
-    // Marks the item as changed. The tree redraws every frame it draws; this flag tells a platform that
-    // may skip unchanged frames (and tests) that something asked for a redraw.
+    // Marks the item as changed and asks the tree for the next frame to be drawn (a platform that leaves
+    // unchanged frames undrawn draws it). The tree also finds changes of what draw() gives by itself
+    // (SceneTree::frame_changed); an item whose picture changes outside the canvas's commands, such as
+    // GL drawing of its own, asks with this.
     void queue_redraw();
     bool redraw_queued() const { return _redraw; }
     void _clear_redraw() { _redraw = false; }
@@ -45,6 +47,10 @@ public:
 
     // The nearest CanvasItem ancestor (plain Nodes in between are skipped), or null.
     CanvasItem* parent_item() const;
+
+    // Whether this item, as it would draw now, paints every pixel of the canvas opaquely (a page over
+    // everything). The tree then draws nothing that comes before it in draw order.
+    virtual bool covers_canvas() const { return false; }
 
 protected:
     void _transform_changed();

@@ -76,6 +76,7 @@ void Node::move_child(Node* child, int index) {
     if (index < 0 || index > n) index = n;
     _children.insert(_children.begin() + index, std::move(keep));
     _sync_ptrs();
+    if (_tree) _tree->request_redraw();
 }
 
 Node* Node::child(int i) const {
@@ -142,6 +143,10 @@ void Node::set_visible(bool v) {
     if (_visible == v) return;
     _visible = v;
     _on_visibility_changed();
+    if (_tree) {
+        _tree->request_redraw();
+        _propagate_notification(Notify::VISIBILITY_CHANGED);
+    }
 }
 
 bool Node::is_visible_in_tree() const {

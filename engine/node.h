@@ -19,6 +19,7 @@ constexpr int WM_GO_BACK = 2;        // the device's back action (Escape on desk
 constexpr int WM_SIZE_CHANGED = 3;   // window or canvas size changed (after the fit policy ran)
 constexpr int WM_FOCUS_IN = 4, WM_FOCUS_OUT = 5;
 constexpr int APP_PAUSED = 6, APP_RESUMED = 7;
+constexpr int VISIBILITY_CHANGED = 8;  // a node inside the tree was shown or hidden: told to it and its subtree
 }  // namespace Notify
 
 class Node : public Trackable {

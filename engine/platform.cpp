@@ -16,6 +16,8 @@ void Platform::attach(SceneTree& tree) {
 }
 
 void Platform::_refit(SceneTree& tree) {
+    // New window pixels, whether or not the canvas changes with them.
+    tree.request_redraw();
     if (_fit) _fit(window());
     Vec2f cs = window().canvas_size();
     if (!(cs == _last_canvas)) {
@@ -36,14 +38,16 @@ bool Platform::frame(SceneTree& tree) {
     bool go = tree.step(dt);
     // A minimised window has no pixels: the frame runs but nothing is drawn.
     Vec2f px = window().size();
-    if (px.x >= 1 && px.y >= 1) {
+    bool drawn = px.x >= 1 && px.y >= 1 && (!_skip_unchanged || tree.frame_changed());
+    if (drawn) {
         Canvas& c = canvas();
         c.begin_frame(window().canvas_size(), _opt.clear);
         tree.draw(c);
         c.end_frame();
+        ++_frames_drawn;
         if (frame_drawn) frame_drawn();
     }
-    _present();
+    _present(drawn);
     ++_frames;
     if (_opt.max_frames >= 0 && _frames >= _opt.max_frames) return false;
     return go;
@@ -241,6 +245,6 @@ bool HeadlessPlatform::_poll(SceneTree& tree) {
     return true;
 }
 
-void HeadlessPlatform::_present() {
-    if (_gl_ok) glFinish();
+void HeadlessPlatform::_present(bool drawn) {
+    if (_gl_ok && drawn) glFinish();
 }

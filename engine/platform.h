@@ -43,8 +43,14 @@ public:
     virtual void shutdown() {}
     // Runs frames until the tree quits, the window closes or max_frames is reached; returns the exit code.
     int run(SceneTree& tree);
-    // One frame: events -> tree.step(dt) -> draw -> present. False once the run should end.
+    // One frame: events -> tree.step(dt) -> draw -> present. False once the run should end. While
+    // unchanged frames are skipped, a frame whose picture would not change (SceneTree::frame_changed) is
+    // neither drawn nor presented: its events, processing and pacing run as always.
     virtual bool frame(SceneTree& tree);
+    // On for a window (SdlPlatform), off for the headless platform, which draws every frame unless a test
+    // turns it on.
+    void set_skip_unchanged_frames(bool on) { _skip_unchanged = on; }
+    bool skip_unchanged_frames() const { return _skip_unchanged; }
 
     virtual Window& window() = 0;
     virtual Canvas& canvas() = 0;
@@ -80,6 +86,7 @@ public:
     // Called after the tree has drawn a frame and before it is shown (read_pixels is valid here).
     std::function<void()> frame_drawn;
     int frames_run() const { return _frames; }
+    int frames_drawn() const { return _frames_drawn; }
 
     // Attaches the tree: sets its window, its platform pointer, clipboard and IME hooks.
     virtual void attach(SceneTree& tree);
@@ -92,12 +99,15 @@ public:
 protected:
     // Pumps system events into the tree; returns false when the window was closed and the tree accepts quit.
     virtual bool _poll(SceneTree& tree) = 0;
-    virtual void _present() {}
+    // Ends the frame: shows it when it was drawn, and paces the loop.
+    virtual void _present(bool drawn) { (void)drawn; }
     // Runs the fit policy and tells the tree when the canvas size changed.
     void _refit(SceneTree& tree);
     PlatformOptions _opt;
     FitPolicy _fit;
     int _frames = 0;
+    int _frames_drawn = 0;
+    bool _skip_unchanged = false;
     Vec2f _last_canvas{0, 0};
     bool _passthrough = false;
 };
@@ -124,7 +134,7 @@ public:
 
 protected:
     bool _poll(SceneTree& tree) override;
-    void _present() override;
+    void _present(bool drawn) override;
 
 private:
     struct Impl;
@@ -155,7 +165,7 @@ public:
 
 protected:
     bool _poll(SceneTree& tree) override;
-    void _present() override;
+    void _present(bool drawn) override;
 
 private:
     struct Impl;

@@ -95,6 +95,8 @@ void SceneTree::set_window(Window* w) {
 Vec2f SceneTree::canvas_size() const { return _window->canvas_size(); }
 
 void SceneTree::notify(int what) {
+    // Every notification is news from the window or the device: the picture may have to follow.
+    request_redraw();
     if (what == Notify::WM_SIZE_CHANGED) {
         _last_canvas = canvas_size();
         size_changed.emit();
@@ -105,12 +107,14 @@ void SceneTree::notify(int what) {
 }
 
 bool SceneTree::step(double dt) {
+    _rec_now_ok = false;  // what frame_changed() recorded is older than this frame
     _dt = dt;
     _time += dt;
     ++_frames;
     // 1. Input, in arrival order. Events queued while dispatching wait for the next frame.
     std::deque<InputEvent> batch;
     batch.swap(_input_queue);
+    if (!batch.empty()) request_redraw();
     for (auto& ev : batch) _dispatch(ev);
     // 2. Processing, pre-order.
     _process_pass(_root.get(), dt);
@@ -189,6 +193,7 @@ void SceneTree::_apply_scene_change() {
 }
 
 void SceneTree::_node_entered(Node* n) {
+    request_redraw();
     if (!n->_pending_deferred.empty()) {
         for (auto& f : n->_pending_deferred) _deferred.push_back(std::move(f));
         n->_pending_deferred.clear();
@@ -197,6 +202,8 @@ void SceneTree::_node_entered(Node* n) {
 }
 
 void SceneTree::_node_exiting(Node* n) {
+    request_redraw();
+    if (_skip_to == n) _skip_to = nullptr;
     Control* f = _focus.get();
     if (f && (f == n)) {
         _focus.set(nullptr);
@@ -448,7 +455,49 @@ void SceneTree::pointer_left_window() {
 
 // ---- drawing ----
 
-void SceneTree::draw(Canvas& canvas) { _draw_item(_root.get(), canvas, Transform2D{}, Color{1, 1, 1, 1}); }
+void SceneTree::draw(Canvas& canvas) {
+    _redraw_asked = false;
+    _draw_walk(canvas);
+    // The commands recorded for this frame by frame_changed() are now the ones on screen.
+    if (_rec_now_ok) {
+        std::swap(_rec_now, _rec_drawn);
+        _rec_drawn_ok = true;
+        _rec_now_ok = false;
+    } else {
+        _rec_drawn_ok = false;
+    }
+}
+
+void SceneTree::_draw_walk(Canvas& canvas) {
+    _skip_to = canvas_cover();
+    _draw_item(_root.get(), canvas, Transform2D{}, Color{1, 1, 1, 1});
+    _skip_to = nullptr;
+}
+
+bool SceneTree::frame_changed() {
+    if (!_rec_now) _rec_now = std::make_unique<RecordingCanvas>();
+    _rec_now->begin_frame(canvas_size());
+    _recording_walk = true;
+    _draw_walk(*_rec_now);
+    _recording_walk = false;
+    _rec_now_ok = true;
+    return _redraw_asked || !_rec_drawn_ok || !_rec_now->same_frame(*_rec_drawn);
+}
+
+CanvasItem* SceneTree::canvas_cover() const { return _find_cover(_root.get(), nullptr); }
+
+CanvasItem* SceneTree::_find_cover(Node* n, CanvasItem* found) const {
+    // Pre-order over what is drawn: the last item that covers wins. An item under a clipping control or
+    // drawn translucent covers nothing.
+    if (!n->_visible) return found;
+    if (auto* ci = dynamic_cast<CanvasItem*>(n)) {
+        if (ci->modulate().a < 1.0f) return found;
+        if (ci->self_modulate().a >= 1.0f && ci->covers_canvas()) found = ci;
+        if (auto* ctl = dynamic_cast<Control*>(ci); ctl && ctl->clip_contents()) return found;
+    }
+    for (Node* c : n->_child_ptrs) found = _find_cover(c, found);
+    return found;
+}
 
 void SceneTree::_draw_item(Node* n, Canvas& canvas, const Transform2D& xf, Color mod) {
     if (!n->_visible) return;
@@ -457,6 +506,7 @@ void SceneTree::_draw_item(Node* n, Canvas& canvas, const Transform2D& xf, Color
         for (Node* c : n->_child_ptrs) _draw_item(c, canvas, xf, mod);
         return;
     }
+    if (ci == _skip_to) _skip_to = nullptr;
     Transform2D local = ci->local_transform();
     Transform2D mine = ci->top_level() ? local : xf * local;
     // The canvas multiplies onto its base (the surface mapping); push the step from its current transform.
@@ -469,9 +519,9 @@ void SceneTree::_draw_item(Node* n, Canvas& canvas, const Transform2D& xf, Color
     Color self = ci->self_modulate();
     bool self_tint = !(self == Color{1, 1, 1, 1});
     if (self_tint) canvas.push_modulate(self);
-    ci->draw(canvas);
+    if (!_skip_to) ci->draw(canvas);
     if (self_tint) canvas.pop_modulate();
-    ci->_clear_redraw();
+    if (!_recording_walk) ci->_clear_redraw();
     std::vector<Node*> kids = n->_child_ptrs;
     for (Node* c : kids) _draw_item(c, canvas, mine, mod * ci->modulate());
     if (clip) canvas.pop_clip();

@@ -5,6 +5,15 @@
 // pre-order -> deferred calls FIFO (calls queued meanwhile run in the same flush) -> queued frees ->
 // scene change -> (the platform then calls draw()).
 //
+// Redraw: a platform may leave a frame undrawn when the picture would not change. frame_changed() tells it:
+// a redraw was asked for (a CanvasItem's queue_redraw, a node entering, leaving, moving or changing its
+// visibility, input, a notification such as a resize, request_redraw), or the tree, drawn into a
+// recording, gives other commands than when it was last drawn. So a node that draws from state it does not
+// watch is still redrawn when its picture changes; a node that draws outside the canvas's commands (GL of
+// its own, a texture whose pixels change) asks for its redraw itself.
+// An item that covers the whole canvas opaquely (CanvasItem::covers_canvas) hides what comes before it in
+// draw order: that is neither drawn nor recorded.
+//
 // Input dispatch of one event: (1) input() on every node, topmost first; (2) gui: pointer events to the
 // topmost visible control under the pointer that claims it (mouse capture from a press until the last
 // button is released), key/text/pad events to the focused control; focus navigation with Tab/arrows/D-pad
@@ -25,6 +34,7 @@
 
 class Canvas;
 class CanvasItem;
+class RecordingCanvas;
 class Control;
 class Platform;
 
@@ -68,8 +78,18 @@ public:
 
     // One frame of dt seconds. Returns false once quit was requested.
     bool step(double dt);
-    // Draws the tree onto the canvas (between the platform's begin and end of frame).
+    // Draws the tree onto the canvas (between the platform's begin and end of frame). Clears the redraw
+    // request; requests made while drawing hold for the next frame.
     void draw(Canvas& canvas);
+    // Asks for the next frame to be drawn (a frame grab, a picture that changed outside the canvas).
+    void request_redraw() { _redraw_asked = true; }
+    bool redraw_requested() const { return _redraw_asked; }
+    // Whether drawing now would change the picture last drawn by draw(): a redraw was asked for, or the
+    // tree's commands, recorded now, differ from those of the last frame drawn after such a check. Called
+    // once a frame, after step() and before draw().
+    bool frame_changed();
+    // The last item in draw order that covers the canvas now, or null (everything before it is left out).
+    CanvasItem* canvas_cover() const;
     std::uint64_t frame_count() const { return _frames; }
     // Time of the frame being run (the dt given to step) and the sum of all frames.
     double frame_dt() const { return _dt; }
@@ -170,5 +190,16 @@ private:
     void _update_hover(Vec2f canvas_point, bool leaving);
     bool _focus_navigation(InputEvent& ev);
     Control* _find_control_at(Node* n, Vec2f canvas_point, const Transform2D& parent_xf) const;
+    // Draws n's subtree. Items before `_skip_to` (the cover) in draw order are walked but not drawn.
     void _draw_item(Node* n, Canvas& canvas, const Transform2D& xf, Color mod);
+    void _draw_walk(Canvas& canvas);
+    CanvasItem* _find_cover(Node* n, CanvasItem* found) const;
+
+    bool _redraw_asked = true;
+    CanvasItem* _skip_to = nullptr;
+    bool _recording_walk = false;
+    // The recording made by frame_changed() this frame, and the one of the frame last drawn.
+    std::unique_ptr<RecordingCanvas> _rec_now, _rec_drawn;
+    bool _rec_now_ok = false;
+    bool _rec_drawn_ok = false;
 };

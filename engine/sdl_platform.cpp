@@ -104,7 +104,7 @@ float axis_value(int axis, Sint16 v) {
 }
 }  // namespace
 
-SdlPlatform::SdlPlatform() : _d(std::make_unique<Impl>()) {}
+SdlPlatform::SdlPlatform() : _d(std::make_unique<Impl>()) { _skip_unchanged = true; }
 
 SdlPlatform::~SdlPlatform() { shutdown(); }
 
@@ -308,6 +308,11 @@ bool SdlPlatform::_poll(SceneTree& tree) {
                     case SDL_WINDOWEVENT_FOCUS_GAINED: tree.notify(Notify::WM_FOCUS_IN); break;
                     case SDL_WINDOWEVENT_FOCUS_LOST: tree.notify(Notify::WM_FOCUS_OUT); break;
                     case SDL_WINDOWEVENT_LEAVE: tree.pointer_left_window(); break;
+                    // The window's pixels were lost or it shows again: draw it anew.
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED: tree.request_redraw(); break;
                     default: break;
                 }
                 break;
@@ -435,11 +440,12 @@ bool SdlPlatform::_poll(SceneTree& tree) {
     return !tree.quit_requested();
 }
 
-void SdlPlatform::_present() {
+void SdlPlatform::_present(bool drawn) {
     if (!_d->window.win) return;
-    // Swapping a minimised window returns at once; without a pause the loop would spin a core.
+    // Swapping a minimised window returns at once; without a pause the loop would spin a core. A frame
+    // that was not drawn leaves the picture on screen as it is.
     if (SDL_GetWindowFlags(_d->window.win) & SDL_WINDOW_MINIMIZED) SDL_Delay(16);
-    else SDL_GL_SwapWindow(_d->window.win);
+    else if (drawn) SDL_GL_SwapWindow(_d->window.win);
     // Fixed-step runs go as fast as they can; a real one never outruns the display, even where the
     // swap does not wait for it.
     if (Clock::main().fixed_step()) return;

@@ -8,6 +8,8 @@
 struct Transform2D {
     float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
 
+    constexpr bool operator==(const Transform2D&) const = default;
+
     static Transform2D translation(Vec2f t) { return {1, 0, 0, 1, t.x, t.y}; }
     static Transform2D scaling(Vec2f s) { return {s.x, 0, 0, s.y, 0, 0}; }
     static Transform2D rotation(float rad) {

@@ -36,7 +36,6 @@ void Overlay::process(double) {
     if (parent()) {
         if (auto* pc = dynamic_cast<Control*>(parent())) set_rect({0, 0, pc->size().x, pc->size().y});
     }
-    queue_redraw();
 }
 
 void Overlay::draw(Canvas& c) {

@@ -180,7 +180,6 @@ void BallPlaceEditor::process(double dt) {
         name_field->set_rect({d.x + 32, d.y + 120, d.w - 64, 80});
     }
     rebuild();
-    queue_redraw();
 }
 
 // ---- Pointer -----------------------------------------------------------------------------------

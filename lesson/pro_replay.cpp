@@ -51,7 +51,6 @@ public:
     void process(double) override {
         const Vec2f sz = _v->canvas_size();
         if (sz.x != size().x || sz.y != size().y) set_rect({0, 0, sz.x, sz.y});
-        queue_redraw();
     }
     void draw(Canvas& c) override;
 

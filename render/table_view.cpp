@@ -8,6 +8,7 @@
 #include "engine/core/paths.h"
 #include "engine/font.h"
 #include "engine/gl_canvas.h"
+#include "engine/platform.h"
 #include "engine/scene_tree.h"
 #include "engine/window.h"
 #include "render/shader_sources.h"
@@ -175,13 +176,75 @@ void TableView::_fill_parent() {
 
 void TableView::process(double dt) {
     update_frame(dt);
-    // Without any GL drawing (a recording canvas, no context) the bake cannot run: finish it flat so
-    // that nobody waits for it.
-    if (!is_baked && ++_frames_without_gl > 10) {
-        std::printf("[테이블] 표 그림을 그릴 수 없어 단색으로 대신해요 (OpenGL 없음)\n");
-        _finish_bake(_flat_bake_image(), true, "flat");
+    if (!is_baked) {
+        // The bake needs no frame of its own: on a platform with GL it runs here, so that it also ends
+        // while a page covers the view and the view is not drawn.
+        Platform* p = tree() ? tree()->platform() : nullptr;
+        if (p && p->has_gl()) {
+            _frames_without_gl = 0;
+            if (tree()->frame_count() >= 2) {  // see _bake_step
+                GlStateGuard guard;
+                if (_ensure_gl()) _bake_step();
+                else _finish_bake(_flat_bake_image(), true, "flat");
+            }
+        } else if (++_frames_without_gl > 10) {
+            // Without any GL drawing (a recording canvas, no context) the bake cannot run: finish it flat
+            // so that nobody waits for it.
+            std::printf("[테이블] 표 그림을 그릴 수 없어 단색으로 대신해요 (OpenGL 없음)\n");
+            _finish_bake(_flat_bake_image(), true, "flat");
+        }
     }
+    // A change of the picture asks for one frame. While a page covers the view that frame does not draw
+    // it, and nothing more is asked until the picture changes again.
+    PictureState now = _picture_state();
+    if (!_current(now) && !(_seen_ok && now == _seen_state)) queue_redraw();
+    _seen_state = std::move(now);
+    _seen_ok = true;
 }
+
+void TableView::_collect_world(const CanvasItem& item, std::vector<WorldItem>& out) {
+    WorldItem w;
+    w.item = &item;
+    w.visible = item.visible();
+    w.xf = item.local_transform();
+    if (auto* q = dynamic_cast<const QuadNode*>(&item)) {
+        w.rect = q->rect();
+        w.shader = q->shader();
+        w.opaque = q->opaque();
+        w.hidden = q->hidden_rect();
+        w.opaque_rect = q->opaque_rect();
+        w.params = q->params();
+    }
+    out.push_back(std::move(w));
+    if (!item.visible()) return;
+    for (Node* c : item.children())
+        if (auto* ci = dynamic_cast<const CanvasItem*>(c)) _collect_world(*ci, out);
+}
+
+TableView::PictureState TableView::_picture_state() const {
+    PictureState s;
+    s.world.reserve(32);
+    if (world) _collect_world(*world, s.world);
+    s.cam = cam;
+    s.post = post.params();
+    // The lens's camera matters only while the lens shows.
+    const int* mag_on = post.param<int>("mag_on");
+    if (mag_on && *mag_on) s.mag_cam = mag_cam;
+    s.size = size();
+    s.px_scale = px_scale;
+    s.scene_active = scene_vp.active;
+    s.mag_active = mag_vp.active;
+    s.scene_hdr = scene_vp.hdr;
+    s.mag_hdr = mag_vp.hdr;
+    s.cache_static = cache_static_layers;
+    return s;
+}
+
+bool TableView::_current(const PictureState& now) const {
+    return _drawn_ok && is_baked && scene_vp.rt && mag_vp.rt && now == _drawn_state;
+}
+
+bool TableView::targets_current() const { return _current(_picture_state()); }
 
 void TableView::update_frame(double dt) {
     _fill_parent();
@@ -344,6 +407,8 @@ void TableView::_make_baked_texture() {
 
 void TableView::_bake_step() {
     if (_bake_state == 2) return;
+    // The bake keeps the GPU busy for a while: it starts once the first frame is on screen.
+    if (_bake_state == 0 && tree() && tree()->frame_count() < 2) return;
     if (_bake_state == 0) {
         bool ok = _gl && _gl->has("table_bake");
         if (ok) {
@@ -519,7 +584,14 @@ void TableView::draw(Canvas& canvas) {
     if (!gl) return;
     gl->flush();
     GlStateGuard guard;
-    if (!_render_targets()) return;
+    // A frame drawn for another reason (the HUD, a caret) composes the targets as they are.
+    if (!targets_current()) {
+        _drawn_ok = false;
+        if (!_render_targets()) return;
+        _drawn_state = _picture_state();
+        _drawn_ok = true;
+        ++_targets_drawn;
+    }
     // The post pass goes straight onto the canvas's target, placed by the canvas's transform.
     guard.restore_target();
     _draw_post(canvas.transform(), guard.target_size(), guard.target_is_window());

@@ -99,6 +99,13 @@ public:
     const GlTexture* baked_texture() const { return _baked_tex.get(); }
     const Image& baked_image() const { return _baked_img; }
 
+    // Whether the render targets hold the picture of the view as it stands now (the cameras, the post
+    // pass's parameters and every item of the world are as when they were last drawn), so that a frame
+    // drawn for another reason composes them again without drawing them.
+    bool targets_current() const;
+    // How many times draw() has drawn the targets (for tests and measurements).
+    int targets_drawn() const { return _targets_drawn; }
+
     // ---- node callbacks ----
     void ready() override;
     void process(double dt) override;
@@ -110,6 +117,35 @@ protected:
     void _cue_changed(CueRecord& c) override;
 
 private:
+    // What the render targets are drawn from.
+    struct WorldItem {
+        const CanvasItem* item = nullptr;
+        bool visible = true;
+        Transform2D xf;
+        Rect2f rect{0, 0, 0, 0};
+        std::string shader;
+        bool opaque = false;
+        Rect2f hidden{0, 0, 0, 0}, opaque_rect{0, 0, 0, 0};
+        std::map<std::string, QuadNode::Param> params;
+        bool operator==(const WorldItem&) const = default;
+    };
+    struct PictureState {
+        std::vector<WorldItem> world;
+        Transform2D cam, mag_cam;
+        std::map<std::string, QuadNode::Param> post;
+        Vec2f size{0, 0};
+        float px_scale = 0;
+        bool scene_active = true, mag_active = true, scene_hdr = true, mag_hdr = true, cache_static = true;
+        bool operator==(const PictureState&) const = default;
+    };
+    PictureState _picture_state() const;
+    static void _collect_world(const CanvasItem& item, std::vector<WorldItem>& out);
+    bool _current(const PictureState& now) const;
+    // The picture last drawn into the targets, and the one seen at the last frame's update.
+    PictureState _drawn_state, _seen_state;
+    bool _drawn_ok = false, _seen_ok = false;
+    int _targets_drawn = 0;
+
     void _build_world();
     void _fill_parent();
     void _sync_quads();

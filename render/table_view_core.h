@@ -20,6 +20,7 @@ class QuadNode;
 struct Vec3f {
     float x = 0, y = 0, z = 0;
     float length() const { return std::sqrt(x * x + y * y + z * z); }
+    bool operator==(const Vec3f&) const = default;
 };
 
 // Row-major 3 x 3 matrix.
@@ -29,6 +30,7 @@ struct Mat3f {
     // The rotation matrix of a unit quaternion (table frame from body frame).
     static Mat3f from_quat(const Quat& q);
     Mat3f transposed() const;
+    bool operator==(const Mat3f&) const = default;
 };
 
 // One ball as the view draws it. node and shadow are the quads the view made for it (null without a view).

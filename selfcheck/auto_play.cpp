@@ -334,6 +334,8 @@ void AutoPlayRun::_snap(const std::string& name, const std::string& prefix) {
     }
     _snap_wanted = true;
     _snap_img = Image();
+    // A window leaves unchanged frames undrawn: the picture is taken from a frame drawn for it.
+    tree()->request_redraw();
     _frames(1);
     // A relative folder is taken under the working directory, never inside the application data.
     std::filesystem::path dir = std::filesystem::absolute(shots_dir);

@@ -1,7 +1,9 @@
 // The headless platform's main loop: fixed-step timing, the frame limit, quitting with a status, the fit
-// policy on resize, and the content mapping of canvas units onto window pixels.
+// policy on resize, the content mapping of canvas units onto window pixels, and the frames left undrawn
+// when nothing changed.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -63,6 +65,7 @@ TEST_F(HeadlessRun, FixedStepFramesAreExactlyOneSixtiethAndTheMillisecondClockFo
     EXPECT_NEAR(tree.time(), 2.0, 1e-9);
     EXPECT_EQ(t->draws, 120);
     EXPECT_EQ(p.frames_run(), 120);
+    EXPECT_EQ(p.frames_drawn(), 120);  // the headless platform draws every frame unless told otherwise
     EXPECT_EQ(p.recording().count(DrawOp::BOX), 1);  // the last frame's commands
 }
 
@@ -216,4 +219,131 @@ TEST_F(HeadlessRun, PushedDeviceEventsTakeTheWindowsMappingToTheCanvas) {
         p.frame(tree);
         EXPECT_EQ(p.window().size(), (Vec2f{800, 1600}));
     }
+}
+
+// ---- frames left undrawn ----
+
+namespace {
+
+// Draws a box at x = value, a field it does not watch (nothing asks for a redraw when it changes). While
+// animate is on it asks for the next frame from draw(), as an animation does.
+class Shown : public CanvasItem {
+public:
+    float value = 0;
+    bool animate = false;
+    bool cover = false;
+    void draw(Canvas& c) override {
+        c.draw_rect({value, 0, 10, 10}, {1, 0, 0, 1});
+        if (animate) queue_redraw();
+    }
+    bool covers_canvas() const override { return cover; }
+};
+
+class SkippedFrames : public HeadlessRun {
+public:
+    HeadlessPlatform p;
+    SceneTree tree;
+    Shown* shown = nullptr;
+    Shown* other = nullptr;
+
+protected:
+    void SetUp() override {
+        HeadlessRun::SetUp();
+        PlatformOptions opt;
+        opt.gl = false;
+        opt.fixed_step = true;
+        ASSERT_TRUE(p.init(opt));
+        p.set_skip_unchanged_frames(true);
+        Node* scene = tree.set_current_scene(std::make_unique<Node>("Scene"));
+        shown = scene->add(std::make_unique<Shown>());
+        other = scene->add(std::make_unique<Shown>());
+        other->value = 100;
+        p.attach(tree);
+        p.frame(tree);
+        p.frame(tree);
+    }
+    // Frames drawn by the next frame.
+    int next_frame() {
+        const int before = p.frames_drawn();
+        p.frame(tree);
+        return p.frames_drawn() - before;
+    }
+    // The x of the boxes of the frame on screen.
+    std::vector<float> boxes_on_screen() {
+        std::vector<float> xs;
+        for (const DrawCommand* c : p.recording().of(DrawOp::BOX)) xs.push_back(c->rect.x);
+        return xs;
+    }
+};
+
+}  // namespace
+
+TEST_F(SkippedFrames, AFrameIsDrawnWhenItsPictureWouldChangeOrARedrawWasAskedFor) {
+    EXPECT_EQ(p.frames_drawn(), 1);  // the first frame only
+    struct Case {
+        const char* what;
+        std::function<void(SkippedFrames&)> change;
+        bool drawn;
+    };
+    const std::vector<Case> cases{
+        {"nothing", [](SkippedFrames&) {}, false},
+        {"a field the drawing reads, changed without asking", [](SkippedFrames& f) { f.shown->value = 5; }, true},
+        {"the same field set to the value it has", [](SkippedFrames& f) { f.shown->value = 5; }, false},
+        {"queue_redraw with the same commands (pixels changed elsewhere)",
+         [](SkippedFrames& f) { f.shown->queue_redraw(); }, true},
+        {"request_redraw (a frame grab)", [](SkippedFrames& f) { f.tree.request_redraw(); }, true},
+        {"an input event that nobody takes",
+         [](SkippedFrames& f) { f.tree.inject(InputEvent::key_event(Key::SPACE, true)); }, true},
+        {"a node added that draws nothing", [](SkippedFrames& f) { f.tree.current_scene()->add_new<Node>(); }, true},
+        {"a node moved in draw order", [](SkippedFrames& f) { f.tree.current_scene()->move_child(f.other, 0); },
+         true},
+        {"a node hidden", [](SkippedFrames& f) { f.other->hide(); }, true},
+        {"a property of a hidden node", [](SkippedFrames& f) { f.other->value = 300; }, false},
+        {"a window size change", [](SkippedFrames& f) { f.p.resize({1280, 576}); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change(*this);
+        EXPECT_EQ(next_frame(), c.drawn ? 1 : 0);
+        EXPECT_EQ(next_frame(), 0) << "an idle frame after it";
+    }
+    // The frame on screen is the one of the last change.
+    EXPECT_EQ(boxes_on_screen(), (std::vector<float>{5}));
+    EXPECT_EQ(p.frames_run(), 2 + 2 * static_cast<int>(cases.size()));
+}
+
+TEST_F(SkippedFrames, AnAnimationThatAsksFromDrawIsDrawnEveryFrameUntilItStops) {
+    shown->animate = true;
+    shown->queue_redraw();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(next_frame(), 1) << "frame " << i;
+    shown->animate = false;
+    EXPECT_EQ(next_frame(), 1);  // asked for by the last frame that animated
+    EXPECT_EQ(next_frame(), 0);
+}
+
+TEST_F(SkippedFrames, ACoveringItemHidesWhatComesBeforeItAndItsChanges) {
+    // `other` comes after `shown` in draw order: as a cover it hides `shown`.
+    other->cover = true;
+    other->queue_redraw();
+    EXPECT_EQ(next_frame(), 1);
+    EXPECT_EQ(boxes_on_screen(), (std::vector<float>{100}));
+    EXPECT_EQ(tree.canvas_cover(), other);
+    shown->value = 40;  // under the cover: nothing to draw
+    EXPECT_EQ(next_frame(), 0);
+    // A cover drawn translucent hides nothing.
+    other->set_modulate({1, 1, 1, 0.5f});
+    EXPECT_EQ(next_frame(), 1);
+    EXPECT_EQ(boxes_on_screen(), (std::vector<float>{40, 100}));
+    other->set_modulate({1, 1, 1, 1});
+    EXPECT_EQ(next_frame(), 1);
+    // The cover goes: what lay under it is drawn again, as it is now.
+    shown->value = 50;
+    other->cover = false;
+    EXPECT_EQ(next_frame(), 1);
+    EXPECT_EQ(boxes_on_screen(), (std::vector<float>{50, 100}));
+    // A cover before an item in draw order hides nothing of it.
+    shown->cover = true;
+    EXPECT_EQ(next_frame(), 0);
+    EXPECT_EQ(tree.canvas_cover(), shown);
+    EXPECT_EQ(boxes_on_screen(), (std::vector<float>{50, 100}));
 }

@@ -275,9 +275,20 @@ TEST_F(SdlPlatformTest, WithThePassThroughOnRealPointerInputNeverReachesTheTree)
     std::memset(&finger, 0, sizeof finger);
     finger.type = SDL_FINGERDOWN;
     finger.tfinger.fingerId = 3, finger.tfinger.x = 0.5f, finger.tfinger.y = 0.5f;
+    // The X server answers a change of the input region with crossing events of its own; frames that are
+    // not drawn pass in no time, so wait for those before counting.
+    auto settle = [&] {
+        for (int i = 0; i < 5; ++i) {
+            platform.frame(tree);
+            SDL_Delay(10);
+        }
+        platform.frame(tree);
+        rec->seen.clear();
+    };
     // Under X11 the window's input region is emptied too, so the real pointer reaches what lies beneath.
     EXPECT_TRUE(platform.set_pointer_passthrough(true));
     EXPECT_TRUE(platform.pointer_passthrough());
+    settle();
     push(real);
     push(finger);
     platform.push_device_event(tree, InputEvent::mouse_button({100, 100}, MouseButton::LEFT, true));
@@ -287,7 +298,7 @@ TEST_F(SdlPlatformTest, WithThePassThroughOnRealPointerInputNeverReachesTheTree)
     EXPECT_NEAR(rec->seen[0].pos.x, 100 * k(), 0.5);
     // Back off: real input reaches the tree again.
     EXPECT_TRUE(platform.set_pointer_passthrough(false));
-    rec->seen.clear();
+    settle();
     push(real);
     run_until(1);
     ASSERT_EQ(rec->seen.size(), 1u);

@@ -212,6 +212,28 @@ TEST_F(Controls, BoxesShareSpareSpaceAndWidgetsAreFoundByName) {
     EXPECT_EQ(root->find<Button>("Inner"), nullptr);  // found, but not a button
 }
 
+TEST_F(Controls, AHiddenBoxKeepsItsLayoutAndIsLaidOutAtOnceWhenShown) {
+    // The box lies inside a plain control that is hidden and shown: the box's own visibility never changes.
+    auto* panel = add(std::make_unique<Widget>("Panel"));
+    panel->set_rect({0, 0, 1000, 500});
+    auto* col = panel->add(std::make_unique<VBox>("Col"));
+    col->set_rect({0, 0, 1000, 500});
+    col->set_gap(0);
+    auto* a = col->add(std::make_unique<Button>("가", "A"));
+    auto* b = col->add(std::make_unique<Button>("나", "B"));
+    a->set_custom_minimum_size({100, 150});
+    frame();
+    ASSERT_EQ(b->rect().y, 150);
+    panel->hide();
+    a->set_custom_minimum_size({100, 200});
+    frame(3);
+    EXPECT_EQ(b->rect().y, 150) << "no layout while hidden";
+    // Shown by a deferred call, after this frame's layout: the frame drawn next is laid out all the same.
+    tree.call_deferred([&] { panel->show(); });
+    frame();
+    EXPECT_EQ(b->rect().y, 200);
+}
+
 class Scroll : public WidgetScene {
 protected:
     ScrollArea* area = nullptr;

@@ -9,7 +9,14 @@ Container::Container(std::string name) : Widget(std::move(name)) {
     set_focus_ring_shown(false);
 }
 
-void Container::process(double) { layout(); }
+void Container::process(double) {
+    // Nothing of a hidden container is drawn or pointed at: its layout waits until it shows again.
+    if (is_visible_in_tree()) layout();
+}
+
+void Container::notification(int what) {
+    if (what == Notify::VISIBILITY_CHANGED && is_visible_in_tree()) layout();
+}
 
 void Container::layout_tree(Node* n) {
     if (!n) return;

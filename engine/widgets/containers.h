@@ -1,7 +1,8 @@
 #pragma once
 // Containers place their child controls: boxes in a row or a column, a grid, a margin, a panel.
-// Layout runs every frame before drawing (pre-order, so a container sizes its children before they lay
-// out their own) and on demand through layout_tree().
+// Layout runs every frame before drawing while the container is visible in the tree (pre-order, so a
+// container sizes its children before they lay out their own), at once when it becomes visible, and on
+// demand through layout_tree(). A hidden container keeps its last layout.
 #include <array>
 
 #include "engine/widgets/widget.h"
@@ -10,6 +11,7 @@ class Container : public Widget {
 public:
     explicit Container(std::string name = "");
     void process(double dt) override;
+    void notification(int what) override;
     // Places the children inside the current rectangle.
     virtual void layout() {}
     // Lays out every container of a subtree, parents first.

@@ -39,7 +39,6 @@ void Hud::process(double dt) {
         if (c.x > 0 && c.y > 0 && (c.x != size().x || c.y != size().y)) set_size(c);
     }
     frame(dt);
-    queue_redraw();
 }
 
 bool Hud::has_point(Vec2f local) const { return claims(local); }

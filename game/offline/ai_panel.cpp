@@ -61,6 +61,10 @@ void AiPanel::ready() {
         sel_white = ai->human_white;
         target = ai->target_choice;
     }
+    // Laid out at once, so that the frame it joins already shows it (and nothing under it).
+    if (tree()) _canvas = tree()->canvas_size();
+    set_rect({0, 0, _canvas.x, _canvas.y});
+    if (ai && game) _layout();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -141,7 +145,6 @@ void AiPanel::process(double) {
     if (tree()) _canvas = tree()->canvas_size();
     set_rect({0, 0, _canvas.x, _canvas.y});
     _layout();
-    queue_redraw();
 }
 
 Rect2f AiPanel::_r(const std::string& id) const {
@@ -369,6 +372,12 @@ void AiPanel::_online() {
 
 // ---------------------------------------------------------------------------------------------
 // Drawing
+
+bool AiPanel::covers_canvas() const {
+    static_assert(AppColors::BG.a == 1.0f, "the first screen's background is opaque");
+    return !_rects.empty() && ai && game && ai->dialog_open && position() == Vec2f{0, 0} && tree() &&
+           _canvas == tree()->canvas_size();
+}
 
 void AiPanel::draw(Canvas& c) {
     if (_rects.empty() || !ai || !game) return;

@@ -67,6 +67,8 @@ public:
     void gui_input(InputEvent& ev) override;
     bool has_point(Vec2f local) const override;
     void draw(Canvas& canvas) override;
+    // The first screen paints the whole canvas: nothing under it is drawn while it is open.
+    bool covers_canvas() const override;
 
 private:
     bool _menu_open = false;

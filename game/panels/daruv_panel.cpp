@@ -53,7 +53,6 @@ public:
             if (is_press(ev)) panel->toggle();
         }
     }
-    void process(double) override { queue_redraw(); }
     void draw(Canvas& c) override {
         const Vec2f s = size();
         const Vec2f ctr{s.x / 2, s.y / 2};
@@ -318,7 +317,6 @@ void DaruvPanel::process(double dt) {
     // 7. Shots, then the advice search.
     _watch_shots();
     _poll_worker();
-    queue_redraw();
 }
 
 void DaruvPanel::_watch_shots() {

@@ -40,6 +40,15 @@ public:
         c.draw_rect({0, 0, size().x, size().y}, _fill);
         if (_line) c.draw_rect({0, size().y - 2, size().x, 2}, AppColors::LINE);
     }
+    // The page's background over the whole screen hides what lies under the page.
+    bool covers_canvas() const override {
+        if (_fill.a < 1.0f || !tree()) return false;
+        const Transform2D t = global_transform();
+        if (t.b != 0 || t.c != 0) return false;
+        const Rect2f r = global_rect();
+        const Vec2f cs = tree()->canvas_size();
+        return r.x <= 0 && r.y <= 0 && r.right() >= cs.x && r.bottom() >= cs.y;
+    }
 
 private:
     Color _fill;

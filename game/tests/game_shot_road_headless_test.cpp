@@ -231,3 +231,39 @@ TEST_F(GameScene, MiscueMessages) {
     EXPECT_EQ(game->hud->message, "미스큐 — 차례 넘김");
     EXPECT_EQ(game->hud->band_kind, "warn");
 }
+
+// With unchanged frames left undrawn, as in a window: an idle table draws nothing, a rolling ball is drawn
+// every frame, and the shot clock's seconds are on screen as they count down.
+TEST_F(GameScene, AnIdleTableIsNotDrawnAndWhatMovesIs) {
+    start({"--timelimit", "--practice=0"});
+    platform->set_skip_unchanged_frames(true);
+    auto drawn_in = [&](int frames) {
+        const int before = platform->frames_drawn();
+        frame(frames);
+        return platform->frames_drawn() - before;
+    };
+    // The clock shows whole seconds: about one frame a second, and the one on screen is the one now.
+    const int ticking = drawn_in(180);
+    EXPECT_GE(ticking, 2);
+    EXPECT_LE(ticking, 6);
+    const std::string secs = std::to_string(Hud::clock_seconds(game->time_left));
+    EXPECT_NE(platform->recording().find_text(secs), nullptr) << platform->recording().all_text();
+    stop();
+
+    start({"--practice=0"});
+    platform->set_skip_unchanged_frames(true);
+    frame(200);  // the turn band fades out
+    EXPECT_EQ(drawn_in(120), 0);
+    click_button("fire");
+    ASSERT_TRUE(run_to_state(GameMain::ROLL, 200));
+    int roll_frames = 0, roll_drawn = 0;
+    while (game->state == GameMain::ROLL && roll_frames < 3000) {
+        roll_drawn += drawn_in(1);
+        ++roll_frames;
+    }
+    EXPECT_GT(roll_frames, 30);
+    EXPECT_EQ(roll_drawn, roll_frames);
+    ASSERT_TRUE(run_to_state(GameMain::AIM, 300));
+    frame(300);
+    EXPECT_EQ(drawn_in(120), 0);
+}

@@ -33,6 +33,34 @@ TEST_F(OfflineScene, OpensAtStartAndLocksTheTable) {
     EXPECT_GT(panel()->index(), game->settings_panel->index());
 }
 
+TEST_F(OfflineScene, NothingUnderTheFirstScreenIsDrawnAndAnIdleFirstScreenIsNotDrawnAgain) {
+    start({});
+    platform->set_skip_unchanged_frames(true);
+    EXPECT_EQ(tree->canvas_cover(), panel());
+    frame();
+    EXPECT_EQ(platform->recording().find_text("치기"), nullptr) << "the HUD lies under the first screen";
+    const int before = platform->frames_drawn();
+    frame(180);
+    EXPECT_EQ(platform->frames_drawn(), before);
+    tap("solo");
+    EXPECT_EQ(tree->canvas_cover(), nullptr);
+    EXPECT_NE(platform->recording().find_text("치기"), nullptr);
+}
+
+TEST_F(OfflineScene, TheFirstFrameDrawnIsTheFirstScreen) {
+    platform = engine_testing::start_headless(false);
+    ASSERT_TRUE(platform != nullptr);
+    tree = std::make_unique<SceneTree>();
+    platform->attach(*tree);
+    auto scene = GameMain::make_scene(Args::from(std::vector<std::string>{}));
+    game = scene.get();
+    tree->set_current_scene(std::move(scene));
+    frame();
+    EXPECT_EQ(tree->canvas_cover(), panel());
+    EXPECT_NE(platform->recording().find_text(AiPanel::TITLE_GOLD), nullptr) << platform->recording().all_text();
+    EXPECT_EQ(platform->recording().find_text("치기"), nullptr);
+}
+
 TEST_F(OfflineScene, ArgumentsDecideTheFirstScreenAndTheMode) {
     struct Case {
         std::vector<std::string> args;

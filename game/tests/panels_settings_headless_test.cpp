@@ -119,6 +119,20 @@ TEST_F(SettingsPanelTest, OpensFromTheHudMenuOnBasicWithTheClothStepperFocused) 
     EXPECT_FALSE(panel()->visible());
 }
 
+TEST_F(SettingsPanelTest, TheOpenPanelHidesTheTableAndTheHudFromDrawing) {
+    start({});
+    frame();
+    EXPECT_NE(platform->recording().find_text("치기"), nullptr);
+    open();
+    ASSERT_NE(tree->canvas_cover(), nullptr);
+    EXPECT_TRUE(panel()->is_ancestor_of(tree->canvas_cover()));
+    EXPECT_EQ(platform->recording().find_text("치기"), nullptr);
+    EXPECT_NE(platform->recording().find_text("설정"), nullptr);
+    key(Key::ESCAPE);
+    EXPECT_EQ(tree->canvas_cover(), nullptr);
+    EXPECT_NE(platform->recording().find_text("치기"), nullptr);
+}
+
 TEST_F(SettingsPanelTest, TabsAndTheirFirstFocus) {
     start({});
     open("basic");

@@ -44,7 +44,6 @@ void OnlineMatchPanel::process(double) {
     if (tree()) set_rect({0, 0, tree()->canvas_size().x, tree()->canvas_size().y});
     _layout();
     _push_notice();
-    queue_redraw();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -274,6 +274,8 @@ void OnlineScreen::_snap(const std::string& name) {
         };
     }
     _snaps->paths.push_back(path);
+    // A window leaves unchanged frames undrawn: the picture is taken from a frame drawn for it.
+    t->request_redraw();
 }
 
 void OnlineScreen::_snap_later(const std::string& name, double delay) {

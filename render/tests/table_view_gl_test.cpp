@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
+#include "engine/control.h"
 #include "engine/platform.h"
 #include "render/table_shot.h"
 
@@ -197,6 +199,76 @@ TEST_F(TableViewGl, CachedStaticLayersDrawTheSamePicture) {
     const Image cached_moved = pictures();
     EXPECT_LE(max_diff(cached_moved, direct_moved), 1);
     EXPECT_GT(max_diff(cached_moved, cached), 100);  // the yellow ball did move
+}
+
+// A frame drawn while the view stands still shows its targets again without drawing them; a change of what
+// they show draws them once.
+TEST_F(TableViewGl, TargetsAreDrawnAgainOnlyWhenWhatTheyShowChanges) {
+    ASSERT_TRUE(shot.wait_baked());
+    TableView& v = *shot.view();
+    shot.setup_scene();
+    auto moved = TableShot::break_balls();
+    moved[1].pos = {0.2, -0.3};
+    struct Case {
+        const char* what;
+        std::function<void(TableView&)> change;
+        bool drawn;
+    };
+    const std::vector<Case> cases{
+        {"nothing", [](TableView&) {}, false},
+        {"a ball moved", [moved](TableView& t) { t.set_balls(moved); }, true},
+        {"the same balls again", [moved](TableView& t) { t.set_balls(moved); }, false},
+        {"the balls hidden", [](TableView& t) { t.set_balls_visible(false); }, true},
+        {"the balls shown", [](TableView& t) { t.set_balls_visible(true); }, true},
+        {"zoomed in", [](TableView& t) { t.set_view(1.4f, t.cam_center); }, true},
+        {"the aim lines off", [](TableView& t) { t.aim_lines = false; }, true},
+        {"the cue hidden", [](TableView& t) { t.set_cue(false); }, true},
+        {"the floor and table drawn every frame", [](TableView& t) { t.cache_static_layers = false; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change(v);
+        const int before = v.targets_drawn();
+        shot.frame();
+        EXPECT_EQ(v.targets_drawn() - before, c.drawn ? 1 : 0);
+        shot.frame();
+        EXPECT_EQ(v.targets_drawn() - before, c.drawn ? 1 : 0) << "and none in the frame after it";
+    }
+}
+
+TEST_F(TableViewGl, KeptTargetsShowTheSamePictureAsDrawnOnes) {
+    ASSERT_TRUE(shot.wait_baked());
+    TableView& v = *shot.view();
+    shot.setup_scene();
+    v.set_view(1.2f, v.cam_center);
+    const int before = v.targets_drawn();
+    shot.frame();
+    const Image drawn = shot.picture();
+    shot.frame();
+    const Image kept = shot.picture();
+    ASSERT_EQ(v.targets_drawn(), before + 1);
+    EXPECT_TRUE(drawn.data() == kept.data());
+}
+
+namespace {
+// An opaque page over everything.
+class Cover : public Control {
+public:
+    Cover() : Control("Cover") { set_mouse_filter(MouseFilter::IGNORE); }
+    void draw(Canvas& c) override { c.draw_rect({0, 0, 1920, 864}, {0, 0, 0, 1}); }
+    bool covers_canvas() const override { return true; }
+};
+}  // namespace
+
+TEST_F(TableViewGl, TheBakeEndsUnderAPageThatCoversTheView) {
+    TableView& v = *shot.view();
+    Node* cover = shot.tree().current_scene()->add(std::make_unique<Cover>());
+    ASSERT_TRUE(shot.wait_baked());
+    EXPECT_FALSE(v.bake_fell_back()) << v.bake_line();
+    EXPECT_EQ(v.targets_drawn(), 0) << "a covered view is not drawn";
+    cover->queue_free();
+    shot.frame();
+    EXPECT_EQ(v.targets_drawn(), 1);
 }
 
 TEST_F(TableViewGl, SimpleModeDrawsWithEightBitTargets) {
