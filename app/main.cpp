@@ -83,6 +83,8 @@ int main(int argc, char** argv) {
         std::fputs(USAGE, stdout);
         return 0;
     }
+    // Ctrl-C and SIGTERM end a run, headless or in a window, as closing the window does.
+    Platform::end_on_stop_signals();
     Args args = Args::from(normalise(argc, argv));
     PlatformOptions opt;
     opt.title = "carom";

@@ -89,6 +89,14 @@ public:
     static std::string os_name();
     static bool is_mobile();
 
+    // From here on SIGINT and SIGTERM end the run as closing the window does: at the start of the next
+    // frame the nodes are told (WM_CLOSE_REQUEST: they save and close what they hold) and run() returns
+    // 128 + the signal's number. A second signal before the run has ended ends the process at once.
+    // Called once by a program's main, before the platform starts SDL (SDL's own handlers stay off).
+    static void end_on_stop_signals();
+    // The signal that asked the run to end, 0 while none came.
+    static int stop_signal();
+
 protected:
     // Pumps system events into the tree; returns false when the window was closed and the tree accepts quit.
     virtual bool _poll(SceneTree& tree) = 0;

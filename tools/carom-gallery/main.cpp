@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
     }
     bool widgets = args.has("widgets");
 
+    Platform::end_on_stop_signals();
     UiTheme::install();
     SceneTree tree;
     std::unique_ptr<Platform> platform;
