@@ -37,7 +37,7 @@ public:
     static constexpr double NAV_STICK = 0.6;
     static constexpr int NAV_FIRST_MS = 500, NAV_REPEAT_MS = 250;
     // The focus frame stands this far outside the focused control, clear of a chosen button's gold ring.
-    static constexpr float FOCUS_GAP = 10, FOCUS_W = 3;
+    static constexpr float FOCUS_GAP = 12, FOCUS_W = 4;
     // Height of the hint bar of the dialogs.
     static constexpr float HINT_H = 52;
 
