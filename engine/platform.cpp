@@ -85,6 +85,14 @@ bool Platform::frame(SceneTree& tree) {
     return go;
 }
 
+const char* const PLATFORM_OPTIONS_USAGE =
+    "  --headless              창 없이 실행 (기록 캔버스)\n"
+    "  --headless-gl           창 없이 화면 밖 OpenGL로 그리기 (--headless와 함께)\n"
+    "  --size=WxH              창 크기 (16..16384)\n"
+    "  --quit-after-frames=N   N 프레임을 돌고 상태 0으로 끝내기\n"
+    "  --fixed-step            모든 프레임을 정확히 1/60초로 (스크립트 실행)\n"
+    "  --no-vsync              수직 동기 끄기 (그래도 초당 60프레임까지)\n";
+
 bool platform_options_from_args(const Args& args, const char* tag, PlatformOptions& opt) {
     opt.fixed_step = args.has("fixed-step");
     opt.vsync = !args.has("no-vsync");

@@ -8,13 +8,16 @@
 #include <algorithm>
 #include <unistd.h>
 
+#include "engine/core/usage.h"
 #include "tools/carom-sound/sound_tool.h"
 
 namespace {
-int usage() {
-    std::printf("[소리] 사용법: carom-sound export DIR | shot OUT.wav | music OUT.wav\n");
-    return 2;
-}
+const Usage USAGE(
+    "[소리] 사용법: carom-sound export 폴더 | shot 출력.wav | music 출력.wav\n"
+    "  export 폴더       합성한 소리 열두 개를 16비트 모노 WAV 파일로 써요\n"
+    "  shot 출력.wav     기준 샷을 소리 묶음으로 내서 스테레오로 섞어 써요\n"
+    "  music 출력.wav    처음 화면 → 경기 음악으로 넘어가는 소리와 이긴 소리를 섞어 써요\n");
+int usage() { return USAGE.refuse("[소리] 명령이나 인자 수가 맞지 않아요"); }
 
 int fail(const std::string& what) {
     std::printf("[소리] 실패: %s\n", what.c_str());
@@ -23,6 +26,10 @@ int fail(const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (Usage::wants_help(argc, argv)) return USAGE.help();
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]).rfind("--", 0) == 0)
+            return USAGE.refuse(std::string("[소리] 알 수 없는 인자: ") + argv[i]);
     if (argc != 3) return usage();
     const std::string cmd = argv[1], path = argv[2];
     if (path.empty()) return usage();
