@@ -3,25 +3,29 @@
 //   carom-audio dereverb-eval                    recorded samples: reverb time and tail per reduction level
 //   carom-audio master-rec [OUT.wav] [ambience] [LEVEL]   the reference shot recorded off the main output
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "engine/core/usage.h"
 #include "tools/carom-audio/audio_tools.h"
 
 namespace {
-const Usage USAGE(
-    "[소리] 사용법: carom-audio analyze [폴더] | dereverb-eval | master-rec [파일.wav] [ambience] [단계]\n"
-    "  analyze [폴더]       합성한 소리를 WAV 파일로 쓰고 잰 값을 표로 보여요\n"
-    "  dereverb-eval        녹음한 소리의 울림 시간과 꼬리를 줄임 단계마다 보여요\n"
-    "  master-rec [파일.wav] [ambience] [단계]   기준 샷을 주 출력에서 녹음해요\n");
-int usage() { return USAGE.refuse("[소리] 명령이나 인자 수가 맞지 않아요"); }
+const char* const USAGE =
+    "[소리] 사용법: carom-audio analyze [폴더] | dereverb-eval | master-rec [파일.wav] [ambience] [단계]";
+int usage(int status = 2) {
+    std::printf("%s\n", USAGE);
+    return status;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (Usage::wants_help(argc, argv)) return USAGE.help();
+    if (Usage::wants_help(argc, argv)) return usage(0);
     if (argc < 2) return usage();
     const std::string cmd = argv[1];
-    if (cmd.rfind("--", 0) == 0) return USAGE.refuse("[소리] 알 수 없는 인자: " + cmd);
+    if (cmd.rfind("--", 0) == 0) {
+        std::printf("[소리] 알 수 없는 인자: %s · %s\n", cmd.c_str(), USAGE + std::strlen("[소리] "));
+        return 2;
+    }
     const int extra = argc - 2;
     if (cmd == "analyze" && extra <= 1) {
         const std::string dir = extra == 1 ? argv[2] : Analyze::default_dir();

@@ -3,6 +3,7 @@
 //   carom-sound shot OUT.wav   the reference shot through a sound bank, mixed offline to stereo
 //   carom-sound music OUT.wav  a title -> match crossfade and a win jingle, mixed offline
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <algorithm>
@@ -12,12 +13,11 @@
 #include "tools/carom-sound/sound_tool.h"
 
 namespace {
-const Usage USAGE(
-    "[소리] 사용법: carom-sound export 폴더 | shot 출력.wav | music 출력.wav\n"
-    "  export 폴더       합성한 소리 열두 개를 16비트 모노 WAV 파일로 써요\n"
-    "  shot 출력.wav     기준 샷을 소리 묶음으로 내서 스테레오로 섞어 써요\n"
-    "  music 출력.wav    처음 화면 → 경기 음악으로 넘어가는 소리와 이긴 소리를 섞어 써요\n");
-int usage() { return USAGE.refuse("[소리] 명령이나 인자 수가 맞지 않아요"); }
+const char* const USAGE = "[소리] 사용법: carom-sound export 폴더 | shot 출력.wav | music 출력.wav";
+int usage(int status = 2) {
+    std::printf("%s\n", USAGE);
+    return status;
+}
 
 int fail(const std::string& what) {
     std::printf("[소리] 실패: %s\n", what.c_str());
@@ -26,10 +26,12 @@ int fail(const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (Usage::wants_help(argc, argv)) return USAGE.help();
+    if (Usage::wants_help(argc, argv)) return usage(0);
     for (int i = 1; i < argc; ++i)
-        if (std::string(argv[i]).rfind("--", 0) == 0)
-            return USAGE.refuse(std::string("[소리] 알 수 없는 인자: ") + argv[i]);
+        if (std::string(argv[i]).rfind("--", 0) == 0) {
+            std::printf("[소리] 알 수 없는 인자: %s · %s\n", argv[i], USAGE + std::strlen("[소리] "));
+            return 2;
+        }
     if (argc != 3) return usage();
     const std::string cmd = argv[1], path = argv[2];
     if (path.empty()) return usage();
