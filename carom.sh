@@ -36,10 +36,11 @@ if [ "${1:-}" = "test" ]; then
   shift
   export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
   # Pixel tests need a display: use the real one if there is one, else a virtual one.
+  # As many tests at once as the machine has cores (the preset's fixed count is for a plain ctest).
   if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset release "$@"
+    exec xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset release -j "$(nproc)" "$@"
   fi
-  exec ctest --preset release "$@"
+  exec ctest --preset release -j "$(nproc)" "$@"
 fi
 
 bin=build/release/app/carom

@@ -1,7 +1,8 @@
 // The carom program: parses the process arguments, creates the platform and runs the scene tree.
 //
 //   carom [--headless] [--quit-after-frames=N] [--fixed-step] [--size=WxH] [--no-vsync] [-- user args]
-//   carom --help | -h     prints the usage of these options and ends with status 0
+//   carom --help | -h     prints the usage of these options and ends with status 0; before a lone "--"
+//                         an option the program does not know is refused with the usage and status 2
 //
 // --headless runs without a window (recording canvas, or offscreen GL with --headless-gl); with
 // --quit-after-frames the program ends with status 0 after N frames.
@@ -16,6 +17,7 @@
 #include "engine/audio/mixer.h"
 #include "engine/core/args.h"
 #include "engine/core/clock.h"
+#include "engine/core/usage.h"
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
 #include "game/game_main.h"
@@ -41,26 +43,10 @@ private:
     AudioOutput* _out;
 };
 
-constexpr const char* USAGE =
-    "사용법: carom [프로그램 옵션] [-- 게임 인자]\n"
-    "  --headless              창 없이 실행 (기록 캔버스)\n"
-    "  --headless-gl           창 없이 화면 밖 OpenGL로 그리기 (--headless와 함께)\n"
-    "  --size=WxH              창 크기 (16..16384, 기본 1280x576)\n"
-    "  --quit-after-frames=N   N 프레임을 돌고 상태 0으로 끝내기\n"
-    "  --fixed-step            모든 프레임을 정확히 1/60초로 (스크립트 실행)\n"
-    "  --no-vsync              수직 동기 끄기 (그래도 초당 60프레임까지)\n"
-    "  -h, --help              이 도움말을 보이고 끝내기\n"
-    "\"--\" 뒤의 인자는 게임 화면이 읽어요 (\"--\"가 없으면 모든 인자).\n";
-
-// "--help" or "-h" among the program's own arguments (before a lone "--").
-bool wants_help(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--") return false;
-        if (a == "--help" || a == "-h") return true;
-    }
-    return false;
-}
+const Usage USAGE(std::string("사용법: carom [프로그램 옵션] [-- 게임 인자]\n") + PLATFORM_OPTIONS_USAGE +
+                  "  -h, --help              이 도움말을 보이고 끝내기\n"
+                  "창은 기본 1280x576. \"--\" 뒤의 인자는 게임 화면이 읽어요. \"--\"가 없으면 모든 인자가\n"
+                  "게임 인자이기도 해서, 프로그램이 모르는 인자도 받아요.\n");
 
 // "--key value" for the numeric keys is accepted as well as "--key=value".
 std::vector<std::string> normalise(int argc, char** argv) {
@@ -76,13 +62,20 @@ std::vector<std::string> normalise(int argc, char** argv) {
     return out;
 }
 
+// With a lone "--", what stands before it is the program's own: an option it does not know is refused.
+int check_program_options(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--") return USAGE.check(Args::from(normalise(i, argv)), {}, PLATFORM_OPTION_KEYS);
+    return Usage::GO_ON;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (wants_help(argc, argv)) {
-        std::fputs(USAGE, stdout);
-        return 0;
-    }
+    if (Usage::wants_help(argc, argv)) return USAGE.help();
+    if (const int bad = check_program_options(argc, argv); bad != Usage::GO_ON) return bad;
+    // Ctrl-C and SIGTERM end a run, headless or in a window, as closing the window does.
+    Platform::end_on_stop_signals();
     Args args = Args::from(normalise(argc, argv));
     PlatformOptions opt;
     opt.title = "carom";

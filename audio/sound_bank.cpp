@@ -60,6 +60,8 @@ std::optional<double> number(const ConfigFile& cfg, const char* section, const c
 
 std::string SoundBank::SETTINGS_PATH() { return Paths::user_file(SETTINGS_FILE); }
 
+std::string SoundBank::settings_file() const { return settings_path.empty() ? SETTINGS_PATH() : settings_path; }
+
 std::string SoundBank::voice_bus(int i) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%sV%d", BUS_OUT, i);
@@ -457,7 +459,7 @@ int SoundBank::save_settings() {
     for (const char* key : VOLUME_KEYS) cfg.set_double("volume", key, std::round(get_volume(key) * 1000.0) / 1000.0);
     cfg.set_bool("music", "in_match", music_in_match);
     errno = 0;
-    if (cfg.save(settings_path.empty() ? SETTINGS_PATH() : settings_path)) return 0;
+    if (cfg.save(settings_file())) return 0;
     return errno != 0 ? errno : EIO;
 }
 
@@ -467,11 +469,12 @@ bool SoundBank::load_settings() {
     _loading = true;
     reset_volumes();
     ConfigFile cfg;
-    const bool clean = cfg.load(settings_path.empty() ? SETTINGS_PATH() : settings_path);
+    const bool clean = cfg.load(settings_file());
     // A missing file keeps the defaults quietly; a damaged one keeps the lines that could be read (or
     // none: a folder, a file over the size cap) and says so once.
     if (!clean && !cfg.missing()) {
-        std::printf("[소리] %s 파일을 다 읽지 못해 나머지는 기본값을 써요 (%s)\n", SETTINGS_FILE, cfg.error().c_str());
+        std::printf("[소리] %s 파일을 다 읽지 못해 나머지는 기본값을 써요 (%s)\n",
+                    std::filesystem::path(settings_file()).filename().c_str(), cfg.error().c_str());
         std::fflush(stdout);
     }
     const bool ok = clean || !cfg.sections().empty();

@@ -71,6 +71,8 @@ public:
     // Set before build() to look elsewhere (tests, tools). Empty: the defaults.
     std::string sample_dir;
     std::string settings_path;
+    // The settings file this bank reads and writes: settings_path, or SETTINGS_PATH() without one.
+    std::string settings_file() const;
     // The music player that volumes are passed to; null: the run's player (made once the bank is built).
     void set_music_player(MusicPlayer* p) { _music = p; }
     MusicPlayer* music_player() const;

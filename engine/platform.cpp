@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -26,7 +28,41 @@ void Platform::_refit(SceneTree& tree) {
     }
 }
 
+namespace {
+
+std::atomic<int> g_stop_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
+
+extern "C" void on_stop_signal(int sig) {
+    int none = 0;
+    if (g_stop_signal.compare_exchange_strong(none, sig)) return;
+    // The run did not end on the first one (a frame that never finishes): this one ends the process.
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+}  // namespace
+
+void Platform::end_on_stop_signals() {
+    // SDL would take both signals for its quit event, which only a window's event loop ever reads.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    struct sigaction sa {};
+    sa.sa_handler = on_stop_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+int Platform::stop_signal() { return g_stop_signal.load(); }
+
 bool Platform::frame(SceneTree& tree) {
+    if (const int sig = stop_signal(); sig != 0) {
+        // As a window close, with the status of a run that a signal ended.
+        tree.quit(128 + sig);
+        tree.notify(Notify::WM_CLOSE_REQUEST);
+        return false;
+    }
     if (!_poll(tree)) return false;
     // A fit policy called by a node (not only by the platform) may have changed the canvas.
     Vec2f cs = window().canvas_size();
@@ -52,6 +88,14 @@ bool Platform::frame(SceneTree& tree) {
     if (_opt.max_frames >= 0 && _frames >= _opt.max_frames) return false;
     return go;
 }
+
+const char* const PLATFORM_OPTIONS_USAGE =
+    "  --headless              창 없이 실행 (기록 캔버스)\n"
+    "  --headless-gl           창 없이 화면 밖 OpenGL로 그리기 (--headless와 함께)\n"
+    "  --size=WxH              창 크기 (16..16384)\n"
+    "  --quit-after-frames=N   N 프레임을 돌고 상태 0으로 끝내기\n"
+    "  --fixed-step            모든 프레임을 정확히 1/60초로 (스크립트 실행)\n"
+    "  --no-vsync              수직 동기 끄기 (그래도 초당 60프레임까지)\n";
 
 bool platform_options_from_args(const Args& args, const char* tag, PlatformOptions& opt) {
     opt.fixed_step = args.has("fixed-step");

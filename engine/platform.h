@@ -8,9 +8,11 @@
 // disconnect, pinch) translated.
 // HeadlessPlatform: no window; a RecordingCanvas, or offscreen GL (SDL's offscreen video driver, EGL on
 // Mesa, else a hidden X11 window under Xvfb) drawing into a render target that can be read back.
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/canvas.h"
 #include "engine/core/args.h"
@@ -29,6 +31,11 @@ struct PlatformOptions {
     int max_frames = -1;       // stop after this many frames (exit code 0), -1 = until quit
     Color clear{0.0431f, 0.0627f, 0.0863f, 1};  // letterbox bars and canvas background
 };
+
+// The keys that platform_options_from_args reads, and the usage lines that tell them.
+inline constexpr std::array<std::string_view, 6> PLATFORM_OPTION_KEYS = {
+    "headless", "headless-gl", "size", "quit-after-frames", "fixed-step", "no-vsync"};
+extern const char* const PLATFORM_OPTIONS_USAGE;
 
 // Reads a program's own window arguments into opt: --size=WxH (16..16384), --quit-after-frames=N (N >= 0),
 // --fixed-step, --no-vsync, and --headless-gl for the offscreen GL of the headless platform. A bad value
@@ -95,6 +102,14 @@ public:
     // mobile device.
     static std::string os_name();
     static bool is_mobile();
+
+    // From here on SIGINT and SIGTERM end the run as closing the window does: at the start of the next
+    // frame the nodes are told (WM_CLOSE_REQUEST: they save and close what they hold) and run() returns
+    // 128 + the signal's number. A second signal before the run has ended ends the process at once.
+    // Called once by a program's main, before the platform starts SDL (SDL's own handlers stay off).
+    static void end_on_stop_signals();
+    // The signal that asked the run to end, 0 while none came.
+    static int stop_signal();
 
 protected:
     // Pumps system events into the tree; returns false when the window was closed and the tree accepts quit.

@@ -79,6 +79,13 @@ void AutoPlayRun::ready() {
     double wd = game->args.get_double("watchdog", watchdog_s);
     if (std::isfinite(wd) && wd > 0) watchdog_s = wd;
     _t0 = Clock::main().msec();
+    if (game->args.has("suites") && !_read_suites(game->args.get("suites"))) {
+        // A run that cannot do what it was asked has failed.
+        ++fails;
+        _finish();
+        _done = true;
+        return;
+    }
     if (tree() && tree()->platform()) {
         Platform* p = tree()->platform();
         _hooked = p;
@@ -465,22 +472,59 @@ void AutoPlayRun::_run() {
     }
     // 4. Lessons: the break buttons and undo are open.
     game->set_lesson(true);
-    _input_tests();
-    if (mode == "mouse" || mode == "both") _mouse_shot();
-    if (mode == "keys" || mode == "both") _key_shot();
-    _cue_view_tests();
-    _stroke_tests();
-    _practice_tests();
-    _undo_tests();
-    _target_tests();
-    _cloth_tests();
-    _layout_tests();
-    _power_curve_tests();
-    _pad_tests();
-    _suggest_tests();
-    _assist_tests();
-    _pinch_tests();
-    _miscue_test();
-    _ai_tests();
-    if (!was_portrait_at_start) _rotate_window_test();
+    // 5. The suites in their order: all of them, or those that "suites" names.
+    for (const Suite& suite : SUITES) {
+        if (!_wanted(suite.id)) continue;
+        if (std::string_view(suite.id) == "mouse" && mode != "mouse" && mode != "both") continue;
+        if (std::string_view(suite.id) == "keys" && mode != "keys" && mode != "both") continue;
+        if (std::string_view(suite.id) == "tall" && was_portrait_at_start) continue;
+        (this->*suite.run)();
+    }
+}
+
+const std::array<AutoPlayRun::Suite, 18> AutoPlayRun::SUITES{{
+    {"input", &AutoPlayRun::_input_tests},
+    {"mouse", &AutoPlayRun::_mouse_shot},
+    {"keys", &AutoPlayRun::_key_shot},
+    {"cueview", &AutoPlayRun::_cue_view_tests},
+    {"strokes", &AutoPlayRun::_stroke_tests},
+    {"practice", &AutoPlayRun::_practice_tests},
+    {"undo", &AutoPlayRun::_undo_tests},
+    {"target", &AutoPlayRun::_target_tests},
+    {"cloth", &AutoPlayRun::_cloth_tests},
+    {"layout", &AutoPlayRun::_layout_tests},
+    {"power", &AutoPlayRun::_power_curve_tests},
+    {"pad", &AutoPlayRun::_pad_tests},
+    {"suggest", &AutoPlayRun::_suggest_tests},
+    {"assist", &AutoPlayRun::_assist_tests},
+    {"pinch", &AutoPlayRun::_pinch_tests},
+    {"miscue", &AutoPlayRun::_miscue_test},
+    {"ai", &AutoPlayRun::_ai_tests},
+    {"tall", &AutoPlayRun::_rotate_window_test},
+}};
+
+bool AutoPlayRun::_wanted(std::string_view id) const {
+    if (_suites.empty()) return true;
+    return std::find(_suites.begin(), _suites.end(), id) != _suites.end();
+}
+
+bool AutoPlayRun::_read_suites(const std::string& list) {
+    _suites.clear();
+    std::string bad;
+    size_t at = 0;
+    while (at <= list.size()) {
+        const size_t comma = std::min(list.find(',', at), list.size());
+        const std::string id = list.substr(at, comma - at);
+        at = comma + 1;
+        const bool known = std::any_of(SUITES.begin(), SUITES.end(), [&](const Suite& s) { return id == s.id; });
+        if (known)
+            _suites.push_back(id);
+        else
+            bad += (bad.empty() ? "" : ", ") + (id.empty() ? std::string("(빈 이름)") : id);
+    }
+    if (bad.empty()) return true;
+    std::string names;
+    for (const Suite& s : SUITES) names += (names.empty() ? "" : ", ") + std::string(s.id);
+    _say("[자동 시험] 모르는 시험 묶음: " + bad + " (있는 것: " + names + ")");
+    return false;
 }

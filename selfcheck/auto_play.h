@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/geom.h"
@@ -89,6 +90,16 @@ public:
 
     // ---- suites ---------------------------------------------------------------------------
     void _run();
+    // The suites in their run order, each with the name that the argument "suites" (a comma-separated
+    // list; absent: every suite) picks it by, so that one run can be shared out over several processes.
+    struct Suite {
+        const char* id;
+        void (AutoPlayRun::*run)();
+    };
+    static const std::array<Suite, 18> SUITES;
+    std::vector<std::string> _suites;  // the names asked for, empty for all
+    bool _read_suites(const std::string& list);
+    bool _wanted(std::string_view id) const;
     void _input_tests();       // [시험 7]
     void _mouse_shot();        // [시험 1]
     void _key_shot();          // [시험 2]

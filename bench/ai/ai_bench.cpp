@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "ai/ai_brain.h"
 #include "ai/random_layouts.h"
 #include "ai/shot_search.h"
@@ -97,4 +98,7 @@ BENCHMARK(BM_Think)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench_main(argc, argv, "bench_ai",
+                      "샷 찾기의 빠른 평가와 정확한 평가, AI 단계마다 생각 한 번에 드는 시간을 재요.");
+}

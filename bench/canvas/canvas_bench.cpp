@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "bench/bench_main.h"
 #include "engine/canvas.h"
 #include "engine/gl_canvas.h"
 #include "engine/gl_render_target.h"
@@ -78,4 +79,7 @@ void BM_GalleryFrameGl(benchmark::State& state) {
 BENCHMARK(BM_GalleryFrameGl)->Arg(0)->Arg(1)->ArgNames({"widgets"})->Unit(benchmark::kMicrosecond);
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench_main(argc, argv, "bench_canvas",
+                      "갤러리 한 화면을 만들어 그리기로 넘기는 CPU 시간을 재요 (목표 2 ms 이하).");
+}

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "bench/bench_main.h"
 #include "engine/core/config_file.h"
 #include "engine/core/json.h"
 
@@ -52,4 +53,7 @@ BENCHMARK(BM_JsonParseDeepRefused)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench_main(argc, argv, "bench_core",
+                      "설정 파일과 JSON 문서를 읽는 시간을 재요 (목표: 파일 크기에 비례).");
+}

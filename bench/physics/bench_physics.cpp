@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "physics/billiard_sim.h"
 #include "physics/collisions.h"
 #include "physics/random_shots.h"
@@ -138,4 +139,7 @@ BENCHMARK(BM_BallCushion)->Arg(100)->Arg(400)->ArgName("cushion_steps")->Unit(be
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench_main(argc, argv, "bench_physics",
+                      "씨앗으로 만든 무작위 샷 모음, 초구, 프레임과 충돌로 시뮬레이터의 빠르기를 재요.");
+}

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "bench/bench_main.h"
 #include "render/table_shot.h"
 
 namespace {
@@ -61,4 +62,8 @@ BENCHMARK(BM_ScenePictureSimple)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShotWithBlur)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScenePictureUncached)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench_main(argc, argv, "bench_table_view",
+                      "당구대 장면 한 장에 드는 시간을 재요 (GPU 일 포함, 효과를 다 켠 것과 단순한 것).\n"
+                      "Mesa의 소프트웨어 렌더러에서는 SDL_VIDEODRIVER=offscreen 으로 돌려요.");
+}

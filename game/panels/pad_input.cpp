@@ -99,8 +99,9 @@ std::string PadInput::_ai_sub() const {
 
 std::string PadInput::key_ctx() const {
     const std::string c = ctx();
-    // The suggestion panel stands beside the table while aiming: the arrows and Enter stay the table's.
-    if (c == "exit" || c == "menu" || c == "ai") return c;
+    // The suggestion panel is a dialog too: while it is open the arrows choose a row and Enter applies
+    // it (or stops the search), so Enter never fires a shot that the player did not set up.
+    if (c == "exit" || c == "menu" || c == "ai" || c == "suggest") return c;
     const AiPanel* fs = game && game->ai ? game->ai->panel : nullptr;
     if (c == "play" && fs && fs->result_shows()) return "result";
     return "";
@@ -525,6 +526,37 @@ Rect2f PadInput::_focus_rect(const std::string& c) const {
     return {};
 }
 
+Rect2f PadInput::_hint_rect(const std::string& c, float w) const {
+    const Vec2f sz = size();
+    const float h = HINT_H;
+    const AiPanel* fs = game && game->ai ? game->ai->panel : nullptr;
+    if (c == "ai" && fs) {
+        // Over the opaque first screen: at the bottom, below the lowest of its controls.
+        float y = sz.y - AppSpace::EDGE - h;
+        for (const auto& [id, r] : fs->_rects) y = std::max(y, r.y + r.h + AppSpace::TIGHT);
+        return {(sz.x - w) / 2, std::min(y, sz.y - h), w, h};
+    }
+    // Over the game screen the bottom row's controls stay live: the hint goes on the band line between
+    // the table and the row, above it while a message shows there, or at the top of the table area when
+    // the open dialog reaches down to the band line.
+    const Hud* hud = game ? game->hud : nullptr;
+    if (!hud) return {(sz.x - w) / 2, sz.y - AppSpace::EDGE - h, w, h};
+    Rect2f dialog;
+    if (c == "menu") dialog = hud->menu_rect;
+    else if (c == "exit") dialog = hud->exit_rect;
+    else if (c == "suggest") dialog = hud->suggest_rect;
+    else if (c == "result" && fs && fs->_rects.count("res")) dialog = fs->_rects.at("res");
+    const float x = hud->table_area.center().x - w / 2;
+    const Rect2f band{x, hud->band_rect.y, w, h};
+    const Rect2f above{x, hud->band_rect.y - AppSpace::TIGHT - h, w, h};
+    const Rect2f top{x, hud->table_area.y + AppSpace::TIGHT, w, h};
+    auto clear = [&](const Rect2f& r) { return dialog.w <= 0 || dialog.h <= 0 || !r.intersects(dialog); };
+    const bool message = hud->band_t > 0 || !hud->busy_text.empty();
+    if (!message && clear(band)) return band;
+    if (clear(above)) return above;
+    return top;
+}
+
 void PadInput::draw(Canvas& cv) {
     if (!game || game->pro_replay) return;
     std::string c = last_ctx;
@@ -539,15 +571,22 @@ void PadInput::draw(Canvas& cv) {
     if (modal) {
         const Rect2f r = _focus_rect(c);
         if (r.w > 0 && r.h > 0) {
-            BoxStyle st = BoxStyle::outline(AppColors::GOLD, 4, std::min(r.w, r.h) / 2 + 6);
-            cv.draw_box({r.x - 6, r.y - 6, r.w + 12, r.h + 12}, st);
+            // A white frame clear of the control, so that it never reads as the gold glow of a chosen
+            // button (the ball pair) or vanishes on a gold or orange one: a dark edge under a light line.
+            const float e = FOCUS_GAP;
+            const Rect2f f{r.x - e, r.y - e, r.w + 2 * e, r.h + 2 * e};
+            const float rad = std::min(r.w, r.h) / 2 + e;
+            cv.draw_box(f, BoxStyle::outline(AppColors::a(AppColors::BG, 0.9f), 2 * FOCUS_W, rad));
+            const float in = FOCUS_W / 2;
+            cv.draw_box({f.x + in, f.y + in, f.w - 2 * in, f.h - 2 * in},
+                        BoxStyle::outline(AppColors::FG, FOCUS_W, rad - in));
         }
         const std::string hint =
             _keys ? "방향키 고르기 · Enter 선택 · Esc 뒤로" : "십자키 고르기 · A 선택 · B 닫기";
         const float fs = 26;
         const float w = font->measure(hint, fs);
-        const Rect2f bar{(sz.x - w) / 2 - 24, sz.y - 16 - 52, w + 48, 52};
-        cv.draw_box(bar, BoxStyle::filled(AppColors::a(AppColors::BG, 0.8f), 26));
+        const Rect2f bar = _hint_rect(c, w + 48);
+        cv.draw_box(bar, BoxStyle::filled(AppColors::a(AppColors::BG, 0.8f), HINT_H / 2));
         cv.draw_text(*font, {bar.x + 24, AppSpace::baseline(*font, fs, bar.center().y)}, hint, fs, AppColors::FG);
         return;
     }

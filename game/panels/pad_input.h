@@ -36,6 +36,10 @@ public:
     // Stick navigation in the dialogs: threshold, first repeat after 350 + 150 ms, then every 250 ms.
     static constexpr double NAV_STICK = 0.6;
     static constexpr int NAV_FIRST_MS = 500, NAV_REPEAT_MS = 250;
+    // The focus frame stands this far outside the focused control, clear of a chosen button's gold ring.
+    static constexpr float FOCUS_GAP = 12, FOCUS_W = 4;
+    // Height of the hint bar of the dialogs.
+    static constexpr float HINT_H = 52;
 
     PadInput();
 
@@ -57,7 +61,8 @@ public:
     // focus, Enter and Space press the focused control. True when the key was the dialog's; the table's
     // keys are never taken, and Escape stays the screen's back action.
     bool dialog_key(const InputEvent& ev);
-    // The dialog context of the keyboard: a modal context, "result" while the result panel shows, or "".
+    // The dialog context of the keyboard: a modal context ("suggest" while the suggestion panel is open),
+    // "result" while the result panel shows, or "".
     std::string key_ctx() const;
 
     void ready() override;
@@ -84,6 +89,8 @@ private:
     void _stick_nav(const std::string& c, int64_t now);
     Vec2f _read_stick(int ax, int ay, int& above);
     Rect2f _focus_rect(const std::string& c) const;
+    // Where the hint bar of width w goes in context c: clear of every control that takes presses.
+    Rect2f _hint_rect(const std::string& c, float w) const;
     // The first screen's control id of a row ("pair" is the chosen ball's button) and its rectangle.
     std::string _ai_id(const std::string& row) const;
     Rect2f _ai_rect(const std::string& id) const;

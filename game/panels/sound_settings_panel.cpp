@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "audio/music_player.h"
 #include "audio/sound_bank.h"
@@ -185,7 +186,8 @@ void SoundSettingsPanel::_reset() {
 void SoundSettingsPanel::_save() {
     const int err = bank->save_settings();
     if (err == 0) return;
-    std::printf("[소리] %s 저장 실패: %s\n", SoundBank::SETTINGS_FILE, std::strerror(err));
+    std::printf("[소리] %s 저장 실패: %s\n", std::filesystem::path(bank->settings_file()).filename().c_str(),
+                std::strerror(err));
     std::fflush(stdout);
     save_failed.emit();
 }

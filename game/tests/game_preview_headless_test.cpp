@@ -300,6 +300,43 @@ TEST_F(SuggestScene, LifecycleWithAnEvaluationCap) {
     EXPECT_TRUE(wait_search());
 }
 
+TEST_F(SuggestScene, TheKeysChooseARowAndEnterAppliesItWithoutFiring) {
+    start({"--lesson"});
+    ASSERT_TRUE(game->pad);
+    game->set_layout(OPEN_LAYOUT);
+    game->suggest_eval_cap = 200;
+    const int shots = game->shots_done;
+    // During the search the panel's one row is its stop button: Space stops the search, no shot starts.
+    key(Key::G);
+    ASSERT_TRUE(game->hud->suggest_busy);
+    key(Key::SPACE);
+    EXPECT_FALSE(game->hud->suggest_open);
+    EXPECT_EQ(game->state, GameMain::AIM);
+    ASSERT_TRUE(wait_search());
+    key(Key::G);
+    ASSERT_TRUE(wait_search());
+    ASSERT_GE(game->suggest_plans.size(), 2u) << game->hud->suggest_title;
+    // The arrows choose a row, as the panel's hint says, and leave the shot's power and aim alone.
+    const double power = game->input.power, aim = game->input.aim_deg;
+    key(Key::DOWN);
+    key(Key::RIGHT);
+    key(Key::UP);
+    EXPECT_EQ(game->input.power, power);
+    EXPECT_EQ(game->input.aim_deg, aim);
+    EXPECT_TRUE(game->hud->suggest_open);
+    // Enter applies the chosen row (the second) and closes the panel; nothing is fired.
+    const ShotPlan second = game->suggest_plans[1];
+    key(Key::ENTER);
+    EXPECT_FALSE(game->hud->suggest_open);
+    EXPECT_TRUE(game->_input_is(second));
+    EXPECT_EQ(game->state, GameMain::AIM);
+    EXPECT_EQ(game->shots_done, shots);
+    EXPECT_EQ(game->hud->message, "권장 2 넣음 — 치기 단추로 치세요");
+    // With the panel closed the table has its keys again.
+    key(Key::LEFT);
+    EXPECT_NE(game->input.aim_deg, second.aim_deg);
+}
+
 TEST_F(SuggestScene, CloseDuringTheRunCancelsAndTheResultIsDropped) {
     start({"--lesson"});
     game->set_layout(OPEN_LAYOUT);

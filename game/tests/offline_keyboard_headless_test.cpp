@@ -1,13 +1,16 @@
 // The keyboard in the game screen's dialogs on the real game scene: a keyboard-only player starts every
 // offline game from the first screen, quits from its menu, leaves a match through the exit confirmation,
 // goes on from the result panel and steps the settings panel, while the table keys stay as they are.
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/canvas.h"
+#include "game/hud/hud.h"
 #include "game/panels/pad_input.h"
 #include "game/panels/settings_panel.h"
 #include "game/testing/offline_fixture.h"
+#include "ui/app_colors.h"
 
 namespace {
 struct Press {
@@ -38,6 +41,33 @@ protected:
         ASSERT_TRUE(run_until([&] { return game->pad != nullptr; }, 10));
         frame(2);
     }
+    // What the layer draws now.
+    const RecordingCanvas& drawn() {
+        _canvas.clear();
+        _canvas.begin_frame(tree->canvas_size());
+        pad()->draw(_canvas);
+        return _canvas;
+    }
+    // The box of the dialog hint bar as drawn, empty when none is drawn.
+    Rect2f hint_bar() {
+        const RecordingCanvas& c = drawn();
+        const DrawCommand* t = c.find_text("방향키 고르기 · Enter 선택 · Esc 뒤로");
+        if (!t) return {};
+        const Vec2f p = t->canvas_bounds().center();
+        for (const DrawCommand* b : c.of(DrawOp::BOX))
+            if (b->box.fill.a > 0 && b->rect.has_point(p)) return b->rect;
+        return {};
+    }
+    // The focus frame as drawn: the light outline around the focused control, empty when none is drawn.
+    Rect2f focus_frame(Color* colour = nullptr) {
+        const RecordingCanvas& c = drawn();
+        for (const DrawCommand* b : c.of(DrawOp::BOX))
+            if (b->box.fill.a == 0 && b->box.border_width > 0 && b->box.border.r > 0.5f) {
+                if (colour) *colour = b->box.border;
+                return b->rect;
+            }
+        return {};
+    }
     // Ends the match of the current mode at once, as the last shot of a match would.
     void finish_match() {
         game->match_state.scores = {5, 0};
@@ -46,6 +76,9 @@ protected:
         game->state = GameMain::OVER;
         frame(2);
     }
+
+private:
+    RecordingCanvas _canvas;
 };
 
 TEST_F(KeyboardScene, EveryOfflineGameStartsFromTheFirstScreenByKeys) {
@@ -208,4 +241,67 @@ TEST_F(KeyboardScene, TheHudMenuAndTheSettingsPanelByKeys) {
     EXPECT_EQ(game->state, GameMain::AIM);
     keys({{Key::ESCAPE, 0}});
     EXPECT_FALSE(sp->visible());
+}
+
+TEST_F(KeyboardScene, TheHintBarLeavesEveryControlFree) {
+    // Each dialog that the keys step through, with the controls that still take presses around it.
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::function<void()> open;
+    };
+    const std::vector<Case> cases{
+        {"the HUD menu", {"--vs=solo"}, [&] { game->hud->open_menu(); }},
+        {"the exit confirmation", {"--vs=solo"}, [&] { keys({{Key::ESCAPE, 0}}); }},
+        {"the result panel", {"--vs=solo", "--target=5"}, [&] { finish_match(); }},
+        {"the suggestion panel", {"--lesson"}, [&] { game->start_suggest(); }},
+        {"the first screen", {}, [] {}},
+        {"zu's set-up page", {}, [&] { keys({{Key::DOWN, 0}, {Key::DOWN, 0}, {Key::ENTER, 0}}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin(c.args);
+        c.open();
+        frame(3);
+        keys({{Key::TAB, 0}, {Key::TAB, SHIFT}});  // the focus shows, where it was
+        const Rect2f bar = hint_bar();
+        ASSERT_GT(bar.w, 0) << "no hint drawn";
+        std::vector<std::pair<std::string, Rect2f>> live;
+        if (ai()->dialog_open) {
+            for (const auto& [id, r] : panel()->_rects) live.push_back({id, r});
+        } else {
+            for (const std::string& id : game->hud->visible_ids()) live.push_back({id, game->hud->button_rect(id)});
+            live.push_back({"the bottom row", game->hud->row_rect});
+            live.push_back({"the companion's face", game->hud->daruv_rect});
+            if (panel()->result_shows()) live.push_back({"the result panel", panel()->_rects.at("res")});
+            if (game->hud->suggest_open) live.push_back({"the suggestion panel", game->hud->suggest_rect});
+        }
+        for (const auto& [id, r] : live)
+            EXPECT_FALSE(r.w > 0 && r.h > 0 && bar.intersects(r)) << "over " << id;
+        EXPECT_TRUE(Rect2f({0, 0}, tree->canvas_size()).encloses(bar));
+        stop();
+    }
+}
+
+TEST_F(KeyboardScene, BackOnTheFirstScreenTheFocusHasALookOfItsOwn) {
+    begin({"--vs=solo", "--target=5"});
+    finish_match();
+    keys({{Key::TAB, 0}, {Key::ENTER, 0}});
+    frame(3);
+    ASSERT_TRUE(ai()->dialog_open);
+    ASSERT_EQ(focused_row(), "pair");
+    // The first arrow shows the focus: on the chosen ball's button, whose selection is a gold ring with
+    // a gold glow, the focus frame is a light line clear of that ring, not another gold one.
+    keys({{Key::UP, 0}});
+    Color colour;
+    const Rect2f white = panel()->_rects.at("white");
+    const Rect2f f = focus_frame(&colour);
+    ASSERT_GT(f.w, 0) << "no focus frame";
+    EXPECT_TRUE(f.encloses(white));
+    EXPECT_GE(white.x - f.x, 6.0f) << "on the selection's gold ring";
+    EXPECT_FALSE(colour.r == AppColors::GOLD.r && colour.g == AppColors::GOLD.g && colour.b == AppColors::GOLD.b);
+    EXPECT_GT(colour.b, 0.8f) << "a light line reads on the gold glow and on the orange action button";
+    // Down moves it to the solo card's button.
+    keys({{Key::DOWN, 0}});
+    EXPECT_TRUE(focus_frame().encloses(panel()->_rects.at("solo")));
 }

@@ -7,6 +7,7 @@
 #include "audio/sound_bank.h"
 #include "engine/core/config_file.h"
 #include "engine/testing/headless_platform.h"
+#include "game/game_sound.h"
 #include "game/panels/pad_input.h"
 #include "game/panels/settings_panel.h"
 #include "game/panels/sound_settings_panel.h"
@@ -366,6 +367,7 @@ TEST_F(SettingsPanelTest, AWriteThatFailsIsSaidInThePanelAndOnStandardOutput) {
         std::function<void()> act;
         const char* notice;
         const char* line;
+        bool scripted = false;  // a self-check run, which keeps sound settings in a file of its own
     };
     const std::vector<Case> cases{
         {"a row's step (the game settings)", GameMain::SETTINGS_FILE,
@@ -388,12 +390,22 @@ TEST_F(SettingsPanelTest, AWriteThatFailsIsSaidInThePanelAndOnStandardOutput) {
         {"the sound page's reset", SoundBank::SETTINGS_FILE,
          [this] { panel()->sound_page->_reset(); }, "소리 설정을 저장하지 못했어요",
          "[소리] sound_settings.cfg 저장 실패"},
+        {"a volume step in a self-check run", SoundBankNode::TEST_FILE,
+         [this] {
+             panel()->show_tab("sound");
+             panel()->sound_page->_step("master", -1);
+         },
+         "소리 설정을 저장하지 못했어요", "[소리] sound_test_settings.cfg 저장 실패", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fresh();
         std::filesystem::create_directories(dir->file(c.file) + "/x");
-        start({});
+        ScreenHooks::self_check() = c.scripted;
+        if (c.scripted)
+            start({"--autoplay"});
+        else
+            start({});
         open("basic");
         EXPECT_EQ(panel()->notice(), "");
         testing::internal::CaptureStdout();
@@ -404,5 +416,6 @@ TEST_F(SettingsPanelTest, AWriteThatFailsIsSaidInThePanelAndOnStandardOutput) {
         // The notice goes after a few seconds.
         frame(static_cast<int>(SettingsPanel::NOTICE_SEC * 60) + 2);
         EXPECT_EQ(panel()->notice(), "");
+        ScreenHooks::self_check() = false;
     }
 }

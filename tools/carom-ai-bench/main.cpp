@@ -21,6 +21,7 @@
 #include "ai/random_layouts.h"
 #include "ai/shot_search.h"
 #include "engine/core/rng.h"
+#include "engine/core/usage.h"
 #include "engine/core/worker.h"
 #include "physics/billiard_sim.h"
 #include "physics/cloth_params.h"
@@ -32,6 +33,15 @@
 namespace {
 
 constexpr const char* TAG = "[AI 벤치]";
+const Usage USAGE(
+    "사용법: carom-ai-bench [--level=0..4|all] [--layouts=N] [--seed=S] [--threads=T] [--json]\n"
+    "  --level=0..4|all   생각할 AI 단계 (기본 all)\n"
+    "  --layouts=N        씨앗으로 만드는 무작위 배치 수 (기본 100)\n"
+    "  --seed=S           배치의 씨앗 (기본 1)\n"
+    "  --threads=T        동시에 생각하는 스레드 (기본 코어 수, 8까지)\n"
+    "  --json             JSON 한 덩이로 알리기\n"
+    "단계마다 득점으로 본 계획의 몫, 그대로 다시 쳐서 들어간 몫, 실행 오차를 넣고 들어간 몫, 생각 시간,\n"
+    "생각 한 번의 평가 수와 초당 평가 수를 알려요. 값은 \"--key value\" 로도 줄 수 있어요.\n");
 constexpr double R = ShotSearch::R;
 
 struct Options {
@@ -59,7 +69,7 @@ bool parse_args(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a.rfind("--", 0) != 0) {
-            std::printf("%s 알 수 없는 인자: %s\n", TAG, a.c_str());
+            USAGE.refuse(std::string(TAG) + " 알 수 없는 인자: " + a);
             return false;
         }
         std::string key = a.substr(2), val;
@@ -74,7 +84,7 @@ bool parse_args(int argc, char** argv, Options& o) {
             continue;
         }
         if (key != "level" && key != "layouts" && key != "seed" && key != "threads") {
-            std::printf("%s 알 수 없는 인자: --%s\n", TAG, key.c_str());
+            USAGE.refuse(std::string(TAG) + " 알 수 없는 인자: --" + key);
             return false;
         }
         if (!has_val) {
@@ -203,6 +213,7 @@ double round_to(double v, double k) { return std::round(v * k) / k; }
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (Usage::wants_help(argc, argv)) return USAGE.help();
     Options o;
     if (!parse_args(argc, argv, o)) return 2;
     const auto params = std::make_shared<const PhysicsParams>(PhysicsParams::with_cloth(ClothParams::normal()));

@@ -7,6 +7,7 @@
 
 #include "engine/core/args.h"
 #include "engine/core/clock.h"
+#include "engine/core/usage.h"
 #include "engine/image.h"
 #include "engine/platform.h"
 #include "tools/carom-gallery/gallery_scene.h"
@@ -14,6 +15,11 @@
 #include "ui/ui_theme.h"
 
 namespace {
+const Usage USAGE(
+    "사용법: carom-gallery [--widgets] [--shot=파일.png [--size=WxH]]\n"
+    "UI 모양(--widgets 면 위젯 모음)을 창에 보여요. --shot 은 화면 없이 한 장을 그려 PNG로 쓰고 끝내요\n"
+    "(크기는 64..8192, 기본 1920x864).\n");
+
 bool parse_size(const std::string& s, Vec2f& out) {
     int w = 0, h = 0;
     char x = 0, extra = 0;
@@ -49,6 +55,7 @@ int main(int argc, char** argv) {
         items.push_back(a);
     }
     Args args = Args::from(items);
+    if (const int st = USAGE.screen(argc, argv, args, {"shot", "size", "widgets"}); st != Usage::GO_ON) return st;
     std::string shot = args.get("shot", "");
     bool shooting = args.has("shot");
     if (shooting && (shot.empty() || shot == "1")) {
@@ -62,6 +69,7 @@ int main(int argc, char** argv) {
     }
     bool widgets = args.has("widgets");
 
+    Platform::end_on_stop_signals();
     UiTheme::install();
     SceneTree tree;
     std::unique_ptr<Platform> platform;

@@ -15,6 +15,7 @@
 
 #include "engine/canvas_item.h"
 #include "engine/core/clock.h"
+#include "engine/core/usage.h"
 #include "engine/image.h"
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
@@ -27,6 +28,12 @@
 namespace {
 
 const char* TAG = "[HUD 사진]";
+const Usage USAGE(
+    "사용법: carom-hud-shot --shot 파일 [--size WxH] [--menu] [--exit] [--band 글 --kind info|score|daruv|warn]\n"
+    "                      [--suggest]\n"
+    "경기 화면의 HUD를 화면 없이 천 색 위에 그려 PNG로 써요. 크기는 창의 픽셀 (320x240 ~ 8192x8192,\n"
+    "기본 1920x864); --menu 는 메뉴를, --exit 는 나가기 확인을, --band 는 알림 띠를, --suggest 는 권장 샷\n"
+    "판을 열어 둬요. 값은 \"=\" 뒤로도 줄 수 있어요.\n");
 
 void say(const std::string& s) {
     std::printf("%s %s\n", TAG, s.c_str());
@@ -61,16 +68,14 @@ bool parse_size(const std::string& s, int& w, int& h) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (Usage::wants_help(argc, argv)) return USAGE.help();
     // Flags without a value and options that take one.
     const std::vector<std::string> flags = {"menu", "exit", "suggest"};
     const std::vector<std::string> options = {"shot", "size", "band", "kind"};
     std::map<std::string, std::string> opt;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a.rfind("--", 0) != 0) {
-            say("알 수 없는 인자예요: " + a);
-            return 2;
-        }
+        if (a.rfind("--", 0) != 0) return USAGE.refuse(std::string(TAG) + " 알 수 없는 인자예요: " + a);
         a = a.substr(2);
         std::string key = a, value;
         const auto eq = a.find('=');
@@ -78,10 +83,7 @@ int main(int argc, char** argv) {
         bool is_flag = false, is_opt = false;
         for (auto& f : flags) is_flag = is_flag || f == key;
         for (auto& o : options) is_opt = is_opt || o == key;
-        if (!is_flag && !is_opt) {
-            say("알 수 없는 인자예요: --" + key);
-            return 2;
-        }
+        if (!is_flag && !is_opt) return USAGE.refuse(std::string(TAG) + " 알 수 없는 인자예요: --" + key);
         if (is_opt && eq == std::string::npos) {
             if (i + 1 >= argc) {
                 say("--" + key + " 뒤에 값이 없어요");

@@ -18,6 +18,7 @@ int run_render_scene(const Args& args, const char* title, const std::function<st
         std::printf("[렌더] --shot=파일.png 로 쓸 곳을 주세요\n");
         return 2;
     }
+    Platform::end_on_stop_signals();
     std::unique_ptr<Platform> platform;
     if (args.has("headless")) {
         opt.gl = args.has("headless-gl");

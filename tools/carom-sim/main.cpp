@@ -21,6 +21,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/usage.h"
+
 #include "physics/billiard_const.h"
 #include "physics/billiard_sim.h"
 #include "physics/collisions.h"
@@ -320,6 +322,10 @@ void print_json(const Shot& shot, const ShotResult& res) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (Usage::wants_help(argc, argv)) {
+        std::printf("%s\n", USAGE);
+        return 0;
+    }
     ArgMap args;
     std::string why;
     if (!parse_args(argc, argv, args, why)) return usage(why);

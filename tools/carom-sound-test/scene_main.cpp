@@ -31,6 +31,7 @@ int run_scene(const Args& args, const char* title, const std::function<std::uniq
     opt.title = title;
     opt.window_size = {1280, 576};
     if (!platform_options_from_args(args, "[소리]", opt)) return 2;
+    Platform::end_on_stop_signals();
     std::unique_ptr<Platform> platform;
     if (args.has("headless")) {
         opt.gl = args.has("headless-gl");

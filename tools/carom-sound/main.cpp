@@ -3,17 +3,20 @@
 //   carom-sound shot OUT.wav   the reference shot through a sound bank, mixed offline to stereo
 //   carom-sound music OUT.wav  a title -> match crossfade and a win jingle, mixed offline
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <algorithm>
 #include <unistd.h>
 
+#include "engine/core/usage.h"
 #include "tools/carom-sound/sound_tool.h"
 
 namespace {
-int usage() {
-    std::printf("[소리] 사용법: carom-sound export DIR | shot OUT.wav | music OUT.wav\n");
-    return 2;
+const char* const USAGE = "[소리] 사용법: carom-sound export 폴더 | shot 출력.wav | music 출력.wav";
+int usage(int status = 2) {
+    std::printf("%s\n", USAGE);
+    return status;
 }
 
 int fail(const std::string& what) {
@@ -23,6 +26,12 @@ int fail(const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (Usage::wants_help(argc, argv)) return usage(0);
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]).rfind("--", 0) == 0) {
+            std::printf("[소리] 알 수 없는 인자: %s · %s\n", argv[i], USAGE + std::strlen("[소리] "));
+            return 2;
+        }
     if (argc != 3) return usage();
     const std::string cmd = argv[1], path = argv[2];
     if (path.empty()) return usage();

@@ -56,8 +56,19 @@ Image Strip::join(const std::vector<Image>& images, bool vertical) {
 }
 
 int Strip::run(const std::vector<std::string>& args, std::FILE* out) {
+    const char* usage = "사용법: carom-strip [v:]출력.png full|왼,위,너비,높이 그림1 [그림2 ...]";
+    for (const std::string& a : args) {
+        if (a == "--help" || a == "-h") {
+            std::fprintf(out, "[이미지 띠] %s\n", usage);
+            return 0;
+        }
+        if (a.rfind("--", 0) == 0) {
+            std::fprintf(out, "[이미지 띠] 알 수 없는 인자: %s · %s\n", a.c_str(), usage);
+            return 2;
+        }
+    }
     if (args.size() < 3) {
-        std::fprintf(out, "[이미지 띠] 사용법: carom-strip [v:]출력.png full|왼,위,너비,높이 그림1 [그림2 ...]\n");
+        std::fprintf(out, "[이미지 띠] %s\n", usage);
         return 2;
     }
     std::string path = args[0];

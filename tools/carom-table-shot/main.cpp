@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/args.h"
+#include "engine/core/usage.h"
 #include "render/table_shot.h"
 
 namespace {
@@ -80,6 +81,10 @@ bool write(const Image& img, const std::string& path, const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (Usage::wants_help(argc, argv)) {
+        std::printf("%s\n", USAGE);
+        return 0;
+    }
     std::map<std::string, std::string> a;
     std::string why;
     if (!parse(argc, argv, a, why)) {

@@ -5,6 +5,7 @@
 #include "engine/core/json.h"
 #include "engine/core/paths.h"
 #include "engine/core/rng.h"
+#include "engine/core/usage.h"
 #include "engine/core/worker.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,36 @@ TEST(Args, Table) {
     EXPECT_EQ(p.get_int("target", 10), 12);
     EXPECT_EQ(Args::from({"--v=inf"}).get_double("v", 7.0), 7.0);
     EXPECT_EQ(Args::from({"--v=nan"}).get_double("v", 7.0), 7.0);
+}
+
+TEST(Usage, HelpBeforeALoneDashDashAndEveryKeyKnown) {
+    struct Case {
+        std::vector<const char*> argv;
+        bool help;
+        int status;  // of check() with the keys "size" and, from the second list, "fixed-step"
+        const char* line;
+    };
+    const std::vector<Case> cases = {
+        {{"p", "--help"}, true, Usage::BAD_STATUS, "알 수 없는 인자: --help"},
+        {{"p", "--size=3", "-h"}, true, Usage::BAD_STATUS, "알 수 없는 인자: -h"},
+        {{"p", "--", "--help"}, false, Usage::BAD_STATUS, "알 수 없는 인자: --help"},
+        {{"p", "--size=3", "--fixed-step"}, false, Usage::GO_ON, ""},
+        {{"p", "--sizes=3"}, false, Usage::BAD_STATUS, "알 수 없는 인자: --sizes"},
+        {{"p", "plain"}, false, Usage::BAD_STATUS, "알 수 없는 인자: --plain"},
+        {{"p", "--=3"}, false, Usage::BAD_STATUS, "알 수 없는 인자: --=3"},
+    };
+    const Usage u("사용법: p [--size=N]\n");
+    const std::string_view more[] = {"fixed-step"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argv[1]);
+        char** argv = const_cast<char**>(c.argv.data());
+        const int argc = static_cast<int>(c.argv.size());
+        EXPECT_EQ(Usage::wants_help(argc, argv), c.help);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(u.check(Args::parse(argc, argv), {"size"}, more), c.status);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out, c.status == Usage::GO_ON ? "" : std::string(c.line) + "\n" + u.text());
+    }
 }
 
 TEST(ConfigFile, RoundTripAndTypes) {

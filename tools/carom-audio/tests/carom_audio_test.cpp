@@ -186,6 +186,8 @@ TEST_F(UserDir, AnalyzeCommandLine) {
         {"", 2, "[소리] 사용법"},
         {"nonsense", 2, "[소리] 사용법"},
         {"dereverb-eval extra", 2, "[소리] 사용법"},
+        {"--help", 0, "[소리] 사용법"},
+        {"--level=2 analyze", 2, "[소리] 알 수 없는 인자: --level=2 · 사용법"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);

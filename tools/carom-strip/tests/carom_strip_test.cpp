@@ -111,6 +111,8 @@ TEST_F(StripFiles, BadInputIsReported) {
     const std::vector<Case> cases = {
         {{}, 2, "사용법"},
         {{out, "full"}, 2, "사용법"},
+        {{"--help"}, 0, "사용법"},
+        {{out, "full", a, "--zoom=2"}, 2, "알 수 없는 인자: --zoom=2"},
         {{"v:", "full", a}, 2, "출력 파일 이름이 비었어요"},
         {{out, "1,2,3", a}, 2, "자를 영역은"},
         {{out, "1,2,3,x", a}, 2, "자를 영역은"},
