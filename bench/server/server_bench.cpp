@@ -596,12 +596,28 @@ int main(int argc, char** argv) {
         inv["nick"] = "b" + std::to_string(2 * match + 1);
         host.send(inv);
     };
+    const auto register_msg = [](int i) {
+        M r = msg("register");
+        r["login"] = "bench" + std::to_string(i);
+        r["pw"] = "benchpass";
+        r["nick"] = "b" + std::to_string(i);
+        r["age14"] = true;
+        return r;
+    };
     for (int i = 0; i < 2 * matches; ++i) {
         auto b = make();
         const int match = i / 2;
         const bool host = i % 2 == 0;
-        b->on = [&, match, host](Bot& me, const V& m, const std::string& t) {
-            if (t == "auth_ok" && host) {
+        b->on = [&, i, match, host](Bot& me, const V& m, const std::string& t) {
+            if (t == "error" && Json::str(m, "for") == "register" && Json::str(m, "code") == "busy") {
+                // The server bounds the password hashes in flight: try again shortly, as a client would.
+                auto self = me.shared_from_this();
+                auto timer = std::make_shared<asio::steady_timer>(me.executor());
+                timer->expires_after(std::chrono::milliseconds(100 + 7 * (i % 20)));
+                timer->async_wait([self, timer, i, &register_msg](const boost::system::error_code&) {
+                    self->send(register_msg(i));
+                });
+            } else if (t == "auth_ok" && host) {
                 M c = msg("room_create");
                 c["title"] = "bench" + std::to_string(match);
                 c["pw"] = "";
@@ -657,12 +673,7 @@ int main(int argc, char** argv) {
         players[i]->start(source_address(connections + static_cast<int>(i), PER_ADDRESS), server.port, [&, i](bool ok) {
             if (!ok) return;
             ++popen;
-            M r = msg("register");
-            r["login"] = "bench" + std::to_string(i);
-            r["pw"] = "benchpass";
-            r["nick"] = "b" + std::to_string(i);
-            r["age14"] = true;
-            players[i]->send(r);
+            players[i]->send(register_msg(static_cast<int>(i)));
         });
     }
     wait_until([&] { return in_room >= matches; }, 60);
