@@ -24,7 +24,7 @@
 #include "game/owner_mode.h"
 #include "lesson/lesson_tools.h"
 #include "render/render_compat.h"
-#include "online/ui/online_screen.h"
+#include "online/online_screen.h"
 #include "selfcheck/self_check.h"
 #include "ui/screen_shape.h"
 #include "ui/ui_theme.h"

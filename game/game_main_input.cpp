@@ -17,7 +17,7 @@
 #include "game/offline/ai_player.h"
 #include "game/panels/pad_input.h"
 #include "game/panels/settings_panel.h"
-#include "online/net/online_client.h"
+#include "net/online_client.h"
 #include "render/table_view.h"
 #include "shot/stroke_type.h"
 

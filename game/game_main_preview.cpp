@@ -11,7 +11,7 @@
 #include "game/game_main.h"
 #include "game/hud/hud.h"
 #include "game/overlay.h"
-#include "online/net/online_client.h"
+#include "net/online_client.h"
 #include "render/table_view.h"
 #include "shot/stroke_type.h"
 #include "ui/app_colors.h"

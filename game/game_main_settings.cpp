@@ -9,7 +9,7 @@
 #include "game/hud/hud.h"
 #include "game/panels/pad_input.h"
 #include "game/screen_hooks.h"
-#include "online/net/online_client.h"
+#include "net/online_client.h"
 #include "physics/physics_params.h"
 #include "render/render_compat.h"
 #include "render/table_view.h"

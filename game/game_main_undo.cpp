@@ -11,7 +11,7 @@
 #include "game/overlay.h"
 #include "game/panels/daruv_panel.h"
 #include "game/screen_hooks.h"
-#include "online/net/online_client.h"
+#include "net/online_client.h"
 #include "render/table_view.h"
 #include "shot/stroke_type.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The game screen's side of an online match: what the game screen asks of the online match driver that
 // the online screen sets on a fresh game screen before it enters the tree (the driver itself lives above
-// the game screen, in online/ui), and the rectangles of the match chat that the screen keeps clear.
+// the game screen, in online), and the rectangles of the match chat that the screen keeps clear.
 #include <optional>
 #include <string>
 

@@ -2,7 +2,7 @@
 
 #include "engine/core/config_file.h"
 #include "engine/core/paths.h"
-#include "online/chat/daruv_persona.h"
+#include "chat/daruv_persona.h"
 
 #include <cstdio>
 

@@ -24,8 +24,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "online/net/net_protocol.h"
-#include "online/net/net_server_messages.h"
+#include "net/net_protocol.h"
+#include "net/net_server_messages.h"
 #include "server/rate_limit.h"
 #include "server/server_options.h"
 #include "server/session.h"

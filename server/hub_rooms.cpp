@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "ai/ai_players.h"
-#include "online/net/net_messages.h"
+#include "net/net_messages.h"
 #include "server/hub.h"
 #include "server/secrets.h"
 

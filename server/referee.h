@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "online/net/net_protocol.h"
-#include "online/net/net_server_messages.h"
+#include "net/net_protocol.h"
+#include "net/net_server_messages.h"
 #include "physics/physics_params.h"
 
 class Referee {

@@ -15,7 +15,7 @@
 #include <chrono>
 #include <deque>
 
-#include "online/net/net_protocol.h"
+#include "net/net_protocol.h"
 #include "server/frame_meter.h"
 #include "server/hub.h"
 

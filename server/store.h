@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "online/net/net_server_messages.h"
+#include "net/net_server_messages.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

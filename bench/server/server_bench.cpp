@@ -38,7 +38,7 @@
 #include <thread>
 #include <vector>
 
-#include "online/net/net_protocol.h"
+#include "net/net_protocol.h"
 
 namespace asio = boost::asio;
 namespace ssl = boost::asio::ssl;

@@ -19,7 +19,7 @@
 #include "game/offline/ai_player.h"
 #include "game/online_driver.h"
 #include "game/panels/settings_panel.h"
-#include "online/net/online_client.h"
+#include "net/online_client.h"
 #include "shot/shot_input.h"
 #include "ui/ai_face.h"
 #include "ui/app_colors.h"

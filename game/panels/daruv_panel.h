@@ -17,7 +17,7 @@
 #include "engine/core/json.h"
 #include "engine/core/worker.h"
 #include "engine/signal.h"
-#include "online/chat/chat_box.h"
+#include "chat/chat_box.h"
 #include "physics/ball_state.h"
 
 class GameMain;

@@ -15,7 +15,7 @@
 #include "game/panels/daruv_panel.h"
 #include "game/panels/settings_panel.h"
 #include "game/testing/game_fixture.h"
-#include "online/net/online_client.h"
+#include "net/online_client.h"
 #include "ui/app_fonts.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "engine/testing/headless_platform.h"
 #include "game/testing/game_fixture.h"
-#include "online/net/online_client.h"
+#include "net/online_client.h"
 
 using ::testing::HasSubstr;
 

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "online/net/net_protocol.h"
+#include "net/net_protocol.h"
 
 class RawClient {
 public:

@@ -3,7 +3,7 @@
 // first messages.
 #include <set>
 
-#include "online/net/online_client.h"
+#include "net/online_client.h"
 #include "server/store.h"
 #include "server/tests/server_fixture.h"
 

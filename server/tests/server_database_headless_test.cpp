@@ -6,7 +6,7 @@
 
 #include <csignal>
 
-#include "online/net/testing/server_process.h"
+#include "net/testing/server_process.h"
 #include "server/store.h"
 #include "server/tests/db_tamper.h"
 #include "server/tests/server_fixture.h"

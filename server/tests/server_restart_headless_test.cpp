@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-#include "online/net/testing/server_process.h"
+#include "net/testing/server_process.h"
 #include "server/tests/server_fixture.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include "engine/core/paths.h"
-#include "online/net/online_client.h"
-#include "online/net/server_cert.h"
+#include "net/online_client.h"
+#include "net/server_cert.h"
 #include "server/cert_maker.h"
 #include "server/tests/server_fixture.h"
 
