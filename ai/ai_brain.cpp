@@ -107,7 +107,8 @@ std::vector<AiBrain::ProbeAim> AiBrain::probe_aims(const std::vector<BallState>&
                 const double d = 2.0 * R * (1.0 - f);
                 if (d >= L) continue;
                 const double a = snap100(dir_deg - s * std::asin(d / L) * 180.0 / PI);
-                if (ShotSearch::first_ball_on_line(balls, cue_id, ShotSearch::aim_dir(a)) != ball.id) continue;
+                if (ShotSearch::first_ball_on_line(balls, cue_id, ShotSearch::aim_dir(a)) != ball.id)
+                    continue;
                 out.push_back({a, ball.id});
             }
         }
@@ -123,12 +124,13 @@ int AiBrain::limit_ms() const {
     return limit;
 }
 
-ShotPlan AiBrain::think(const std::vector<BallState>& balls, int cue_id, const PhysicsParams& params, int stroke) {
+ShotPlan AiBrain::think(const std::vector<BallState>& balls, int cue_id, const PhysicsParams& params,
+                        int stroke) {
     return think(balls, cue_id, std::make_shared<const PhysicsParams>(params), stroke);
 }
 
-ShotPlan AiBrain::think(const std::vector<BallState>& balls, int cue_id, std::shared_ptr<const PhysicsParams> params,
-                        int stroke) {
+ShotPlan AiBrain::think(const std::vector<BallState>& balls, int cue_id,
+                        std::shared_ptr<const PhysicsParams> params, int stroke) {
     const Clock::time_point t0 = Clock::now();
     const LevelRow& row = LEVELS[clamp_level(level)];
     const double limit = unlimited_time ? std::numeric_limits<double>::infinity() : limit_ms();
@@ -238,7 +240,8 @@ ShotPlan AiBrain::think(const std::vector<BallState>& balls, int cue_id, std::sh
     char buf[256];
     if (pick.scored) {
         char sbuf[64];
-        std::snprintf(sbuf, sizeof sbuf, "안전도 %d%%", static_cast<int>(std::lround(std::max(pick.safety, 0.0) * 100.0)));
+        std::snprintf(sbuf, sizeof sbuf, "안전도 %d%%",
+                      static_cast<int>(std::lround(std::max(pick.safety, 0.0) * 100.0)));
         std::snprintf(buf, sizeof buf, "득점 후보 %d개 · %s", static_cast<int>(cands.size()), sbuf);
     } else {
         std::snprintf(buf, sizeof buf, "득점 후보 %d개 · %s", static_cast<int>(cands.size()),

@@ -81,9 +81,10 @@ public:
 
     static std::string level_name(int l);
 
-    ShotPlan think(const std::vector<BallState>& balls, int cue_id, std::shared_ptr<const PhysicsParams> params,
+    ShotPlan think(const std::vector<BallState>& balls, int cue_id,
+                   std::shared_ptr<const PhysicsParams> params, int stroke = 0);
+    ShotPlan think(const std::vector<BallState>& balls, int cue_id, const PhysicsParams& params,
                    int stroke = 0);
-    ShotPlan think(const std::vector<BallState>& balls, int cue_id, const PhysicsParams& params, int stroke = 0);
 
     ShotPlan with_error(const ShotPlan& plan);
     static double position_value(const std::map<int, Vec2>& final_pos, int cue_id);

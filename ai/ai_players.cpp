@@ -44,8 +44,8 @@ const std::array<AiPersona, 4>& AiPlayers::LIST() {
     static const std::array<AiPersona, 4> list{{
         {"daruv", "zu", "상대 맞춤", "art/ai_faces/daruv.png", -1.0, true,
          "상대의 실력에 맞춰 치는 다정한 길잡이예요.", "늘 존댓말로 차분하고 친절하게 말해요."},
-        {"qman", "큐맨", "어려움", "art/ai_faces/qman.png", 1.0, false,
-         "쓰리쿠션을 오래 친 노련한 고수예요.", "존댓말로 짧고 자신 있게 말해요."},
+        {"qman", "큐맨", "어려움", "art/ai_faces/qman.png", 1.0, false, "쓰리쿠션을 오래 친 노련한 고수예요.",
+         "존댓말로 짧고 자신 있게 말해요."},
         {"chalk", "초크", "조금 어려움", "art/ai_faces/chalk.png", 0.7, false,
          "초크를 꼼꼼히 칠하는 신중한 중급자예요.", "존댓말로 또박또박 설명하듯 말해요."},
         {"dia", "다이아", "쉬움", "art/ai_faces/dia.png", 0.4, false,
@@ -81,7 +81,8 @@ std::string AiPlayers::shown(std::string_view name) {
 std::string AiPlayers::shown_of(std::string_view id) { return shown(name_of(id)); }
 
 std::string AiPlayers::base_name(std::string_view name) {
-    if (ends_with_tag(name)) return std::string(name.substr(0, name.size() - std::string_view(AI_TAG).size()));
+    if (ends_with_tag(name))
+        return std::string(name.substr(0, name.size() - std::string_view(AI_TAG).size()));
     return std::string(name);
 }
 

@@ -7,9 +7,9 @@
 struct AiPersona {
     std::string id;
     std::string name;
-    std::string skill;    // shown after "실력"
-    std::string face;     // face image path among the application data
-    double avg = -1.0;    // own playing average; -1 when the strength follows the opponent
+    std::string skill;  // shown after "실력"
+    std::string face;   // face image path among the application data
+    double avg = -1.0;  // own playing average; -1 when the strength follows the opponent
     bool lead = false;
     std::string persona;  // character, one sentence
     std::string speech;   // manner of speaking, one sentence

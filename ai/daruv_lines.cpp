@@ -101,8 +101,9 @@ int DaruvLines::power_pct(double bar) {
     return static_cast<int>(std::lround(std::clamp(bar, 0.0, 1.0) * 100.0));
 }
 
-Json::Value DaruvLines::rec_info(int first_id, double aim_deg, const std::vector<BallState>& balls, int cue_id,
-                                 double side, double vert, double power_bar, int cushions, bool scored) {
+Json::Value DaruvLines::rec_info(int first_id, double aim_deg, const std::vector<BallState>& balls,
+                                 int cue_id, double side, double vert, double power_bar, int cushions,
+                                 bool scored) {
     Json::Value r = Json::Value::object();
     r["first"] = ball_name(first_id);
     r["thick"] = thick_words(thickness(first_id, aim_deg, balls, cue_id));
@@ -121,9 +122,9 @@ std::string DaruvLines::quick_answer(int q, const Json::Value& rec, const Json::
             static constexpr std::array<const char*, 2> W{
                 "내가 보기엔 %s을 %s로 맞혀 쿠션 %d번 도는 길이 좋아요. 당점 %s, 힘 %d%%.",
                 "상대라도 숨기진 않을게요. %s을 %s로, 쿠션 %d번이에요. 당점은 %s, 힘은 %d%% 정도요."};
-            std::string s = fmt(choose(W, pick), Json::str(rec, "first").c_str(), Json::str(rec, "thick").c_str(),
-                                Json::integer(rec, "cushions", 0), Json::str(rec, "tip").c_str(),
-                                Json::integer(rec, "power", 0));
+            std::string s = fmt(choose(W, pick), Json::str(rec, "first").c_str(),
+                                Json::str(rec, "thick").c_str(), Json::integer(rec, "cushions", 0),
+                                Json::str(rec, "tip").c_str(), Json::integer(rec, "power", 0));
             if (!Json::boolean(rec, "scored", false)) s += " 솔직히 확실한 길은 아니에요.";
             return s;
         }
@@ -139,8 +140,8 @@ std::string DaruvLines::quick_answer(int q, const Json::Value& rec, const Json::
                 return choose(W, pick);
             }
             if (scored) {
-                static constexpr std::array<const char*, 2> W{"두께와 힘이 잘 맞았어요. 보면서 나도 긴장했어요.",
-                                                              "교과서 같은 득점이었어요."};
+                static constexpr std::array<const char*, 2> W{
+                    "두께와 힘이 잘 맞았어요. 보면서 나도 긴장했어요.", "교과서 같은 득점이었어요."};
                 return choose(W, pick);
             }
             if (mine) {
@@ -155,14 +156,13 @@ std::string DaruvLines::quick_answer(int q, const Json::Value& rec, const Json::
         }
         case TIP:
             if (no_rec) return NO_INFO;
-            return fmt("내가 친다면 당점은 %s로 줄 거예요. %s을 맞히는 길이에요.", Json::str(rec, "tip").c_str(),
-                       Json::str(rec, "first").c_str());
+            return fmt("내가 친다면 당점은 %s로 줄 거예요. %s을 맞히는 길이에요.",
+                       Json::str(rec, "tip").c_str(), Json::str(rec, "first").c_str());
         case POWER:
             if (no_rec) return NO_INFO;
             return fmt("힘은 %d%% 정도면 돼요. 쿠션 %d번을 돌아야 하니까요.", Json::integer(rec, "power", 0),
                        Json::integer(rec, "cushions", 0));
-        default:
-            return NO_INFO;
+        default: return NO_INFO;
     }
 }
 
@@ -192,13 +192,15 @@ std::string DaruvLines::cheer(const std::string& shooter, bool scored, const std
                                                       "미스큐예요. 다음 차례에 만회해요."};
         body = mine ? choose(M, pick) : choose(O, pick);
     } else if (scored && run >= 5) {
-        body = fmt(mine ? "%d연속! 오늘 내 손이 잘 풀리네요." : "%d연속이라니, 보는 나도 바짝 긴장되네요.", run);
+        body =
+            fmt(mine ? "%d연속! 오늘 내 손이 잘 풀리네요." : "%d연속이라니, 보는 나도 바짝 긴장되네요.", run);
     } else if (scored && run >= 3) {
         body = fmt(mine ? "%d연속이에요. 이 흐름 놓치지 않을게요." : "%d연속, 흐름 탔네요.", run);
     } else if (scored) {
         static constexpr std::array<const char*, 3> M{"좋아요, 내 점수!", "생각한 두께 그대로 들어갔어요.",
                                                       "이번 샷은 마음에 들어요."};
-        static constexpr std::array<const char*, 3> O{"정확하게 맞혔네요. 인정!", "두께 선택이 좋았어요. 하나 배웠어요.",
+        static constexpr std::array<const char*, 3> O{"정확하게 맞혔네요. 인정!",
+                                                      "두께 선택이 좋았어요. 하나 배웠어요.",
                                                       "좋은 샷이에요. 나도 지지 않을래요."};
         body = mine ? choose(M, pick) : choose(O, pick);
     } else {

@@ -19,8 +19,8 @@ public:
     static constexpr const char* NO_INFO = "지금은 배치를 볼 수 없어서 알려 드리기 어려워요.";
     // The quick questions, in the order of their buttons.
     enum Quick { LAYOUT = 0, LAST_SHOT = 1, TIP = 2, POWER = 3 };
-    static constexpr std::array<const char*, 4> QUICK_TEXTS{"이 배치 어떻게 쳐?", "방금 샷 어땠어?", "당점 어디 줘?",
-                                                            "힘은 얼마나?"};
+    static constexpr std::array<const char*, 4> QUICK_TEXTS{"이 배치 어떻게 쳐?", "방금 샷 어땠어?",
+                                                            "당점 어디 줘?", "힘은 얼마나?"};
 
     // "공" for an id outside 0..2.
     static std::string ball_name(int id);
@@ -34,8 +34,8 @@ public:
     static int power_pct(double bar);
     // rec: a recommendation record (empty object: none); last: the last-shot record (empty: none).
     static std::string quick_answer(int q, const Json::Value& rec, const Json::Value& last, int pick = 0);
-    static std::string cheer(const std::string& shooter, bool scored, const std::string& reason, int run, bool miscue,
-                             int pick = 0, bool mine = false);
+    static std::string cheer(const std::string& shooter, bool scored, const std::string& reason, int run,
+                             bool miscue, int pick = 0, bool mine = false);
     // The name to address a shooter by, "" when the comment carries no address (a ball or seat name, the
     // player's own "나").
     static std::string call_name(const std::string& name);

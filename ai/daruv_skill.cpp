@@ -13,16 +13,12 @@ int DaruvSkill::level_for(const std::string&) { return SEARCH_LEVEL; }
 
 double DaruvSkill::estimate(const Info& info) {
     double n = 0.0;
-    if (auto it = info.find("n"); it != info.end())
-        n = it->second;
-    else if (auto it2 = info.find("avg_n"); it2 != info.end())
-        n = it2->second;
+    if (auto it = info.find("n"); it != info.end()) n = it->second;
+    else if (auto it2 = info.find("avg_n"); it2 != info.end()) n = it2->second;
     if (!(n > 0.0)) return START_AVG;
     double a = START_AVG;
-    if (auto it = info.find("avg"); it != info.end())
-        a = it->second;
-    else if (auto it2 = info.find("avg_ema"); it2 != info.end())
-        a = it2->second;
+    if (auto it = info.find("avg"); it != info.end()) a = it->second;
+    else if (auto it2 = info.find("avg_ema"); it2 != info.end()) a = it2->second;
     if (!std::isfinite(a)) a = START_AVG;
     return clamp_avg(a);
 }

@@ -57,8 +57,8 @@ std::vector<std::string> ShotPlan::summary_lines(double base_aim, const std::str
     if (d < 0.0) d += 360.0;
     d -= 180.0;
     std::string aim_text = std::fabs(d) < 0.005 ? std::string("겨냥 그대로") : "겨냥 " + signed_text(d) + "°";
-    std::string line2 = fmt("기울기 %d° · 스트록 %s · %s", round_int(elevation_deg), stroke_name.c_str(),
-                            aim_text.c_str());
+    std::string line2 =
+        fmt("기울기 %d° · 스트록 %s · %s", round_int(elevation_deg), stroke_name.c_str(), aim_text.c_str());
     if (safety >= 0.0) line2 += fmt(" · 안전도 %d%%", round_int(safety * 100.0));
     return {line1, line2};
 }

@@ -22,16 +22,16 @@ struct ShotPlan {
     // Evaluation (written by a search).
     bool scored = false;
     double cost = INF;
-    double safety = -1.0;        // share of the jittered variants that still score; -1 not measured
+    double safety = -1.0;  // share of the jittered variants that still score; -1 not measured
     int first_id = -1;
     int cushions = 0;
-    std::string route;           // cue-ball cushion ids in time order, "2-0-3"
-    double closest = INF;        // gap to the second object ball after the third cushion, m
+    std::string route;     // cue-ball cushion ids in time order, "2-0-3"
+    double closest = INF;  // gap to the second object ball after the third cushion, m
     bool second_hit = false;
-    std::string reason;          // the judge's reason text
+    std::string reason;  // the judge's reason text
     bool exact = false;
-    std::vector<Vec2> path;      // exact evaluations only
-    std::vector<Vec2> path_hits; // exact evaluations only
+    std::vector<Vec2> path;         // exact evaluations only
+    std::vector<Vec2> path_hits;    // exact evaluations only
     std::map<int, Vec2> final_pos;  // exact evaluations only, by ball id
 
     // Tags of a fast evaluation: its sequence number within the search (-1 none) and, once the

@@ -453,10 +453,8 @@ void ShotSearch::_confirm() {
     std::vector<int> second;
     std::set<std::string> seen;
     for (int i : ranked) {
-        if (seen.insert(_plans[i].route).second)
-            order.push_back(i);
-        else
-            second.push_back(i);
+        if (seen.insert(_plans[i].route).second) order.push_back(i);
+        else second.push_back(i);
     }
     order.insert(order.end(), second.begin(), second.end());
     for (int i : order) {

@@ -75,7 +75,7 @@ public:
     std::vector<ShotPlan> candidates;  // confirmed scoring plans, exact, in confirmation order
     bool has_nearest = false;          // `nearest` is made only when no candidate was confirmed
     ShotPlan nearest;
-    std::atomic<int> evals{0};         // fast simulations, safety variants included
+    std::atomic<int> evals{0};  // fast simulations, safety variants included
     int exact_evals = 0;
     double elapsed_ms = 0.0;
     bool timed_out = false;
@@ -139,8 +139,8 @@ private:
     std::unique_ptr<BilliardSim> _exact_sim;
     std::unique_ptr<BilliardSim> _fast_sim;
     std::atomic<int64_t> _start_ns{-1};
-    std::vector<ShotPlan> _plans;                   // every fast-evaluated plan, in evaluation order
-    std::unordered_map<std::string, int> _by_key;   // key -> index into _plans
-    std::vector<int> _scoring;                      // indices of fast-scoring plans, in evaluation order
+    std::vector<ShotPlan> _plans;                  // every fast-evaluated plan, in evaluation order
+    std::unordered_map<std::string, int> _by_key;  // key -> index into _plans
+    std::vector<int> _scoring;                     // indices of fast-scoring plans, in evaluation order
     int _next_order = 0;
 };

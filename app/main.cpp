@@ -23,8 +23,8 @@
 #include "game/game_main.h"
 #include "game/owner_mode.h"
 #include "lesson/lesson_tools.h"
-#include "render/render_compat.h"
 #include "online/online_screen.h"
+#include "render/render_compat.h"
 #include "selfcheck/self_check.h"
 #include "ui/screen_shape.h"
 #include "ui/ui_theme.h"
@@ -65,7 +65,8 @@ std::vector<std::string> normalise(int argc, char** argv) {
 // With a lone "--", what stands before it is the program's own: an option it does not know is refused.
 int check_program_options(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
-        if (std::string(argv[i]) == "--") return USAGE.check(Args::from(normalise(i, argv)), {}, PLATFORM_OPTION_KEYS);
+        if (std::string(argv[i]) == "--")
+            return USAGE.check(Args::from(normalise(i, argv)), {}, PLATFORM_OPTION_KEYS);
     return Usage::GO_ON;
 }
 
@@ -121,10 +122,8 @@ int main(int argc, char** argv) {
         // A scripted online run (automatic login or guest entry, or the pictures of the online pages)
         // starts on the online screen; everything else on the game screen.
         const bool online = user.has("online-auto") || user.has("online-guest") || user.has("online-shots");
-        if (online)
-            tree.set_current_scene(OnlineScreen::make_scene(user));
-        else
-            tree.set_current_scene(GameMain::make_scene(user));
+        if (online) tree.set_current_scene(OnlineScreen::make_scene(user));
+        else tree.set_current_scene(GameMain::make_scene(user));
         code = platform->run(tree);
         // A self-check run ends the program itself with its verdict: stopping at the frame limit before
         // that means the run never finished, which is a failure.

@@ -72,7 +72,8 @@ std::vector<float> Dereverb::process(const std::vector<float>& x, int sr, int le
     return out;
 }
 
-std::shared_ptr<const PcmStream> Dereverb::process_stream(const std::shared_ptr<const PcmStream>& stream, int level) {
+std::shared_ptr<const PcmStream> Dereverb::process_stream(const std::shared_ptr<const PcmStream>& stream,
+                                                          int level) {
     if (!stream || level <= 0 || stream->format != PcmStream::FORMAT_16_BITS || stream->stereo ||
         stream->loop_mode != PcmStream::LOOP_DISABLED)
         return stream;
@@ -94,7 +95,8 @@ Dereverb::Measure Dereverb::measure(const std::vector<float>& x, int sr) {
     std::vector<double> env(static_cast<size_t>(nb), 0.0);
     int pkb = 0;
     for (int b = 0; b < nb; ++b) {
-        for (int i = 0; i < blk; ++i) env[b] = std::max(env[b], static_cast<double>(std::fabs(x[b * blk + i])));
+        for (int i = 0; i < blk; ++i)
+            env[b] = std::max(env[b], static_cast<double>(std::fabs(x[b * blk + i])));
         if (env[b] > env[pkb]) pkb = b;
     }
     const double thr = env[pkb] * std::pow(10.0, -30.0 / 20.0);

@@ -28,7 +28,8 @@ public:
     static std::vector<float> process(const std::vector<float>& x, int sr, int level);
     // A new 16-bit mono stream; the very stream for level <= 0 or a stream that is not 16-bit, is
     // stereo or loops.
-    static std::shared_ptr<const PcmStream> process_stream(const std::shared_ptr<const PcmStream>& stream, int level);
+    static std::shared_ptr<const PcmStream> process_stream(const std::shared_ptr<const PcmStream>& stream,
+                                                           int level);
     // For a sound shorter than one block, or a rate below 500 Hz (no whole 2 ms block), rt30 is -1 and
     // tail 0.
     static Measure measure(const std::vector<float>& x, int sr);

@@ -34,7 +34,8 @@ std::optional<double> number(const ConfigFile& cfg, const char* section, const c
 }
 }  // namespace
 
-MusicPlayer::MusicPlayer(Mixer& mixer, std::string music_dir, std::string settings_path, std::optional<uint64_t> seed)
+MusicPlayer::MusicPlayer(Mixer& mixer, std::string music_dir, std::string settings_path,
+                         std::optional<uint64_t> seed)
     : _mixer(mixer),
       _dir(music_dir.empty() ? Paths::app_file(MUSIC_DIR) : std::move(music_dir)),
       _settings(settings_path.empty() ? Paths::user_file(SETTINGS_FILE) : std::move(settings_path)) {
@@ -126,7 +127,7 @@ void MusicPlayer::_crossfade(const std::string& file) {
     _prev_from = out.is_playing() ? std::clamp(_fade / FADE_IN, 0.0, 1.0) : 0.0;
     _cur = 1 - _cur;
     StreamPlayer& in = *_players[_cur];
-    in.stop();  // a song still fading out from an earlier change is cut
+    in.stop();                  // a song still fading out from an earlier change is cut
     _track[_cur] = _effective;  // the outgoing player keeps its own track name
     _cur_file = file;
     if (!file.empty()) {
@@ -236,7 +237,8 @@ void MusicPlayer::update(double dt) {
     const double base = master * music;
     StreamPlayer& cur = *_players[_cur];
     StreamPlayer& prev = *_players[1 - _cur];
-    if (cur.is_playing()) cur.set_volume_db(level_db(base * std::clamp(_fade / FADE_IN, 0.0, 1.0), _track[_cur]));
+    if (cur.is_playing())
+        cur.set_volume_db(level_db(base * std::clamp(_fade / FADE_IN, 0.0, 1.0), _track[_cur]));
     if (prev.is_playing()) {
         const double f = 1.0 - std::clamp(_fade / FADE_OUT, 0.0, 1.0);
         prev.set_volume_db(level_db(base * _prev_from * f, _track[1 - _cur]));

@@ -36,7 +36,8 @@ public:
     static constexpr std::array<const char*, 8> MATCH_POOL = {"match.ogg",   "match_2.ogg", "match_3.ogg",
                                                               "match_4.ogg", "match_5.ogg", "match_6.ogg",
                                                               "match_7.ogg", "match_8.ogg"};
-    static constexpr std::array<std::pair<const char*, const char*>, 2> JINGLES = {{{"win", "win.ogg"}, {"lose", "lose.ogg"}}};
+    static constexpr std::array<std::pair<const char*, const char*>, 2> JINGLES = {
+        {{"win", "win.ogg"}, {"lose", "lose.ogg"}}};
     static constexpr std::array<Song, 11> SONG_NAMES = {{{"title.ogg", "즐거운 밤"},
                                                          {"lobby.ogg", "한마당 라운지"},
                                                          {"lesson.ogg", "따뜻한 레슨"},

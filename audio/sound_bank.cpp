@@ -20,7 +20,9 @@ bool ends_with(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-bool begins_with(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+bool begins_with(const std::string& s, const std::string& prefix) {
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
 
 std::string lower(std::string s) {
     for (char& c : s)
@@ -60,7 +62,9 @@ std::optional<double> number(const ConfigFile& cfg, const char* section, const c
 
 std::string SoundBank::SETTINGS_PATH() { return Paths::user_file(SETTINGS_FILE); }
 
-std::string SoundBank::settings_file() const { return settings_path.empty() ? SETTINGS_PATH() : settings_path; }
+std::string SoundBank::settings_file() const {
+    return settings_path.empty() ? SETTINGS_PATH() : settings_path;
+}
 
 std::string SoundBank::voice_bus(int i) {
     char buf[64];
@@ -245,7 +249,8 @@ void SoundBank::_synthesize() {
             }
         }
     }
-    if (!has_recording("miscue")) _synth["miscue"] = {{0.0, Synth::to_wav(Synth::miscue(41))}, {0.0, Synth::to_wav(Synth::miscue(42))}};
+    if (!has_recording("miscue"))
+        _synth["miscue"] = {{0.0, Synth::to_wav(Synth::miscue(41))}, {0.0, Synth::to_wav(Synth::miscue(42))}};
     if (!has_recording("score")) _synth["score"] = {{0.0, Synth::to_wav(Synth::score())}};
     if (!has_recording("fail")) _synth["fail"] = {{0.0, Synth::to_wav(Synth::fail())}};
     if (!has_recording("ambience")) _synth["ambience"] = {{0.0, Synth::to_wav(Synth::ambience(61), true)}};
@@ -456,7 +461,8 @@ void SoundBank::reset_volumes() {
 
 int SoundBank::save_settings() {
     ConfigFile cfg;
-    for (const char* key : VOLUME_KEYS) cfg.set_double("volume", key, std::round(get_volume(key) * 1000.0) / 1000.0);
+    for (const char* key : VOLUME_KEYS)
+        cfg.set_double("volume", key, std::round(get_volume(key) * 1000.0) / 1000.0);
     cfg.set_bool("music", "in_match", music_in_match);
     errno = 0;
     if (cfg.save(settings_file())) return 0;

@@ -64,7 +64,8 @@ std::vector<float> Synth::ball_ball(double speed, int seed, double noise_gain, b
     const int n = samples_for(0.12);
     const double b = brightness_ball(speed);
     const double pitch = (1.0 + 0.03 * b) * (1.0 + U(r, -0.03, 0.03));
-    static const double base[4][3] = {{2350, 1.0, 0.0095}, {3800, 0.75, 0.006}, {5700, 0.5, 0.004}, {8300, 0.2, 0.0025}};
+    static const double base[4][3] = {
+        {2350, 1.0, 0.0095}, {3800, 0.75, 0.006}, {5700, 0.5, 0.004}, {8300, 0.2, 0.0025}};
     std::vector<Mode> modes;
     for (int k = 0; k < 4; ++k) {
         const double j = U(r, -0.012, 0.012);
@@ -89,8 +90,8 @@ std::vector<float> Synth::cushion(double speed, int seed, double noise_gain, boo
     const int n = samples_for(0.2);
     const double b = brightness_cushion(speed);
     const double f0 = 135.0 * (1.0 + U(r, -0.05, 0.05));
-    std::vector<double> x =
-        _modes(n, {{f0, 1.0, 0.03, 0.0}, {2.1 * f0, 0.45, 0.018, 1.0}, {3.7 * f0, 0.25 * b, 0.01, 2.0}}, 0.0006);
+    std::vector<double> x = _modes(
+        n, {{f0, 1.0, 0.03, 0.0}, {2.1 * f0, 0.45, 0.018, 1.0}, {3.7 * f0, 0.25 * b, 0.01, 2.0}}, 0.0006);
     const double a = lp_coef(700.0 + 1500.0 * b);
     double lp = 0.0;
     for (int i = 0; i < 1764 && i < n; ++i) {

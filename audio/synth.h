@@ -14,9 +14,9 @@ public:
     static constexpr double PEAK = 0.9;
 
     struct Mode {
-        double freq;   // Hz
+        double freq;  // Hz
         double amp;
-        double tau;    // decay time constant, s
+        double tau;  // decay time constant, s
         double phase = 0.0;
     };
 

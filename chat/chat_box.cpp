@@ -5,6 +5,9 @@
 #include <cstdio>
 
 #include "ai/ai_players.h"
+#include "chat/block_list.h"
+#include "chat/chat_text.h"
+#include "chat/daruv_persona.h"
 #include "engine/canvas.h"
 #include "engine/core/clock.h"
 #include "engine/font.h"
@@ -16,9 +19,6 @@
 #include "engine/widgets/rich_label.h"
 #include "engine/widgets/scroll_area.h"
 #include "engine/widgets/text_edit.h"
-#include "chat/block_list.h"
-#include "chat/chat_text.h"
-#include "chat/daruv_persona.h"
 #include "net/net_messages.h"
 #include "net/online_client.h"
 #include "ui/app_buttons.h"
@@ -202,12 +202,9 @@ private:
         }
         if (_box->compact) {
             std::string shown;
-            if (own())
-                shown = "나: " + text;
-            else if (kind == "daruv")
-                shown = who.empty() || who == "zu" ? text : who + " " + text;
-            else
-                shown = who.empty() ? text : who + ": " + text;
+            if (own()) shown = "나: " + text;
+            else if (kind == "daruv") shown = who.empty() || who == "zu" ? text : who + " " + text;
+            else shown = who.empty() ? text : who + ": " + text;
             _full = AppFonts::keep_all(shown);
             const float max_w = std::max(120.0f, 0.72f * avail - 32.0f);
             const float inner = std::max(max_w - 2 * BUBBLE_PAD_X, 1.0f);
@@ -663,19 +660,15 @@ void ChatBox::_refresh_rows() {
 void ChatBox::_submit() {
     const std::string text = _field ? _field->text() : "";
     const std::string eff = _last_target.empty() ? (compact ? "daruv" : "chat") : _last_target;
-    if (!_can_chat() || eff == "daruv" || ChatText::to_companion(text))
-        _ask_text(text);
-    else
-        _send_chat(text);
+    if (!_can_chat() || eff == "daruv" || ChatText::to_companion(text)) _ask_text(text);
+    else _send_chat(text);
 }
 
 void ChatBox::submit_text(const std::string& text) {
     const std::string t = NetProtocol::strip(text);
     if (t.empty()) return;
-    if (!_can_chat() || ChatText::to_companion(t))
-        _ask_text(t);
-    else
-        _send_chat(t);
+    if (!_can_chat() || ChatText::to_companion(t)) _ask_text(t);
+    else _send_chat(t);
 }
 
 void ChatBox::_send_chat(const std::string& text) {
@@ -777,10 +770,8 @@ void ChatBox::_on_message(const Json::Value& m) {
         if (h.resting != _resting || h.owner != _owner_now) {
             _resting = h.resting;
             _owner_now = h.owner;
-            if (_resting)
-                add_line("", "zu는 지금 쉬는 중이에요", "sys");
-            else if (_owner_now)
-                add_line("", "주인 모드 — zu는 주인님과만 이야기해요", "sys");
+            if (_resting) add_line("", "zu는 지금 쉬는 중이에요", "sys");
+            else if (_owner_now) add_line("", "주인 모드 — zu는 주인님과만 이야기해요", "sys");
         }
         _update_title();
     } else if (t == "error") {

@@ -19,10 +19,8 @@ std::string ChatText::outgoing(const std::string& text, int max_cp) {
 std::string ChatText::shown_name(const std::string& name) {
     std::string s = name;
     for (char& c : s) {
-        if (c == '[')
-            c = '(';
-        else if (c == ']')
-            c = ')';
+        if (c == '[') c = '(';
+        else if (c == ']') c = ')';
     }
     return s;
 }

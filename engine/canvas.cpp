@@ -49,7 +49,8 @@ void Canvas::push_clip(Rect2f r) {
     Vec2f p[4] = {t.apply({r.x, r.y}), t.apply({r.x + r.w, r.y}), t.apply({r.x + r.w, r.y + r.h}),
                   t.apply({r.x, r.y + r.h})};
     float x0 = p[0].x, y0 = p[0].y, x1 = x0, y1 = y0;
-    for (auto& q : p) x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+    for (auto& q : p)
+        x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
     Rect2f c{x0, y0, x1 - x0, y1 - y0};
     // The hook runs before the change, so a back end can draw what it batched under the old clip.
     _on_clip_changed();
@@ -108,7 +109,8 @@ void RecordingCanvas::draw_circle(Vec2f ctr, float radius, Color color, bool fil
     c.antialias = aa;
 }
 
-void RecordingCanvas::draw_arc(Vec2f ctr, float radius, float a0, float a1, Color color, float width, bool aa) {
+void RecordingCanvas::draw_arc(Vec2f ctr, float radius, float a0, float a1, Color color, float width,
+                               bool aa) {
     auto& c = _push(DrawOp::ARC);
     c.center = ctr;
     c.radius = radius;
@@ -128,7 +130,8 @@ void RecordingCanvas::draw_line(Vec2f a, Vec2f b, Color color, float width, bool
     c.antialias = aa;
 }
 
-void RecordingCanvas::draw_polyline(const std::vector<Vec2f>& pts, Color color, float width, bool aa, bool closed) {
+void RecordingCanvas::draw_polyline(const std::vector<Vec2f>& pts, Color color, float width, bool aa,
+                                    bool closed) {
     auto& c = _push(DrawOp::POLYLINE);
     c.points = pts;
     c.color = color;
@@ -137,8 +140,8 @@ void RecordingCanvas::draw_polyline(const std::vector<Vec2f>& pts, Color color, 
     c.closed = closed;
 }
 
-void RecordingCanvas::draw_dashed_polyline(const std::vector<Vec2f>& pts, Color color, float width, float dash,
-                                           float gap, bool aa) {
+void RecordingCanvas::draw_dashed_polyline(const std::vector<Vec2f>& pts, Color color, float width,
+                                           float dash, float gap, bool aa) {
     auto& c = _push(DrawOp::DASHED_POLYLINE);
     c.points = pts;
     c.color = color;
@@ -189,7 +192,8 @@ void RecordingCanvas::draw_textured_polygon(const Texture2D* tex, const std::vec
     c.color = tint;
 }
 
-float RecordingCanvas::draw_text(const Font& font, Vec2f pos, std::string_view text, float size, Color color) {
+float RecordingCanvas::draw_text(const Font& font, Vec2f pos, std::string_view text, float size,
+                                 Color color) {
     auto& c = _push(DrawOp::TEXT);
     c.font = &font;
     c.center = pos;
@@ -238,7 +242,9 @@ Rect2f DrawCommand::canvas_bounds() const {
     switch (op) {
         case DrawOp::BOX:
         case DrawOp::TEXTURE_RECT:
-            pts = {{rect.x, rect.y}, {rect.x + rect.w, rect.y}, {rect.x + rect.w, rect.y + rect.h},
+            pts = {{rect.x, rect.y},
+                   {rect.x + rect.w, rect.y},
+                   {rect.x + rect.w, rect.y + rect.h},
                    {rect.x, rect.y + rect.h}};
             break;
         case DrawOp::CIRCLE:

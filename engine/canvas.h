@@ -91,12 +91,12 @@ public:
     virtual void draw_arc(Vec2f c, float radius, float a0, float a1, Color color, float width = 1,
                           bool antialias = true) = 0;
     virtual void draw_line(Vec2f a, Vec2f b, Color color, float width = 1, bool antialias = true) = 0;
-    virtual void draw_polyline(const std::vector<Vec2f>& pts, Color color, float width = 1, bool antialias = true,
-                               bool closed = false) = 0;
+    virtual void draw_polyline(const std::vector<Vec2f>& pts, Color color, float width = 1,
+                               bool antialias = true, bool closed = false) = 0;
     // Dashes of length dash with gaps of length gap (gap < 0: same as dash), the pattern running on
     // across the corners of a polyline.
-    virtual void draw_dashed_polyline(const std::vector<Vec2f>& pts, Color color, float width = 1, float dash = 8,
-                                      float gap = -1, bool antialias = true) = 0;
+    virtual void draw_dashed_polyline(const std::vector<Vec2f>& pts, Color color, float width = 1,
+                                      float dash = 8, float gap = -1, bool antialias = true) = 0;
     // Filled simple polygon, convex or concave (either winding).
     virtual void draw_polygon(const std::vector<Vec2f>& pts, Color color, bool antialias = true) = 0;
     // Filled polygon with a colour per vertex (same count as pts).
@@ -229,8 +229,8 @@ public:
                         const std::vector<Vec2f>& uvs = {}, const Texture2D* tex = nullptr) override;
     void draw_texture_rect(const Texture2D* tex, Rect2f dst, Color tint = {1, 1, 1, 1},
                            Rect2f src = {0, 0, 1, 1}) override;
-    void draw_textured_polygon(const Texture2D* tex, const std::vector<Vec2f>& pts, const std::vector<Vec2f>& uvs,
-                               Color tint = {1, 1, 1, 1}) override;
+    void draw_textured_polygon(const Texture2D* tex, const std::vector<Vec2f>& pts,
+                               const std::vector<Vec2f>& uvs, Color tint = {1, 1, 1, 1}) override;
     float draw_text(const Font& font, Vec2f pos, std::string_view text, float size, Color color) override;
 
     const std::vector<DrawCommand>& commands() const { return _cmds; }
@@ -245,7 +245,9 @@ public:
     // Number of begin_frame calls.
     int frames() const { return _frames; }
     // Whether both hold the same frame: the same canvas size and the same commands in the same order.
-    bool same_frame(const RecordingCanvas& o) const { return canvas_size() == o.canvas_size() && _cmds == o._cmds; }
+    bool same_frame(const RecordingCanvas& o) const {
+        return canvas_size() == o.canvas_size() && _cmds == o._cmds;
+    }
 
 private:
     DrawCommand& _push(DrawOp op);

@@ -77,9 +77,7 @@ Control* Control::focus_neighbor(Side s) const {
     return n.life.expired() ? nullptr : n.ptr;
 }
 
-bool Control::is_focusable() const {
-    return _focus_mode == FocusMode::ALL && is_visible_in_tree();
-}
+bool Control::is_focusable() const { return _focus_mode == FocusMode::ALL && is_visible_in_tree(); }
 
 static void collect_focusable(Node* n, std::vector<Control*>& out) {
     if (!n->visible()) return;

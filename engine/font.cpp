@@ -90,10 +90,10 @@ struct FontFaceData {
     FT_Face face = nullptr;
     bool scalable = true;
     bool color = false;
-    int strike = -1;         // bitmap strike index for non-scalable faces
-    float strike_ppem = 0;   // its pixel size
+    int strike = -1;        // bitmap strike index for non-scalable faces
+    float strike_ppem = 0;  // its pixel size
     float units_per_em = 1;
-    float cur_px = -1;       // size currently set on the face
+    float cur_px = -1;                                // size currently set on the face
     std::unordered_map<std::uint32_t, float> adv_em;  // advance per glyph, in em
     ~FontFaceData() {
         if (face) FT_Done_Face(face);
@@ -130,7 +130,8 @@ std::u32string Utf8::decode(std::string_view s) {
         else if ((c & 0xF0) == 0xE0 && cont(i + 1) && cont(i + 2))
             cp = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F), len = 3;
         else if ((c & 0xF8) == 0xF0 && cont(i + 1) && cont(i + 2) && cont(i + 3))
-            cp = ((c & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F),
+            cp =
+                ((c & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F),
             len = 4;
         else cp = 0xFFFD, len = 1;
         // Overlong forms, surrogates and out-of-range values are invalid too.
@@ -176,7 +177,8 @@ std::string Font::find(const std::string& family, const std::string& style) {
     if (fc_ready()) {
         FcPattern* pat = FcPatternCreate();
         FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-        if (!style.empty()) FcPatternAddString(pat, FC_STYLE, reinterpret_cast<const FcChar8*>(style.c_str()));
+        if (!style.empty())
+            FcPatternAddString(pat, FC_STYLE, reinterpret_cast<const FcChar8*>(style.c_str()));
         FcConfigSubstitute(nullptr, pat, FcMatchPattern);
         FcDefaultSubstitute(pat);
         FcResult res;
@@ -267,7 +269,8 @@ std::shared_ptr<Font> Font::with_fallbacks(const std::string& primary_path, std:
 
 std::shared_ptr<Font> Font::default_font() {
     static std::shared_ptr<Font> f = [] {
-        std::string p = std::filesystem::exists(NANUM_GOTHIC) ? std::string(NANUM_GOTHIC) : find("NanumGothic");
+        std::string p =
+            std::filesystem::exists(NANUM_GOTHIC) ? std::string(NANUM_GOTHIC) : find("NanumGothic");
         return with_fallbacks(p.empty() ? std::string(NANUM_GOTHIC) : p, "default");
     }();
     return f;
@@ -467,7 +470,8 @@ std::vector<std::string> Font::wrap(std::string_view text, float size, float max
                     while (k < we && w + adv[k] <= max_width) {
                         w += adv[k];
                         ++k;
-                        bool joined = (k < we && cps[k] == Utf8::WORD_JOINER) || cps[k - 1] == Utf8::WORD_JOINER;
+                        bool joined =
+                            (k < we && cps[k] == Utf8::WORD_JOINER) || cps[k - 1] == Utf8::WORD_JOINER;
                         if (!joined) last_ok = k;
                         last_any = k;
                     }

@@ -26,7 +26,7 @@ struct PlacedGlyph {
     int face = -1;            // index in the chain; -1: no face has it (drawn as nothing, counted missing)
     std::uint32_t glyph = 0;  // glyph index in that face
     char32_t cp = 0;
-    float x = 0;              // pen position from the line start
+    float x = 0;  // pen position from the line start
     float advance = 0;
 };
 

@@ -153,8 +153,10 @@ const AtlasGlyph& GlyphAtlas::get(const Font& font, int face, std::uint32_t glyp
                     for (int c = 0; c < ch; ++c) {
                         int sum = 0, n = 0;
                         for (int yy = y0; yy < y1; ++yy)
-                            for (int xx = x0; xx < x1; ++xx) sum += bm.pixels[(static_cast<size_t>(yy) * w + xx) * ch + c], ++n;
-                        pixels[(static_cast<size_t>(y) * nw + x) * ch + c] = static_cast<std::uint8_t>(n ? sum / n : 0);
+                            for (int xx = x0; xx < x1; ++xx)
+                                sum += bm.pixels[(static_cast<size_t>(yy) * w + xx) * ch + c], ++n;
+                        pixels[(static_cast<size_t>(y) * nw + x) * ch + c] =
+                            static_cast<std::uint8_t>(n ? sum / n : 0);
                     }
                 }
             left *= bm.scale, top *= bm.scale;
@@ -238,7 +240,8 @@ void GlCanvas::set_target(RenderTarget& rt, const ContentMapping* m) {
     _mapping.canvas_size = _target_px;
     if (m) _mapping = *m;
     _px_scale = _mapping.scale;
-    _set_base_transform(Transform2D{_mapping.scale, 0, 0, _mapping.scale, _mapping.offset.x, _mapping.offset.y});
+    _set_base_transform(
+        Transform2D{_mapping.scale, 0, 0, _mapping.scale, _mapping.offset.x, _mapping.offset.y});
 }
 
 void GlCanvas::begin_frame(Vec2f canvas_size, Color clear) {
@@ -361,7 +364,10 @@ void GlCanvas::_box_quad(Rect2f r, const BoxStyle& s, float expand, Color fill, 
     Rect2f b{r.x + offset.x, r.y + offset.y, r.w, r.h};
     float e = expand + 1.0f / sc;  // room for the anti-aliased edge
     Vec2f c = b.center();
-    Vec2f lc[4] = {{b.x - e, b.y - e}, {b.x + b.w + e, b.y - e}, {b.x + b.w + e, b.y + b.h + e}, {b.x - e, b.y + b.h + e}};
+    Vec2f lc[4] = {{b.x - e, b.y - e},
+                   {b.x + b.w + e, b.y - e},
+                   {b.x + b.w + e, b.y + b.h + e},
+                   {b.x - e, b.y + b.h + e}};
     float maxr = std::min(b.w, b.h) * 0.5f;
     float rad[4];
     for (int i = 0; i < 4; ++i) rad[i] = std::clamp(s.radius[i], 0.0f, maxr) * sc;
@@ -408,14 +414,16 @@ void GlCanvas::draw_arc(Vec2f c, float radius, float a0, float a1, Color color, 
     _stroke(pts, color, width, aa, full);
 }
 
-void GlCanvas::draw_line(Vec2f a, Vec2f b, Color color, float width, bool aa) { _stroke({a, b}, color, width, aa, false); }
+void GlCanvas::draw_line(Vec2f a, Vec2f b, Color color, float width, bool aa) {
+    _stroke({a, b}, color, width, aa, false);
+}
 
 void GlCanvas::draw_polyline(const std::vector<Vec2f>& pts, Color color, float width, bool aa, bool closed) {
     _stroke(pts, color, width, aa, closed);
 }
 
-void GlCanvas::draw_dashed_polyline(const std::vector<Vec2f>& pts, Color color, float width, float dash, float gap,
-                                    bool aa) {
+void GlCanvas::draw_dashed_polyline(const std::vector<Vec2f>& pts, Color color, float width, float dash,
+                                    float gap, bool aa) {
     for (auto& d : Tess::dashes(pts, dash, gap)) _stroke(d, color, width, aa, false);
 }
 
@@ -469,7 +477,8 @@ void GlCanvas::_stroke(const std::vector<Vec2f>& pts_local, Color color, float w
     }
     Color clear{0, 0, 0, 0};
     auto quad = [&](Vec2f a0, Vec2f a1, Vec2f b0, Vec2f b1, Color ca0, Color ca1, Color cb0, Color cb1) {
-        _quad(vtx(a0, {0, 0}, ca0, 0), vtx(b0, {0, 0}, cb0, 0), vtx(b1, {0, 0}, cb1, 0), vtx(a1, {0, 0}, ca1, 0));
+        _quad(vtx(a0, {0, 0}, ca0, 0), vtx(b0, {0, 0}, cb0, 0), vtx(b1, {0, 0}, cb1, 0),
+              vtx(a1, {0, 0}, ca1, 0));
     };
     for (size_t s = 0; s < segs; ++s) {
         size_t i = s, j = (s + 1) % n;
@@ -565,7 +574,8 @@ void GlCanvas::draw_triangles(const std::vector<Vec2f>& verts, const std::vector
     float mode = textured ? (tex->premultiplied() ? 4.0f : 1.0f) : 0.0f;
     size_t n = verts.size() / 3 * 3;
     for (size_t i = 0; i < n; ++i) {
-        Color c = colors.empty() ? Color{1, 1, 1, 1} : colors[colors.size() == 1 ? 0 : std::min(i, colors.size() - 1)];
+        Color c = colors.empty() ? Color{1, 1, 1, 1}
+                                 : colors[colors.size() == 1 ? 0 : std::min(i, colors.size() - 1)];
         c = tinted(c);
         // Texture modes multiply a premultiplied tint too.
         _idx.push_back(static_cast<std::uint32_t>(_verts.size()));
@@ -575,9 +585,9 @@ void GlCanvas::draw_triangles(const std::vector<Vec2f>& verts, const std::vector
 
 void GlCanvas::draw_texture_rect(const Texture2D* tex, Rect2f dst, Color tint, Rect2f src) {
     if (!tex) return;
-    std::vector<Vec2f> v = {{dst.x, dst.y}, {dst.x + dst.w, dst.y}, {dst.x + dst.w, dst.y + dst.h},
+    std::vector<Vec2f> v = {{dst.x, dst.y}, {dst.x + dst.w, dst.y},         {dst.x + dst.w, dst.y + dst.h},
                             {dst.x, dst.y}, {dst.x + dst.w, dst.y + dst.h}, {dst.x, dst.y + dst.h}};
-    std::vector<Vec2f> uv = {{src.x, src.y}, {src.x + src.w, src.y}, {src.x + src.w, src.y + src.h},
+    std::vector<Vec2f> uv = {{src.x, src.y}, {src.x + src.w, src.y},         {src.x + src.w, src.y + src.h},
                              {src.x, src.y}, {src.x + src.w, src.y + src.h}, {src.x, src.y + src.h}};
     draw_triangles(v, {tint}, uv, tex);
 }
@@ -617,13 +627,16 @@ float GlCanvas::draw_text(const Font& font, Vec2f pos, std::string_view text, fl
             pen = {std::round(pen.x), std::round(pen.y)};
             Vec2f o{pen.x + ag.left, pen.y - ag.top};
             Vec2f pc[4] = {o, {o.x + ag.w, o.y}, {o.x + ag.w, o.y + ag.h}, {o.x, o.y + ag.h}};
-            for (int i = 0; i < 4; ++i) q[i] = vtx(pc[i], {0, 0}, ag.color ? ctint : c, ag.color ? 4.0f : 2.0f);
+            for (int i = 0; i < 4; ++i)
+                q[i] = vtx(pc[i], {0, 0}, ag.color ? ctint : c, ag.color ? 4.0f : 2.0f);
         } else {
             // Local glyph box (canvas units) under the full transform.
             float inv = 1.0f / (sc > 0 ? sc : 1) * k;
             Vec2f o{pos.x + g.x + ag.left * inv, pos.y - ag.top * inv};
-            Vec2f lc[4] = {o, {o.x + ag.w * inv, o.y}, {o.x + ag.w * inv, o.y + ag.h * inv}, {o.x, o.y + ag.h * inv}};
-            for (int i = 0; i < 4; ++i) q[i] = vtx(t.apply(lc[i]), {0, 0}, ag.color ? ctint : c, ag.color ? 4.0f : 2.0f);
+            Vec2f lc[4] = {
+                o, {o.x + ag.w * inv, o.y}, {o.x + ag.w * inv, o.y + ag.h * inv}, {o.x, o.y + ag.h * inv}};
+            for (int i = 0; i < 4; ++i)
+                q[i] = vtx(t.apply(lc[i]), {0, 0}, ag.color ? ctint : c, ag.color ? 4.0f : 2.0f);
         }
         q[0].u = ag.u0, q[0].v = ag.v0;
         q[1].u = ag.u1, q[1].v = ag.v0;

@@ -3,11 +3,11 @@
 // evaluates a rounded-box signed distance per fragment (boxes, circles, shadows and glows are exact and
 // anti-aliased), samples a texture (images, glyph atlas pages) or uses the plain vertex colour (lines with
 // feathered edges, polygons). The batch is flushed when the texture or clip changes and at end_frame.
+#include <epoxy/gl.h>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-#include <epoxy/gl.h>
 
 #include "engine/canvas.h"
 #include "engine/gl_render_target.h"
@@ -51,8 +51,8 @@ public:
                         const std::vector<Vec2f>& uvs = {}, const Texture2D* tex = nullptr) override;
     void draw_texture_rect(const Texture2D* tex, Rect2f dst, Color tint = {1, 1, 1, 1},
                            Rect2f src = {0, 0, 1, 1}) override;
-    void draw_textured_polygon(const Texture2D* tex, const std::vector<Vec2f>& pts, const std::vector<Vec2f>& uvs,
-                               Color tint = {1, 1, 1, 1}) override;
+    void draw_textured_polygon(const Texture2D* tex, const std::vector<Vec2f>& pts,
+                               const std::vector<Vec2f>& uvs, Color tint = {1, 1, 1, 1}) override;
     float draw_text(const Font& font, Vec2f pos, std::string_view text, float size, Color color) override;
 
     // Statistics of the last frame.
@@ -63,10 +63,10 @@ public:
     GlyphAtlas& atlas() { return *_atlas; }
 
     struct Vertex {
-        float x, y;        // target pixels
-        float u, v;        // texture coordinates or box-local coordinates
-        float r, g, b, a;  // premultiplied colour
-        float mode;        // 0 colour, 1 texture, 2 alpha texture (glyphs), 3 rounded box
+        float x, y;            // target pixels
+        float u, v;            // texture coordinates or box-local coordinates
+        float r, g, b, a;      // premultiplied colour
+        float mode;            // 0 colour, 1 texture, 2 alpha texture (glyphs), 3 rounded box
         float p0, p1, p2, p3;  // box: half size x, y; border width; feather
         float q0, q1, q2, q3;  // box: corner radii tl, tr, br, bl
         float br, bg, bb, ba;  // box: border colour (premultiplied)
@@ -102,8 +102,8 @@ private:
     // Four corners in order around the quad: two triangles sharing them.
     void _quad(const Vertex& a, const Vertex& b, const Vertex& c, const Vertex& d);
     void _apply_clip();
-    void _box_quad(Rect2f r, const BoxStyle& s, float expand, Color fill, Color border, float border_w, float feather,
-                   Vec2f offset);
+    void _box_quad(Rect2f r, const BoxStyle& s, float expand, Color fill, Color border, float border_w,
+                   float feather, Vec2f offset);
     void _stroke(const std::vector<Vec2f>& pts, Color color, float width, bool aa, bool closed);
     void _fill_triangles(const std::vector<Vec2f>& tris_canvas, Color color);
 };

@@ -14,8 +14,8 @@ struct AtlasGlyph {
     const GlTexture* page = nullptr;  // null: the glyph has no pixels (space) or could not be rasterised
     bool color = false;
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
-    float w = 0, h = 0;        // pixels at the requested size
-    float left = 0, top = 0;   // pen to the bitmap's top-left, pixels (top upwards)
+    float w = 0, h = 0;       // pixels at the requested size
+    float left = 0, top = 0;  // pen to the bitmap's top-left, pixels (top upwards)
 };
 
 class GlyphAtlas {

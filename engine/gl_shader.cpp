@@ -76,8 +76,8 @@ bool ShaderProgram::build(const std::string& name, const std::string& vs, const 
     return true;
 }
 
-bool ShaderProgram::build_with_override(const std::string& name, const std::string& path, const std::string& vs,
-                                        const std::string& builtin_fs) {
+bool ShaderProgram::build_with_override(const std::string& name, const std::string& path,
+                                        const std::string& vs, const std::string& builtin_fs) {
     if (!path.empty()) {
         std::ifstream in(path, std::ios::binary);
         if (in) {

@@ -1,10 +1,10 @@
 #pragma once
 // GLSL 330 core shader programs with named uniforms. A program that fails to compile or link prints one
 // line ("[셰이더] <name>: <first error line>") and stays invalid; callers use their fallback program.
+#include <epoxy/gl.h>
+
 #include <string>
 #include <unordered_map>
-
-#include <epoxy/gl.h>
 
 #include "engine/core/geom.h"
 #include "engine/transform2d.h"
@@ -35,7 +35,7 @@ public:
     void set(const std::string& u, int v) const;
     void set(const std::string& u, Vec2f v) const;
     void set(const std::string& u, float x, float y, float z) const;
-    void set(const std::string& u, Color c) const;  // vec4
+    void set(const std::string& u, Color c) const;               // vec4
     void set(const std::string& u, const Transform2D& t) const;  // mat3
     void set_mat4(const std::string& u, const float* m16) const;
 

@@ -60,8 +60,8 @@ bool GlTexture::create(int w, int h, TexFormat f, const void* data) {
     formats(f, internal, fmt, type);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // Float textures take byte data too (GL converts); null data leaves them undefined.
-    glTexImage2D(GL_TEXTURE_2D, 0, internal, w, h, 0, fmt, data && f == TexFormat::RGBA16F ? GL_UNSIGNED_BYTE : type,
-                 data);
+    glTexImage2D(GL_TEXTURE_2D, 0, internal, w, h, 0, fmt,
+                 data && f == TexFormat::RGBA16F ? GL_UNSIGNED_BYTE : type, data);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -93,7 +93,8 @@ void GlTexture::update(int x, int y, int w, int h, const void* data) {
     GLint internal;
     GLenum fmt, type;
     formats(_fmt, internal, fmt, type);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, fmt, _fmt == TexFormat::RGBA16F ? GL_UNSIGNED_BYTE : type, data);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, fmt, _fmt == TexFormat::RGBA16F ? GL_UNSIGNED_BYTE : type,
+                    data);
 }
 
 void GlTexture::generate_mipmaps() {

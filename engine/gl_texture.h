@@ -1,9 +1,9 @@
 #pragma once
 // OpenGL 3.3 core textures (through libepoxy). Needs a current GL context for every call but the accessors.
+#include <epoxy/gl.h>
+
 #include <cstdint>
 #include <string>
-
-#include <epoxy/gl.h>
 
 #include "engine/canvas.h"
 #include "engine/image.h"

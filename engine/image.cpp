@@ -14,7 +14,7 @@
 
 namespace {
 std::uint8_t q8(float f) { return static_cast<std::uint8_t>(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); }
-}
+}  // namespace
 
 Image::Image(int w, int h, Color fill) : _w(std::max(w, 0)), _h(std::max(h, 0)) {
     _px.resize(static_cast<size_t>(_w) * _h * 4);
@@ -43,7 +43,8 @@ void Image::set_pixel(int x, int y, Color c) {
 void Image::flip_vertical() {
     size_t row = static_cast<size_t>(_w) * 4;
     for (int y = 0; y < _h / 2; ++y)
-        std::swap_ranges(_px.begin() + y * row, _px.begin() + (y + 1) * row, _px.begin() + (_h - 1 - y) * row);
+        std::swap_ranges(_px.begin() + y * row, _px.begin() + (y + 1) * row,
+                         _px.begin() + (_h - 1 - y) * row);
 }
 
 Image Image::from_rgba8(int w, int h, const std::uint8_t* rgba) {

@@ -20,7 +20,8 @@ public:
     void set_pixel(int x, int y, Color c);
     std::uint32_t pixel_rgba(int x, int y) const;  // 0xRRGGBBAA
     void flip_vertical();
-    // PNG through stb_image_write. False and a reason in err (no partial file left) when it cannot be written.
+    // PNG through stb_image_write. False and a reason in err (no partial file left) when it cannot be
+    // written.
     bool write_png(const std::string& path, std::string* err = nullptr) const;
     static Image from_rgba8(int w, int h, const std::uint8_t* rgba);
     // Reads PNG/JPEG through stb_image; empty image and err on failure.

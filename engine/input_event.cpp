@@ -138,25 +138,28 @@ std::string InputEvent::describe() const {
     char buf[256];
     switch (type) {
         case InputType::MOUSE_BUTTON:
-            std::snprintf(buf, sizeof buf, "mouse_button b=%d %s (%.1f,%.1f)%s%s", button, pressed ? "down" : "up",
-                          pos.x, pos.y, double_click ? " double" : "", emulated ? " emulated" : "");
+            std::snprintf(buf, sizeof buf, "mouse_button b=%d %s (%.1f,%.1f)%s%s", button,
+                          pressed ? "down" : "up", pos.x, pos.y, double_click ? " double" : "",
+                          emulated ? " emulated" : "");
             break;
         case InputType::MOUSE_MOTION:
-            std::snprintf(buf, sizeof buf, "mouse_motion (%.1f,%.1f) rel (%.1f,%.1f) mask=%d%s", pos.x, pos.y, rel.x,
-                          rel.y, button_mask, emulated ? " emulated" : "");
+            std::snprintf(buf, sizeof buf, "mouse_motion (%.1f,%.1f) rel (%.1f,%.1f) mask=%d%s", pos.x, pos.y,
+                          rel.x, rel.y, button_mask, emulated ? " emulated" : "");
             break;
         case InputType::MOUSE_WHEEL:
-            std::snprintf(buf, sizeof buf, "wheel (%.1f,%.1f) delta (%.2f,%.2f)", pos.x, pos.y, delta.x, delta.y);
+            std::snprintf(buf, sizeof buf, "wheel (%.1f,%.1f) delta (%.2f,%.2f)", pos.x, pos.y, delta.x,
+                          delta.y);
             break;
         case InputType::TOUCH:
-            std::snprintf(buf, sizeof buf, "touch #%d %s (%.1f,%.1f)", index, pressed ? "down" : "up", pos.x, pos.y);
+            std::snprintf(buf, sizeof buf, "touch #%d %s (%.1f,%.1f)", index, pressed ? "down" : "up", pos.x,
+                          pos.y);
             break;
         case InputType::TOUCH_DRAG:
             std::snprintf(buf, sizeof buf, "touch_drag #%d (%.1f,%.1f)", index, pos.x, pos.y);
             break;
         case InputType::KEY:
-            std::snprintf(buf, sizeof buf, "key %d phys %d %s mods=%d%s", key, physical, pressed ? "down" : "up", mods,
-                          echo ? " echo" : "");
+            std::snprintf(buf, sizeof buf, "key %d phys %d %s mods=%d%s", key, physical,
+                          pressed ? "down" : "up", mods, echo ? " echo" : "");
             break;
         case InputType::TEXT: std::snprintf(buf, sizeof buf, "text \"%s\"", text.c_str()); break;
         case InputType::TEXT_EDIT:
@@ -175,7 +178,8 @@ std::string InputEvent::describe() const {
             std::snprintf(buf, sizeof buf, "pinch (%.1f,%.1f) x%.3f", pos.x, pos.y, factor);
             break;
         case InputType::PAN:
-            std::snprintf(buf, sizeof buf, "pan (%.1f,%.1f) delta (%.2f,%.2f)", pos.x, pos.y, delta.x, delta.y);
+            std::snprintf(buf, sizeof buf, "pan (%.1f,%.1f) delta (%.2f,%.2f)", pos.x, pos.y, delta.x,
+                          delta.y);
             break;
         default: std::snprintf(buf, sizeof buf, "none"); break;
     }

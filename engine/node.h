@@ -14,12 +14,14 @@ class SceneTree;
 
 // Notifications sent to every node of the tree (Node::notification).
 namespace Notify {
-constexpr int WM_CLOSE_REQUEST = 1;  // the window's close button; the tree quits afterwards unless auto-quit is off
-constexpr int WM_GO_BACK = 2;        // the device's back action (Escape on desktop is a key, not this)
-constexpr int WM_SIZE_CHANGED = 3;   // window or canvas size changed (after the fit policy ran)
+constexpr int WM_CLOSE_REQUEST =
+    1;                         // the window's close button; the tree quits afterwards unless auto-quit is off
+constexpr int WM_GO_BACK = 2;  // the device's back action (Escape on desktop is a key, not this)
+constexpr int WM_SIZE_CHANGED = 3;  // window or canvas size changed (after the fit policy ran)
 constexpr int WM_FOCUS_IN = 4, WM_FOCUS_OUT = 5;
 constexpr int APP_PAUSED = 6, APP_RESUMED = 7;
-constexpr int VISIBILITY_CHANGED = 8;  // a node inside the tree was shown or hidden: told to it and its subtree
+constexpr int VISIBILITY_CHANGED =
+    8;  // a node inside the tree was shown or hidden: told to it and its subtree
 }  // namespace Notify
 
 class Node : public Trackable {
@@ -90,7 +92,8 @@ public:
     SceneTree* tree() const { return _tree; }
     bool is_ready() const { return _ready_done; }
 
-    // Visibility: hidden nodes and their subtrees are not drawn and take no pointer input; they still process.
+    // Visibility: hidden nodes and their subtrees are not drawn and take no pointer input; they still
+    // process.
     bool visible() const { return _visible; }
     void set_visible(bool v);
     void show() { set_visible(true); }

@@ -105,7 +105,8 @@ bool platform_options_from_args(const Args& args, const char* tag, PlatformOptio
         int w = 0, h = 0;
         char rest = 0;
         const std::string s = args.get("size");
-        if (std::sscanf(s.c_str(), "%dx%d%c", &w, &h, &rest) != 2 || w < 16 || h < 16 || w > 16384 || h > 16384) {
+        if (std::sscanf(s.c_str(), "%dx%d%c", &w, &h, &rest) != 2 || w < 16 || h < 16 || w > 16384 ||
+            h > 16384) {
             std::printf("%s --size 값이 잘못됐어요: %s (예: 1280x576)\n", tag, s.c_str());
             return false;
         }
@@ -114,7 +115,8 @@ bool platform_options_from_args(const Args& args, const char* tag, PlatformOptio
     if (args.has("quit-after-frames")) {
         const int n = args.get_int("quit-after-frames", -1);
         if (n < 0) {
-            std::printf("%s --quit-after-frames 값이 잘못됐어요: %s\n", tag, args.get("quit-after-frames").c_str());
+            std::printf("%s --quit-after-frames 값이 잘못됐어요: %s\n", tag,
+                        args.get("quit-after-frames").c_str());
             return false;
         }
         opt.max_frames = n;
@@ -175,7 +177,8 @@ std::unique_ptr<OffscreenGl> OffscreenGl::create() {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_Window* w = SDL_CreateWindow("carom-offscreen", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        SDL_Window* w =
+            SDL_CreateWindow("carom-offscreen", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (!w) {
             last_err = SDL_GetError();
             SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -27,8 +27,8 @@ struct PlatformOptions {
     bool vsync = true;
     bool fixed_step = false;  // every frame exactly 1/60 s (Clock::main().set_fixed_step)
     bool resizable = true;
-    bool gl = true;            // headless: offscreen GL instead of the recording canvas
-    int max_frames = -1;       // stop after this many frames (exit code 0), -1 = until quit
+    bool gl = true;                             // headless: offscreen GL instead of the recording canvas
+    int max_frames = -1;                        // stop after this many frames (exit code 0), -1 = until quit
     Color clear{0.0431f, 0.0627f, 0.0863f, 1};  // letterbox bars and canvas background
 };
 

@@ -249,8 +249,10 @@ void SceneTree::_track_state(const InputEvent& ev) {
                 _pad_state.push_back(PadState{ev.device, {}, {}});
                 ps = &_pad_state.back();
             }
-            if (ev.type == InputType::PAD_BUTTON && ev.button >= 0 && ev.button < 16) ps->buttons[ev.button] = ev.pressed;
-            if (ev.type == InputType::PAD_AXIS && ev.axis >= 0 && ev.axis < 6) ps->axes[ev.axis] = ev.axis_value;
+            if (ev.type == InputType::PAD_BUTTON && ev.button >= 0 && ev.button < 16)
+                ps->buttons[ev.button] = ev.pressed;
+            if (ev.type == InputType::PAD_AXIS && ev.axis >= 0 && ev.axis < 6)
+                ps->axes[ev.axis] = ev.axis_value;
             break;
         }
         default: break;
@@ -388,8 +390,9 @@ void SceneTree::_phase_gui(InputEvent& ev) {
         _gui_deliver(target, ev);
         return;
     }
-    bool keyish = ev.type == InputType::KEY || ev.type == InputType::TEXT || ev.type == InputType::TEXT_EDIT ||
-                  ev.type == InputType::PAD_BUTTON || ev.type == InputType::PAD_AXIS;
+    bool keyish = ev.type == InputType::KEY || ev.type == InputType::TEXT ||
+                  ev.type == InputType::TEXT_EDIT || ev.type == InputType::PAD_BUTTON ||
+                  ev.type == InputType::PAD_AXIS;
     if (!keyish) return;
     Control* f = focus_owner();
     if (!f) return;
@@ -510,7 +513,8 @@ void SceneTree::_draw_item(Node* n, Canvas& canvas, const Transform2D& xf, Color
     Transform2D local = ci->local_transform();
     Transform2D mine = ci->top_level() ? local : xf * local;
     // The canvas multiplies onto its base (the surface mapping); push the step from its current transform.
-    Transform2D step = ci->top_level() ? canvas.transform().inverse() * canvas.base_transform() * local : local;
+    Transform2D step =
+        ci->top_level() ? canvas.transform().inverse() * canvas.base_transform() * local : local;
     canvas.push_transform(step);
     canvas.push_modulate(ci->modulate());
     auto* ctl = dynamic_cast<Control*>(ci);

@@ -14,11 +14,16 @@
 #include "engine/x11_input_shape.h"
 
 // SDL's key codes, scancodes, buttons and axes pass through unchanged: the engine's constants equal them.
-static_assert(Key::ESCAPE == SDLK_ESCAPE && Key::LEFT == SDLK_LEFT && Key::F12 == SDLK_F12 && Key::BACK == SDLK_AC_BACK);
-static_assert(PhysKey::A == SDL_SCANCODE_A && PhysKey::UP == SDL_SCANCODE_UP && PhysKey::BACK == SDL_SCANCODE_AC_BACK);
-static_assert(PadButton::A == SDL_CONTROLLER_BUTTON_A && PadButton::DPAD_RIGHT == SDL_CONTROLLER_BUTTON_DPAD_RIGHT &&
-              PadButton::L1 == SDL_CONTROLLER_BUTTON_LEFTSHOULDER && PadButton::R3 == SDL_CONTROLLER_BUTTON_RIGHTSTICK);
-static_assert(PadAxis::TRIGGER_R == SDL_CONTROLLER_AXIS_TRIGGERRIGHT && PadAxis::RIGHT_Y == SDL_CONTROLLER_AXIS_RIGHTY);
+static_assert(Key::ESCAPE == SDLK_ESCAPE && Key::LEFT == SDLK_LEFT && Key::F12 == SDLK_F12 &&
+              Key::BACK == SDLK_AC_BACK);
+static_assert(PhysKey::A == SDL_SCANCODE_A && PhysKey::UP == SDL_SCANCODE_UP &&
+              PhysKey::BACK == SDL_SCANCODE_AC_BACK);
+static_assert(PadButton::A == SDL_CONTROLLER_BUTTON_A &&
+              PadButton::DPAD_RIGHT == SDL_CONTROLLER_BUTTON_DPAD_RIGHT &&
+              PadButton::L1 == SDL_CONTROLLER_BUTTON_LEFTSHOULDER &&
+              PadButton::R3 == SDL_CONTROLLER_BUTTON_RIGHTSTICK);
+static_assert(PadAxis::TRIGGER_R == SDL_CONTROLLER_AXIS_TRIGGERRIGHT &&
+              PadAxis::RIGHT_Y == SDL_CONTROLLER_AXIS_RIGHTY);
 static_assert(MouseButton::LEFT == SDL_BUTTON_LEFT && MouseButton::RIGHT == SDL_BUTTON_RIGHT &&
               MouseButton::MASK_RIGHT == SDL_BUTTON_RMASK);
 
@@ -99,7 +104,8 @@ int mods_of(Uint16 m) {
 }
 float axis_value(int axis, Sint16 v) {
     float f = v / 32767.0f;
-    if (axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) return std::clamp(f, 0.0f, 1.0f);
+    if (axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT)
+        return std::clamp(f, 0.0f, 1.0f);
     return std::clamp(f, -1.0f, 1.0f);
 }
 }  // namespace
@@ -127,8 +133,9 @@ bool SdlPlatform::init(const PlatformOptions& opt) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | (opt.resizable ? SDL_WINDOW_RESIZABLE : 0);
-    _d->window.win = SDL_CreateWindow(opt.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      static_cast<int>(opt.window_size.x), static_cast<int>(opt.window_size.y), flags);
+    _d->window.win =
+        SDL_CreateWindow(opt.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         static_cast<int>(opt.window_size.x), static_cast<int>(opt.window_size.y), flags);
     if (!_d->window.win) {
         std::printf("[화면] 창을 열 수 없어요: %s\n", SDL_GetError());
         return false;
@@ -321,9 +328,9 @@ bool SdlPlatform::_poll(SceneTree& tree) {
             case SDL_MOUSEMOTION: {
                 if (_passthrough && e.motion.which != Impl::PUSHED_MOUSE) break;
                 float k = d.canvas_per_point();
-                InputEvent ev = InputEvent::mouse_motion(d.to_canvas(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)),
-                                                         {e.motion.xrel * k, e.motion.yrel * k},
-                                                         static_cast<int>(e.motion.state));
+                InputEvent ev = InputEvent::mouse_motion(
+                    d.to_canvas(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)),
+                    {e.motion.xrel * k, e.motion.yrel * k}, static_cast<int>(e.motion.state));
                 ev.emulated = e.motion.which == SDL_TOUCH_MOUSEID;
                 ev.mods = mods_of(SDL_GetModState());
                 tree.inject(ev);
@@ -334,9 +341,9 @@ bool SdlPlatform::_poll(SceneTree& tree) {
                 const bool pushed = e.button.which == Impl::PUSHED_MOUSE;
                 if (_passthrough && !pushed) break;
                 bool down = e.type == SDL_MOUSEBUTTONDOWN;
-                InputEvent ev = InputEvent::mouse_button(d.to_canvas(static_cast<float>(e.button.x), static_cast<float>(e.button.y)),
-                                                         e.button.button, down, mods_of(SDL_GetModState()),
-                                                         down && e.button.clicks >= 2);
+                InputEvent ev = InputEvent::mouse_button(
+                    d.to_canvas(static_cast<float>(e.button.x), static_cast<float>(e.button.y)),
+                    e.button.button, down, mods_of(SDL_GetModState()), down && e.button.clicks >= 2);
                 if (pushed) {
                     // SDL keeps no button state for pushed events: the platform holds their own.
                     const int bit = MouseButton::mask(e.button.button);
@@ -356,8 +363,9 @@ bool SdlPlatform::_poll(SceneTree& tree) {
                 if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dx = -dx, dy = -dy;
                 int mx = 0, my = 0;
                 SDL_GetMouseState(&mx, &my);
-                InputEvent ev = InputEvent::mouse_wheel(d.to_canvas(static_cast<float>(mx), static_cast<float>(my)), {dx, dy},
-                                                        mods_of(SDL_GetModState()));
+                InputEvent ev =
+                    InputEvent::mouse_wheel(d.to_canvas(static_cast<float>(mx), static_cast<float>(my)),
+                                            {dx, dy}, mods_of(SDL_GetModState()));
                 ev.precise = dx != std::round(dx) || dy != std::round(dy);
                 tree.inject(ev);
                 break;
@@ -429,10 +437,12 @@ bool SdlPlatform::_poll(SceneTree& tree) {
             }
             case SDL_CONTROLLERBUTTONDOWN:
             case SDL_CONTROLLERBUTTONUP:
-                tree.inject(InputEvent::pad_button(e.cbutton.which, e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN));
+                tree.inject(InputEvent::pad_button(e.cbutton.which, e.cbutton.button,
+                                                   e.type == SDL_CONTROLLERBUTTONDOWN));
                 break;
             case SDL_CONTROLLERAXISMOTION:
-                tree.inject(InputEvent::pad_axis(e.caxis.which, e.caxis.axis, axis_value(e.caxis.axis, e.caxis.value)));
+                tree.inject(InputEvent::pad_axis(e.caxis.which, e.caxis.axis,
+                                                 axis_value(e.caxis.axis, e.caxis.value)));
                 break;
             default: break;
         }

@@ -35,7 +35,9 @@ public:
     // A connection with no receiver lives until disconnected or the signal dies.
     Id connect(Slot fn) { return _add(std::move(fn), nullptr, false); }
     // A connection tied to a receiver: never called once the receiver is destroyed.
-    Id connect(const Trackable* receiver, Slot fn) { return _add(std::move(fn), receiver, receiver != nullptr); }
+    Id connect(const Trackable* receiver, Slot fn) {
+        return _add(std::move(fn), receiver, receiver != nullptr);
+    }
     // A connection that disconnects itself after its first call.
     Id connect_once(const Trackable* receiver, Slot fn) {
         Id id = _add(std::move(fn), receiver, receiver != nullptr);
@@ -59,7 +61,8 @@ public:
         auto tok = receiver->life_token();
         std::vector<std::shared_ptr<Conn>> keep;
         for (auto& c : _st->conns) {
-            if (c->tracked && !c->receiver.owner_before(tok) && !tok.owner_before(c->receiver)) c->live = false;
+            if (c->tracked && !c->receiver.owner_before(tok) && !tok.owner_before(c->receiver))
+                c->live = false;
             else keep.push_back(c);
         }
         _st->conns.swap(keep);

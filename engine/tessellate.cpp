@@ -78,7 +78,8 @@ std::vector<int> triangulate(const std::vector<Vec2f>& poly_in) {
                 }
             }
             if (!dropped) {
-                for (int i = 1; i + 1 < m; ++i) out.push_back(idx[0]), out.push_back(idx[i]), out.push_back(idx[i + 1]);
+                for (int i = 1; i + 1 < m; ++i)
+                    out.push_back(idx[0]), out.push_back(idx[i]), out.push_back(idx[i + 1]);
                 return out;
             }
         }
@@ -92,7 +93,8 @@ std::vector<Vec2f> arc_points(Vec2f c, float r, float a0, float a1, float px_sca
     float rp = std::max(r * px_scale, 0.5f);
     // Segment length of about 2 px on the circle, at least 8 per full turn, at most 512.
     int segs = static_cast<int>(std::ceil(std::fabs(span) * rp / 2.0f));
-    segs = std::clamp(segs, std::max(2, static_cast<int>(std::ceil(std::fabs(span) / (6.2831853f / 8)))), 512);
+    segs =
+        std::clamp(segs, std::max(2, static_cast<int>(std::ceil(std::fabs(span) / (6.2831853f / 8)))), 512);
     std::vector<Vec2f> pts;
     pts.reserve(segs + 1);
     for (int i = 0; i <= segs; ++i) {

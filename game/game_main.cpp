@@ -48,7 +48,9 @@ double wrap180(double d) {
     return d - 180.0;
 }
 
-std::string list2(const std::array<int, 2>& a) { return "[" + std::to_string(a[0]) + ", " + std::to_string(a[1]) + "]"; }
+std::string list2(const std::array<int, 2>& a) {
+    return "[" + std::to_string(a[0]) + ", " + std::to_string(a[1]) + "]";
+}
 
 }  // namespace
 
@@ -112,10 +114,8 @@ static int target_from(const Args& a) { return std::clamp(a.get_int("target", 10
 
 void GameMain::_new_match() {
     const int target = target_from(args);
-    if (ai && ai->vs_ai)
-        match_state = ai->new_match(target);
-    else
-        match_state = MatchState::create(target, {"흰 공", "노란 공"}, {0, 1});
+    if (ai && ai->vs_ai) match_state = ai->new_match(target);
+    else match_state = MatchState::create(target, {"흰 공", "노란 공"}, {0, 1});
 }
 
 void GameMain::ready() {
@@ -177,7 +177,8 @@ void GameMain::ready() {
     _load_settings();
     // The HUD shows the curve in force, also when it came from the argument and no file was read.
     hud->power_linear = ShotInput::linear.load();
-    if (args.has("render")) render_mode = args.get("render") == "simple" ? RenderCompat::SIMPLE : RenderCompat::NORMAL;
+    if (args.has("render"))
+        render_mode = args.get("render") == "simple" ? RenderCompat::SIMPLE : RenderCompat::NORMAL;
     render_mode = RenderCompat::resolve(render_mode);
     _apply_render_mode();
     set_lesson(ai->wants_lesson());
@@ -453,7 +454,8 @@ void GameMain::_end_roll() {
         online->sync_state();
     } else {
         static const std::vector<ShotEvent> none;
-        last_verdict = RuleJudge3C::judge_shot(res ? res->events : none, cue_id(), res && res->miscue, is_break_shot());
+        last_verdict =
+            RuleJudge3C::judge_shot(res ? res->events : none, cue_id(), res && res->miscue, is_break_shot());
         match_state.apply(last_verdict);
     }
     has_verdict = true;
@@ -462,7 +464,8 @@ void GameMain::_end_roll() {
     std::string msg = last_verdict.reason;
     if (last_verdict.scored) {
         char buf[96];
-        std::snprintf(buf, sizeof buf, "+1 득점  %d/%d", match_state.scores[shooter], match_state.target_points);
+        std::snprintf(buf, sizeof buf, "+1 득점  %d/%d", match_state.scores[shooter],
+                      match_state.target_points);
         msg = buf;
         if (match_state.run[shooter] >= 2) {
             std::snprintf(buf, sizeof buf, " · %d연속", match_state.run[shooter]);
@@ -473,10 +476,8 @@ void GameMain::_end_roll() {
         msg = single ? "미스큐" : "미스큐 — 차례 넘김";
     }
     if (!match_state.over && hud) {
-        if (last_verdict.scored)
-            hud->show_band(msg, 1.6, "score");
-        else
-            hud->show_message(msg, 1.6);
+        if (last_verdict.scored) hud->show_band(msg, 1.6, "score");
+        else hud->show_message(msg, 1.6);
     }
     state_t = 0.0;
     _enter(JUDGE);
@@ -604,7 +605,8 @@ void GameMain::_fit_table() {
     if (online && online->result_shown()) view->set_aim(false);
     if (ball_by_id(cue_id())) {
         Vec2 d = disp_dir();
-        view->set_cue_view(cue_view_on(), Vec2f{static_cast<float>(d.x), static_cast<float>(-d.y)}, state == AIM);
+        view->set_cue_view(cue_view_on(), Vec2f{static_cast<float>(d.x), static_cast<float>(-d.y)},
+                           state == AIM);
     }
 }
 
@@ -626,7 +628,8 @@ void GameMain::_feed_hud() {
             if (const BallState* b = ball_by_id(id)) hud->target_screen[id] = screen_of(b->pos);
     hud->placing = place_editor != nullptr;
     hud->place_active = placed.has_value();
-    hud->place_layout_name = placed ? (placed->name.empty() ? std::string(" ") : placed->name) : std::string();
+    hud->place_layout_name =
+        placed ? (placed->name.empty() ? std::string(" ") : placed->name) : std::string();
     // Settings, tools and mode.
     hud->undo_on = undo_on;
     hud->undo_count = undo_count();
@@ -649,7 +652,8 @@ void GameMain::_turn_band() {
     if (ai && ai->dialog_open) return;
     if (pro_replay) return;
     char key[64];
-    std::snprintf(key, sizeof key, "%d/%d/%d", match_state.current, match_state.innings[0], match_state.innings[1]);
+    std::snprintf(key, sizeof key, "%d/%d/%d", match_state.current, match_state.innings[0],
+                  match_state.innings[1]);
     if (_turn_key == key) return;
     _turn_key = key;
     const bool first = !_turn_seen;
@@ -663,7 +667,8 @@ void GameMain::_turn_band() {
     }
     if (cur == me) return;
     char buf[160];
-    std::snprintf(buf, sizeof buf, "%s 차례  %d : %d", name.c_str(), match_state.scores[me], match_state.scores[1 - me]);
+    std::snprintf(buf, sizeof buf, "%s 차례  %d : %d", name.c_str(), match_state.scores[me],
+                  match_state.scores[1 - me]);
     std::string plain = name;
     const std::string tag = "(AI)";
     if (plain.size() >= tag.size() && plain.compare(plain.size() - tag.size(), tag.size(), tag) == 0)
@@ -676,10 +681,8 @@ void GameMain::process(double dt) {
     ++_frame;
     // 1. Music for the screen.
     const char* track = "match";
-    if (!online && ai && ai->dialog_open)
-        track = "title";
-    else if (is_lesson())
-        track = "lesson";
+    if (!online && ai && ai->dialog_open) track = "title";
+    else if (is_lesson()) track = "lesson";
     game_sound::want_music(*this, track);
     // 2. Nothing more while loading or while a replay owns the screen.
     if (state == LOADING || pro_replay) return;
@@ -688,10 +691,8 @@ void GameMain::process(double dt) {
     // 4. Smooth the drawn aim.
     if (state == AIM || state == STRIKE) {
         double d = wrap180(input.aim_deg - _disp_deg);
-        if (std::fabs(d) < 0.001)
-            _disp_deg = input.aim_deg;
-        else
-            _disp_deg = wrap180(_disp_deg + d * (1.0 - std::exp(-dt / AIM_FOLLOW_TAU)));
+        if (std::fabs(d) < 0.001) _disp_deg = input.aim_deg;
+        else _disp_deg = wrap180(_disp_deg + d * (1.0 - std::exp(-dt / AIM_FOLLOW_TAU)));
     } else {
         _disp_deg = input.aim_deg;
     }
@@ -767,10 +768,8 @@ void GameMain::process(double dt) {
             _show_frame(play_t);
             game_sound::play_until(*this, play_t);
             const StrokeInfo& si = StrokeType::info(input.stroke);
-            if (state_t < si.follow_sec)
-                _show_cue_at_gap(-0.004 - state_t * si.follow_mps);
-            else if (view)
-                view->set_cue(false);
+            if (state_t < si.follow_sec) _show_cue_at_gap(-0.004 - state_t * si.follow_mps);
+            else if (view) view->set_cue(false);
             if (res && play_t >= res->duration) _end_roll();
             break;
         }
@@ -783,7 +782,6 @@ void GameMain::process(double dt) {
         case OVER:
             if (view) view->set_cue(false);
             break;
-        default:
-            break;
+        default: break;
     }
 }

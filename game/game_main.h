@@ -76,8 +76,8 @@ public:
                                                  {0.75, -1, "3/4 오른쪽"},
                                                  {0.5, -1, "1/2 오른쪽"},
                                                  {0.25, -1, "1/4 오른쪽"}}};
-    static constexpr std::array<const char*, 7> THICK_NAMES{"정면",      "3/4 왼쪽",   "1/2 왼쪽",  "1/4 왼쪽",
-                                                            "3/4 오른쪽", "1/2 오른쪽", "1/4 오른쪽"};
+    static constexpr std::array<const char*, 7> THICK_NAMES{
+        "정면", "3/4 왼쪽", "1/2 왼쪽", "1/4 왼쪽", "3/4 오른쪽", "1/2 오른쪽", "1/4 오른쪽"};
 
     // Undo.
     static constexpr int UNDO_MAX = 10;
@@ -88,8 +88,8 @@ public:
     // Preview and suggestions.
     static constexpr double PREVIEW_EVERY = 0.07;
     static constexpr double MIN_PREVIEW_POWER = 0.25;
-    static constexpr std::array<Color, 3> SUGGEST_COLORS{
-        Color{1.0f, 0.8f, 0.25f}, Color{0.5f, 1.0f, 0.55f}, Color{1.0f, 0.5f, 0.9f}};
+    static constexpr std::array<Color, 3> SUGGEST_COLORS{Color{1.0f, 0.8f, 0.25f}, Color{0.5f, 1.0f, 0.55f},
+                                                         Color{1.0f, 0.5f, 0.9f}};
     static constexpr Color MISS_GREY_PANEL{0.7f, 0.72f, 0.76f};
     static constexpr Color MISS_GREY_TABLE{0.75f, 0.77f, 0.8f};
 
@@ -119,7 +119,8 @@ public:
     ~GameMain() override;
 
     // Builds the whole game scene: this screen with its TableView child.
-    static std::unique_ptr<GameMain> make_scene(Args user_args, std::unique_ptr<OnlineDriver> online = nullptr);
+    static std::unique_ptr<GameMain> make_scene(Args user_args,
+                                                std::unique_ptr<OnlineDriver> online = nullptr);
 
     void ready() override;
     void process(double dt) override;

@@ -103,8 +103,8 @@ void GameMain::_aim_at_screen(Vec2f p) {
 void GameMain::_log_pointer(const InputEvent& ev) {
     if (!ev.is_pointer()) return;
     char buf[160];
-    std::snprintf(buf, sizeof buf, "ev %s pos=(%.1f, %.1f) dev=%d mask=%d f=%lld", kind_name(ev), ev.pos.x, ev.pos.y,
-                  ev.is_touch() ? ev.index : 0, ev.button_mask, static_cast<long long>(_frame));
+    std::snprintf(buf, sizeof buf, "ev %s pos=(%.1f, %.1f) dev=%d mask=%d f=%lld", kind_name(ev), ev.pos.x,
+                  ev.pos.y, ev.is_touch() ? ev.index : 0, ev.button_mask, static_cast<long long>(_frame));
     evlog.emplace_back(buf);
     if (evlog.size() > 400) evlog.erase(evlog.begin(), evlog.begin() + 200);
 }
@@ -112,10 +112,8 @@ void GameMain::_log_pointer(const InputEvent& ev) {
 void GameMain::_on_any_input(InputEvent& ev) {
     // Every event passes here first: count touches, log pointers.
     if (ev.type == InputType::TOUCH) {
-        if (ev.pressed)
-            _touches.insert(ev.index);
-        else
-            _touches.erase(ev.index);
+        if (ev.pressed) _touches.insert(ev.index);
+        else _touches.erase(ev.index);
         _touch_count = static_cast<int>(_touches.size());
         if (_touch_count >= 2) _aiming = false;
     }
@@ -276,22 +274,23 @@ void GameMain::_on_button(const std::string& id) {
     else if (id == "ar:el+") aim([&] { input.set_elevation(input.elevation_deg + 0.5); });
     else if (id == "ar:el-") aim([&] { input.set_elevation(input.elevation_deg - 0.5); });
     else if (id == "menu" || id == "m:settings") open_settings("basic");
-    else if (id == "m:continue") {}
-    else if (id == "m:sound" || id == "sound") open_settings("sound");
+    else if (id == "m:continue") {
+    } else if (id == "m:sound" || id == "sound") open_settings("sound");
     else if (id == "exit") request_exit();
-    else if (id == "exit:no") { if (hud) hud->close_exit_confirm(); }
-    else if (id == "exit:yes") {
+    else if (id == "exit:no") {
+        if (hud) hud->close_exit_confirm();
+    } else if (id == "exit:yes") {
         if (hud) hud->close_exit_confirm();
         do_exit();
-    }
-    else if (id == "undo") undo_shot();
+    } else if (id == "undo") undo_shot();
     else if (id == "practice") cycle_practice();
     else if (id == "break_l") set_break_side(1.0);
     else if (id == "break_r") set_break_side(-1.0);
     else if (id == "stroke") aim([&] { input.set_stroke(StrokeType::next(input.stroke)); });
     else if (id == "view") set_view_setting(view_setting == AUTO ? FIXED : AUTO);
-    else if (id == "system") { if (hud) hud->system_view_on = !hud->system_view_on; }
-    else if (id == "fire") fire(input.power);
+    else if (id == "system") {
+        if (hud) hud->system_view_on = !hud->system_view_on;
+    } else if (id == "fire") fire(input.power);
     else if (id == "suggest") start_suggest();
     else if (id == "phys") toggle_phys();
     else if (id == "sg:close") close_suggest();
@@ -305,15 +304,11 @@ void GameMain::_on_button(const std::string& id) {
             size_t i = id == "tgt:0" ? 0 : 1;
             if (i < ids.size()) select_target(ids[i]);
         });
-    }
-    else if (id == "place") open_place();
+    } else if (id == "place") open_place();
     else if (id == "place:menu") {
-        if (place_editor)
-            close_place(false);
-        else
-            open_place();
-    }
-    else if (id == "place:again") place_again();
+        if (place_editor) close_place(false);
+        else open_place();
+    } else if (id == "place:again") place_again();
 }
 
 void GameMain::on_back() {
@@ -364,10 +359,10 @@ void GameMain::on_back() {
 
 void GameMain::request_exit() {
     if (!hud || hud->exit_confirm) return;
-    if (online)
-        hud->open_exit_confirm("기권하고 나갈까요?", "기권하면 이번 판은 지는 것으로 끝나요");
+    if (online) hud->open_exit_confirm("기권하고 나갈까요?", "기권하면 이번 판은 지는 것으로 끝나요");
     else
-        hud->open_exit_confirm("경기를 끝내고 나갈까요?", (ai && ai->vs_ai) ? "이번 판은 기록되지 않아요" : "");
+        hud->open_exit_confirm("경기를 끝내고 나갈까요?",
+                               (ai && ai->vs_ai) ? "이번 판은 기록되지 않아요" : "");
 }
 
 void GameMain::do_exit() {

@@ -72,15 +72,14 @@ void GameMain::_update_preview() {
     if (view) {
         view->aim_lines = assist.ghost_ball;
         view->aim_line = assist.aim_line;
-        if (_ghost_ok)
-            view->set_aim(true, cb->pos, ghost, obj);
-        else
-            view->set_aim(false);
+        if (_ghost_ok) view->set_aim(true, cb->pos, ghost, obj);
+        else view->set_aim(false);
     }
     _aim_end = _ghost_ok ? ghost : wall_point(cb->pos, d);
     if (assist.after_hit_cushions() == 0 || !_ghost_ok) return;
 
-    const double speed = ShotInput::bar_speed(std::max(input.power, MIN_PREVIEW_POWER)) * StrokeType::speed_mul(input.stroke);
+    const double speed =
+        ShotInput::bar_speed(std::max(input.power, MIN_PREVIEW_POWER)) * StrokeType::speed_mul(input.stroke);
     ShotResult r = StrokeType::simulate(sim, input.stroke, balls, cue_id(), d, speed, input.side, input.vert,
                                         input.elevation_deg, 0.0);
     const int cue = cue_id();
@@ -146,7 +145,8 @@ void draw_plan_path(GameMain& g, Canvas& c, const ShotPlan& p, Color col) {
         for (const Vec2& q : p.path) pts.push_back(g.screen_of(q));
         c.draw_polyline(pts, col, 2.5f);
     }
-    for (const Vec2& h : p.path_hits) c.draw_arc(g.screen_of(h), 8, 0, static_cast<float>(2 * PI), col, 2, 20);
+    for (const Vec2& h : p.path_hits)
+        c.draw_arc(g.screen_of(h), 8, 0, static_cast<float>(2 * PI), col, 2, 20);
     if (p.scored && !p.path.empty()) c.draw_circle(g.screen_of(p.path.back()), 6, col, true);
 }
 
@@ -218,7 +218,9 @@ void GameMain::set_suggest_enabled(bool on) {
 }
 
 void GameMain::start_suggest() {
-    if (!suggest_enabled || !(is_lesson() || owner_tools) || state != AIM || _suggest_worker || input_locked()) return;
+    if (!suggest_enabled || !(is_lesson() || owner_tools) || state != AIM || _suggest_worker ||
+        input_locked())
+        return;
     const BallState* cb = ball_by_id(cue_id());
     if (!cb) return;
     if (!is_lesson()) tools_used = true;
@@ -275,12 +277,13 @@ void GameMain::_poll_suggest() {
         suggest_plans.clear();
         for (size_t i = 0; i < s.candidates.size() && i < 3; ++i) suggest_plans.push_back(s.candidates[i]);
         char buf[160];
-        std::snprintf(buf, sizeof buf, "권장 샷 %d개 · 샷 %d번 미리 쳐 봄 · %.1f초", static_cast<int>(suggest_plans.size()),
-                      total, s.elapsed_ms / 1000.0);
+        std::snprintf(buf, sizeof buf, "권장 샷 %d개 · 샷 %d번 미리 쳐 봄 · %.1f초",
+                      static_cast<int>(suggest_plans.size()), total, s.elapsed_ms / 1000.0);
         title = buf;
         for (size_t i = 0; i < suggest_plans.size(); ++i) {
             const ShotPlan& p = suggest_plans[i];
-            rows.push_back({p.summary_lines(s.base.aim_deg, StrokeType::stroke_name(p.stroke)), SUGGEST_COLORS[i]});
+            rows.push_back(
+                {p.summary_lines(s.base.aim_deg, StrokeType::stroke_name(p.stroke)), SUGGEST_COLORS[i]});
         }
     } else {
         title = "이 조준으로는 득점 길을 못 찾음";
@@ -302,18 +305,17 @@ void GameMain::_poll_suggest() {
             Json::Value{{"t", "owner_tool"}, {"kind", "view"}, {"lines", ExplainLine::list_to_json(lines)}});
     }
     if (hud) hud->set_suggest(title, rows);
-    std::printf("[권장] %s · 빠른 물리 %d샷 + 게임 물리 %d샷 · %d ms%s\n", title.c_str(), s.evals.load(), s.exact_evals,
-                static_cast<int>(std::lround(s.elapsed_ms)), s.timed_out ? " (시간 예산 넘김)" : "");
+    std::printf("[권장] %s · 빠른 물리 %d샷 + 게임 물리 %d샷 · %d ms%s\n", title.c_str(), s.evals.load(),
+                s.exact_evals, static_cast<int>(std::lround(s.elapsed_ms)),
+                s.timed_out ? " (시간 예산 넘김)" : "");
     std::fflush(stdout);
 }
 
 void GameMain::apply_suggest(int i) {
     if (state != AIM || (hud && hud->suggest_busy) || _suggest_worker) return;
     const ShotPlan* p = nullptr;
-    if (i >= 0 && i < static_cast<int>(suggest_plans.size()))
-        p = &suggest_plans[i];
-    else if (suggest_plans.empty() && i == 0 && suggest_nearest)
-        p = &*suggest_nearest;
+    if (i >= 0 && i < static_cast<int>(suggest_plans.size())) p = &suggest_plans[i];
+    else if (suggest_plans.empty() && i == 0 && suggest_nearest) p = &*suggest_nearest;
     if (!p) return;
     ShotPlan plan = *p;
     input.set_aim_deg(plan.aim_deg);
@@ -328,7 +330,8 @@ void GameMain::apply_suggest(int i) {
     }
     if (online && owner_tools && online->client) {
         auto pl = physics_lines(true, &plan);
-        online->client->send(Json::Value{{"t", "owner_tool"}, {"kind", "view"}, {"lines", ExplainLine::list_to_json(pl)}});
+        online->client->send(
+            Json::Value{{"t", "owner_tool"}, {"kind", "view"}, {"lines", ExplainLine::list_to_json(pl)}});
     }
     if (hud) {
         if (plan.scored) {

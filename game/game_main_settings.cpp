@@ -69,7 +69,8 @@ void GameMain::_load_settings() {
         const int ver = f.get_int(SEC, "settings_v", 1);
         if (f.has(SEC, "cloth_level")) {
             int lvl = f.get_int(SEC, "cloth_level", 1);
-            cloth_level = ver < SETTINGS_V ? ClothLevels::from_old7(std::clamp(lvl, 0, 6)) : std::clamp(lvl, 0, 2);
+            cloth_level =
+                ver < SETTINGS_V ? ClothLevels::from_old7(std::clamp(lvl, 0, 6)) : std::clamp(lvl, 0, 2);
         } else {
             cloth_level = 1;
         }
@@ -121,7 +122,8 @@ void GameMain::set_cushion_e(double e) {
 void GameMain::_apply_cloth() {
     PhysicsParams::override_e_cushion.store(online ? -1.0 : cushion_e);
     // A new simulator with a new parameter object: a search still running keeps the old one.
-    sim = BilliardSim(std::make_shared<const PhysicsParams>(PhysicsParams::with_cloth(ClothLevels::params(cloth_level))));
+    sim = BilliardSim(
+        std::make_shared<const PhysicsParams>(PhysicsParams::with_cloth(ClothLevels::params(cloth_level))));
     _preview_dirty = true;
 }
 
@@ -146,7 +148,8 @@ void GameMain::cycle_practice() {
 
 void GameMain::set_render_mode(int mode) {
     render_mode = std::clamp(mode, 0, 2);
-    if (!(ScreenHooks::self_check() && !settings_test)) RenderCompat::set_gl_on_next_start(render_mode == RenderCompat::GL);
+    if (!(ScreenHooks::self_check() && !settings_test))
+        RenderCompat::set_gl_on_next_start(render_mode == RenderCompat::GL);
     _apply_render_mode();
 }
 
@@ -177,7 +180,8 @@ void GameMain::toggle_phys() {
     _phys_sent_key.clear();
     if (!hud->phys_on) {
         phys_lines.clear();
-        if (online && online->client) online->client->send(Json::Value{{"t", "owner_tool"}, {"kind", "clear"}});
+        if (online && online->client)
+            online->client->send(Json::Value{{"t", "owner_tool"}, {"kind", "clear"}});
     }
 }
 
@@ -185,15 +189,15 @@ void GameMain::_update_phys_view(double dt) {
     _phys_sent_t = std::max(0.0, _phys_sent_t - dt);
     if (!hud || !hud->phys_on || !owner_tools || state != AIM || balls.empty()) return;
     char key[200];
-    std::snprintf(key, sizeof key, "%.3f/%.3f/%.3f/%.2f/%.3f/%d/(%.4f, %.4f)", input.aim_deg, input.side, input.vert,
-                  input.elevation_deg, input.power, input.stroke, balls[0].pos.x, balls[0].pos.y);
+    std::snprintf(key, sizeof key, "%.3f/%.3f/%.3f/%.2f/%.3f/%d/(%.4f, %.4f)", input.aim_deg, input.side,
+                  input.vert, input.elevation_deg, input.power, input.stroke, balls[0].pos.x, balls[0].pos.y);
     if (_phys_sent_key == key) return;
     if (online && _phys_sent_t > 0.0) return;
     phys_lines = physics_lines();
     _phys_sent_key = key;
     if (online && online->client) {
-        online->client->send(
-            Json::Value{{"t", "owner_tool"}, {"kind", "view"}, {"lines", ExplainLine::list_to_json(phys_lines)}});
+        online->client->send(Json::Value{
+            {"t", "owner_tool"}, {"kind", "view"}, {"lines", ExplainLine::list_to_json(phys_lines)}});
         _phys_sent_t = 0.3;
     }
 }
@@ -206,12 +210,13 @@ std::vector<ExplainLine> GameMain::physics_lines(bool plan_only, const ShotPlan*
     if (plan) {
         double sp = ShotInput::speed_for_power(plan->power) * StrokeType::speed_mul(plan->stroke);
         double rad = plan->aim_deg * 3.14159265358979323846 / 180.0;
-        r = StrokeType::simulate(sim, plan->stroke, balls, cue_id(), {std::cos(rad), std::sin(rad)}, sp, plan->side,
-                                 plan->vert, plan->elevation_deg, 0.0);
+        r = StrokeType::simulate(sim, plan->stroke, balls, cue_id(), {std::cos(rad), std::sin(rad)}, sp,
+                                 plan->side, plan->vert, plan->elevation_deg, 0.0);
     } else {
-        double sp = ShotInput::bar_speed(std::max(input.power, MIN_PREVIEW_POWER)) * StrokeType::speed_mul(input.stroke);
-        r = StrokeType::simulate(sim, input.stroke, balls, cue_id(), input.aim_dir(), sp, input.side, input.vert,
-                                 input.elevation_deg, 0.0);
+        double sp = ShotInput::bar_speed(std::max(input.power, MIN_PREVIEW_POWER)) *
+                    StrokeType::speed_mul(input.stroke);
+        r = StrokeType::simulate(sim, input.stroke, balls, cue_id(), input.aim_dir(), sp, input.side,
+                                 input.vert, input.elevation_deg, 0.0);
     }
     const int cue = cue_id();
     int first = -1;
@@ -220,7 +225,8 @@ std::vector<ExplainLine> GameMain::physics_lines(bool plan_only, const ShotPlan*
     for (const auto& e : r.events) {
         if (e.type == ShotEvent::BALL_BALL && first < 0 && (e.ball_a == cue || e.ball_b == cue))
             first = e.ball_a == cue ? e.ball_b : e.ball_a;
-        if (e.type == ShotEvent::BALL_CUSHION && e.ball_a == cue && cl.nums.size() < 6) cl.nums.push_back(e.pos);
+        if (e.type == ShotEvent::BALL_CUSHION && e.ball_a == cue && cl.nums.size() < 6)
+            cl.nums.push_back(e.pos);
     }
     const double step = std::max(r.duration / 160.0, 0.02);
     ExplainLine ol;

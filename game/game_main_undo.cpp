@@ -91,10 +91,8 @@ void GameMain::undo_shot() {
     input.elevation_deg = s.elev;
     // The same curve gives back the very bar value (the round trip through the planning curve may
     // differ in the last bit); after a change of curve the cue speed is what is kept.
-    if (s.bar >= 0 && s.bar_linear == ShotInput::linear.load())
-        input.power = s.bar;
-    else
-        input.power = std::clamp(ShotInput::plan_to_bar(s.power), 0.0, 1.0);
+    if (s.bar >= 0 && s.bar_linear == ShotInput::linear.load()) input.power = s.bar;
+    else input.power = std::clamp(ShotInput::plan_to_bar(s.power), 0.0, 1.0);
     input.stroke = s.stroke;
     input.changed.emit();
     _disp_deg = input.aim_deg;
@@ -310,7 +308,8 @@ void GameMain::open_pro_replay() {
     std::unique_ptr<ProReplay> r = ScreenHooks::make_replay()();
     r->idx = _pro_last;
     pro_replay = add(std::move(r));
-    pro_replay->closed.connect(this, [this](std::optional<ProShot> retry) { _on_pro_closed(std::move(retry)); });
+    pro_replay->closed.connect(this,
+                               [this](std::optional<ProShot> retry) { _on_pro_closed(std::move(retry)); });
     if (hud) hud->hide();
     if (overlay) overlay->hide();
 }

@@ -27,7 +27,8 @@ void ensure_driver(Node& from) {
     if (!t || !t->root()) return;
     if (t->root()->find_child("MusicDriver", false)) return;
     t->call_deferred([t] {
-        if (!t->root()->find_child("MusicDriver", false)) t->root()->add_child(std::make_unique<MusicDriver>());
+        if (!t->root()->find_child("MusicDriver", false))
+            t->root()->add_child(std::make_unique<MusicDriver>());
     });
 }
 
@@ -72,10 +73,8 @@ void stop_shot(GameMain& g) {
 
 void chime(GameMain& g, bool scored) {
     if (!g.sound) return;
-    if (scored)
-        g.sound->bank().play_score();
-    else
-        g.sound->bank().play_fail();
+    if (scored) g.sound->bank().play_score();
+    else g.sound->bank().play_fail();
 }
 
 void tick(GameMain& g) {

@@ -1,10 +1,10 @@
 #include "game/owner_mode.h"
 
+#include <cstdio>
+
+#include "chat/daruv_persona.h"
 #include "engine/core/config_file.h"
 #include "engine/core/paths.h"
-#include "chat/daruv_persona.h"
-
-#include <cstdio>
 
 namespace {
 // Loads a user file; one that is there but could not be read whole says so in one line by name (a
@@ -36,7 +36,8 @@ void OwnerMode::set_process_args(std::vector<std::string> all, std::vector<std::
 
 bool OwnerMode::device_owner() { return device_owner(_all(), _user()); }
 
-bool OwnerMode::device_owner(const std::vector<std::string>& process_args, const std::vector<std::string>& user_args) {
+bool OwnerMode::device_owner(const std::vector<std::string>& process_args,
+                             const std::vector<std::string>& user_args) {
     for (const auto& a : process_args)
         if (a == "--script") return false;
     for (const auto& a : user_args)

@@ -11,7 +11,8 @@ public:
 
     // process_args: the program's whole argument list (argv[1..]); user_args: the user arguments.
     // False for tool and self-check runs ("--script", or a user argument beginning "--autoplay").
-    static bool device_owner(const std::vector<std::string>& process_args, const std::vector<std::string>& user_args);
+    static bool device_owner(const std::vector<std::string>& process_args,
+                             const std::vector<std::string>& user_args);
     // Uses the arguments the program was started with (set_process_args).
     static bool device_owner();
     // Stores the server's operator flag in online.cfg, keeping the file's other sections and keys.

@@ -1,11 +1,10 @@
 #include "lesson/ball_place.h"
 
-#include "engine/font.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "engine/font.h"
 #include "engine/input_event.h"
 #include "engine/widgets/line_edit.h"
 #include "game/game_main.h"
@@ -32,9 +31,9 @@ BallPlaceEditor::BallPlaceEditor() { set_mouse_filter(MouseFilter::STOP); }
 void BallPlaceEditor::_ensure_parts() {
     if (!game) game = dynamic_cast<GameMain*>(parent());
     if (game && !hud) hud = game->hud;
-    if (!store) store = std::make_shared<LayoutStore>(game && !game->layout_store_path.empty()
-                                                          ? game->layout_store_path
-                                                          : LayoutStore::PATH());
+    if (!store)
+        store = std::make_shared<LayoutStore>(
+            game && !game->layout_store_path.empty() ? game->layout_store_path : LayoutStore::PATH());
 }
 
 void BallPlaceEditor::enter_tree() {
@@ -91,8 +90,8 @@ Rect2f BallPlaceEditor::card_rect(int k) const {
     const float cw = (box.w - 2 * PAD - 3 * GAP) / 4;
     const float ch = (box.h - TOP - BOTTOM - GAP) / 2;
     const int col = k % 4, row = k / 4;
-    return {std::floor(box.x + PAD + col * (cw + GAP)), std::floor(box.y + TOP + row * (ch + GAP)), std::floor(cw),
-            std::floor(ch)};
+    return {std::floor(box.x + PAD + col * (cw + GAP)), std::floor(box.y + TOP + row * (ch + GAP)),
+            std::floor(cw), std::floor(ch)};
 }
 
 void BallPlaceEditor::rebuild() {
@@ -302,7 +301,8 @@ void BallPlaceEditor::drop() {
     BallState* b = game->ball_by_id(id);
     if (!fault.empty()) {
         if (b) b->pos = drag_from;
-        _band(std::string(fault == "겹침" ? "공끼리 겹쳐요" : "쿠션 밖이에요") + " — 원래 자리로 돌아갔어요", 1.5, "warn");
+        _band(std::string(fault == "겹침" ? "공끼리 겹쳐요" : "쿠션 밖이에요") + " — 원래 자리로 돌아갔어요",
+              1.5, "warn");
     } else {
         snap_id = id;
         snap_t = SNAP_SEC;
@@ -319,13 +319,16 @@ void BallPlaceEditor::_band(const std::string& text, double sec, const std::stri
     if (hud) hud->show_band(text, sec, kind);
 }
 
-void BallPlaceEditor::_write_failed() { _band("배치 파일을 저장하지 못했어요 — 이번 실행 동안만 남아요", 2.5, "warn"); }
+void BallPlaceEditor::_write_failed() {
+    _band("배치 파일을 저장하지 못했어요 — 이번 실행 동안만 남아요", 2.5, "warn");
+}
 
 bool BallPlaceEditor::save_current() {
     if (!store || !game) return false;
     if (store->full()) {
         char buf[160];
-        std::snprintf(buf, sizeof buf, "%d개까지 저장돼요 — 불러오기에서 하나를 지워 주세요", LayoutStore::MAX);
+        std::snprintf(buf, sizeof buf, "%d개까지 저장돼요 — 불러오기에서 하나를 지워 주세요",
+                      LayoutStore::MAX);
         _band(buf, 2.5, "warn");
         return false;
     }

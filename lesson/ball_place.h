@@ -108,8 +108,8 @@ private:
     void _draw_list();
     void _draw_confirm();
     void _draw_rename();
-    void _button(const std::string& id, const std::string& label, const std::string& kind, bool selected = false,
-                 float size = 30);
+    void _button(const std::string& id, const std::string& label, const std::string& kind,
+                 bool selected = false, float size = 30);
     void _text_in(const Font& f, const std::string& t, float size, Rect2f r, Color col, int align = 0);
     void _icon(const std::string& id, Vec2f c, float s, Color col);
     void _thumb(Rect2f r, const LayoutRecord& rec);

@@ -27,7 +27,8 @@ BoxStyle panel_style() {
 }
 }  // namespace
 
-void BallPlaceEditor::_text_in(const Font& f, const std::string& t, float size, Rect2f r, Color col, int align) {
+void BallPlaceEditor::_text_in(const Font& f, const std::string& t, float size, Rect2f r, Color col,
+                               int align) {
     const std::string s = Hud::fit_text(f, t, size, std::max(1.0f, r.w));
     const float w = f.measure(s, size);
     const float base = AppSpace::baseline(f, size, r.center().y);
@@ -62,13 +63,14 @@ void BallPlaceEditor::_icon(const std::string& id, Vec2f c, float s, Color col) 
     } else if (id == "load") {
         const float w = s * 1.1f, h = s * 0.8f;
         const Rect2f r{c.x - w / 2, c.y - h / 2 + 2, w, h};
-        _cv->draw_polygon({{r.x, r.y - 4}, {r.x + w * 0.4f, r.y - 4}, {r.x + w * 0.5f, r.y}, {r.x, r.y}}, col);
+        _cv->draw_polygon({{r.x, r.y - 4}, {r.x + w * 0.4f, r.y - 4}, {r.x + w * 0.5f, r.y}, {r.x, r.y}},
+                          col);
         _cv->draw_box(r, BoxStyle::outline(col, 3, 3));
     }
 }
 
-void BallPlaceEditor::_button(const std::string& id, const std::string& label, const std::string& kind, bool selected,
-                              float size) {
+void BallPlaceEditor::_button(const std::string& id, const std::string& label, const std::string& kind,
+                              bool selected, float size) {
     const Rect2f r = button_rect(id);
     if (r.w <= 0) return;
     const bool pressed = _down && _pressed == id && drag_id < 0;
@@ -235,7 +237,8 @@ void BallPlaceEditor::_draw_list() {
         const float th = r.h - 16 - 76;
         const float tw2 = std::min(r.w - 24, th * 2.0f);
         _thumb({r.center().x - tw2 / 2, r.y + 12, tw2, tw2 / 2}, rec);
-        _text_in(*f, rec.name, 28, {r.x + 14, r.bottom() - 76, r.w - 28, 38}, sel ? AppColors::GOLD : AppColors::FG);
+        _text_in(*f, rec.name, 28, {r.x + 14, r.bottom() - 76, r.w - 28, 38},
+                 sel ? AppColors::GOLD : AppColors::FG);
         _text_in(*f, rec.date, 22, {r.x + 14, r.bottom() - 40, r.w - 28, 30}, AppColors::MUTED);
     }
     const float by = box.bottom() - 32 - 80;
@@ -248,8 +251,9 @@ void BallPlaceEditor::_draw_list() {
             // The HUD's page-arrow triangle: tip 0.85 s ahead of the centre, base 0.85 s behind, s wide.
             const Vec2f c = r.center() + Vec2f{0, pr ? GemStyle::PRESS_DY : 0.0f};
             const float s = 16, d = id[2] == 'p' ? -1.0f : 1.0f;
-            _cv->draw_polygon({c + Vec2f{d * 0.85f * s, 0}, c + Vec2f{-d * 0.85f * s, s}, c + Vec2f{-d * 0.85f * s, -s}},
-                              AppColors::FG);
+            _cv->draw_polygon(
+                {c + Vec2f{d * 0.85f * s, 0}, c + Vec2f{-d * 0.85f * s, s}, c + Vec2f{-d * 0.85f * s, -s}},
+                AppColors::FG);
         }
         char pg[32];
         std::snprintf(pg, sizeof pg, "%d / %d", list_page + 1, pages());

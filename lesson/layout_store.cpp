@@ -126,8 +126,8 @@ void LayoutStore::load_all() {
         items.push_back(std::move(r));
     }
     if (skipped > 0) {
-        std::printf("[레슨] 저장한 배치 %d개는 공이 쿠션 밖이거나 겹치거나 값이 잘못돼서 건너뛰었어요: %s\n", skipped,
-                    path.c_str());
+        std::printf("[레슨] 저장한 배치 %d개는 공이 쿠션 밖이거나 겹치거나 값이 잘못돼서 건너뛰었어요: %s\n",
+                    skipped, path.c_str());
         std::fflush(stdout);
     }
 }
@@ -157,7 +157,9 @@ std::string LayoutStore::next_name() const {
     return prefix + std::to_string(n + 1);
 }
 
-std::string LayoutStore::date_text(int month, int day) { return std::to_string(month) + "/" + std::to_string(day); }
+std::string LayoutStore::date_text(int month, int day) {
+    return std::to_string(month) + "/" + std::to_string(day);
+}
 
 std::string LayoutStore::today() {
     const std::time_t now = std::time(nullptr);

@@ -12,8 +12,8 @@
 
 struct LayoutRecord {
     std::string name;
-    std::string date;  // "month/day" of saving, no leading zeros
-    int cue = 0;       // 0 white, 1 yellow
+    std::string date;           // "month/day" of saving, no leading zeros
+    int cue = 0;                // 0 white, 1 yellow
     std::array<Vec2, 3> pos{};  // balls 0, 1, 2 in metres
     LayoutRecord copy() const { return *this; }
 };

@@ -8,6 +8,10 @@
 #include "lesson/pro_replay.h"
 
 void lesson_register() {
-    ScreenHooks::make_place() = [] { return std::unique_ptr<BallPlace>(std::make_unique<BallPlaceEditor>()); };
-    ScreenHooks::make_replay() = [] { return std::unique_ptr<ProReplay>(std::make_unique<ProReplayViewer>()); };
+    ScreenHooks::make_place() = [] {
+        return std::unique_ptr<BallPlace>(std::make_unique<BallPlaceEditor>());
+    };
+    ScreenHooks::make_replay() = [] {
+        return std::unique_ptr<ProReplay>(std::make_unique<ProReplayViewer>());
+    };
 }

@@ -58,8 +58,8 @@ bool ProAiTry::poll(const ProShotRecord& shot, bool* no_plan) {
     const double speed = ShotInput::speed_for_power(p.power) * StrokeType::speed_mul(p.stroke);
     const double a = p.aim_deg * M_PI / 180.0;
     BilliardSim sim(params());
-    res = StrokeType::simulate(sim, p.stroke, shot.start_balls(), cue, {std::cos(a), std::sin(a)}, speed, p.side,
-                               p.vert, p.elevation_deg, 1.0 / 60.0);
+    res = StrokeType::simulate(sim, p.stroke, shot.start_balls(), cue, {std::cos(a), std::sin(a)}, speed,
+                               p.side, p.vert, p.elevation_deg, 1.0 / 60.0);
     plan = p;
     thick = first_thickness(*res, cue);
     return true;
@@ -102,10 +102,8 @@ std::string ProAiTry::result_text(int cue_id) const {
     ShotVerdict v = RuleJudge3C::judge_shot(res->events, cue_id, res->miscue, false);
     if (v.scored) return "득점";
     std::string s = "놓침 — " + v.reason;
-    if (returned && returned->scored)
-        s += " (고른 길은 득점이었는데 치는 흔들림으로 놓침)";
-    else
-        s += " (득점 길을 못 찾아 가장 가까운 샷)";
+    if (returned && returned->scored) s += " (고른 길은 득점이었는데 치는 흔들림으로 놓침)";
+    else s += " (득점 길을 못 찾아 가장 가까운 샷)";
     return s;
 }
 
@@ -118,11 +116,9 @@ std::string ProAiTry::info_line(int cue_id) const {
     }
     if (!plan) return "";
     char th[64];
-    if (thick >= 0.0)
-        std::snprintf(th, sizeof th, "두께 %.2f", thick);
-    else
-        std::snprintf(th, sizeof th, "공을 못 맞힘");
-    std::snprintf(buf, sizeof buf, "%s: 당점 옆 %+.2f · 위아래 %+.2f   %s   속도 %.1f m/s   큐 기울기 %.0f°", "AI",
-                  plan->side, plan->vert, th, speed(), plan->elevation_deg);
+    if (thick >= 0.0) std::snprintf(th, sizeof th, "두께 %.2f", thick);
+    else std::snprintf(th, sizeof th, "공을 못 맞힘");
+    std::snprintf(buf, sizeof buf, "%s: 당점 옆 %+.2f · 위아래 %+.2f   %s   속도 %.1f m/s   큐 기울기 %.0f°",
+                  "AI", plan->side, plan->vert, th, speed(), plan->elevation_deg);
     return std::string(buf) + "   → " + result_text(cue_id);
 }

@@ -52,8 +52,8 @@ public:
     std::string info_line(int cue_id) const;
 
     bool busy = false;
-    std::optional<ShotPlan> plan;      // as played
-    std::optional<ShotResult> res;     // its simulation
+    std::optional<ShotPlan> plan;   // as played
+    std::optional<ShotResult> res;  // its simulation
     double thick = -1.0;
     std::optional<ShotPlan> returned;  // as the search returned it (written by the worker)
 

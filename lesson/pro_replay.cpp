@@ -31,7 +31,8 @@ constexpr float TIMELINE_H = 56.0f;
 constexpr float SCRUB_REACH = 16.0f;
 
 // A text shrunk down to min_size to fit max_w, then cut with "…" when it still does not fit.
-std::pair<std::string, float> fit_text(const Font& f, const std::string& s, float size, float min_size, float max_w) {
+std::pair<std::string, float> fit_text(const Font& f, const std::string& s, float size, float min_size,
+                                       float max_w) {
     float sz = size;
     while (sz > min_size && f.measure(s, sz) > max_w) sz -= 1.0f;
     sz = std::max(sz, min_size);
@@ -352,10 +353,8 @@ void ProReplayViewer::_on_pointer(InputEvent& ev) {
         return;
     }
     if (ev.type == InputType::MOUSE_MOTION && _scrubbing) {
-        if (ev.button_mask & MouseButton::MASK_LEFT)
-            _scrub_to(p.x);
-        else
-            _scrubbing = false;
+        if (ev.button_mask & MouseButton::MASK_LEFT) _scrub_to(p.x);
+        else _scrubbing = false;
     }
 }
 
@@ -489,7 +488,8 @@ std::vector<OverlayItem> ProReplayViewer::overlay_items() const {
 
 std::vector<std::string> ProReplayViewer::visible_buttons() const {
     if (!has_shot()) return {"close"};
-    return {"close", "prev", "next", "play", "rewind", "start", "slow", "cushion", "mode_pro", "mode_ai", "retry"};
+    return {"close", "prev",    "next",     "play",    "rewind", "start",
+            "slow",  "cushion", "mode_pro", "mode_ai", "retry"};
 }
 
 Rect2f ProReplayViewer::button_rect(const std::string& id) const {
@@ -551,7 +551,8 @@ std::vector<std::string> ProReplayViewer::info_lines() const {
     std::vector<std::string> out;
     if (!shot) return out;
     char buf[320];
-    std::snprintf(buf, sizeof buf, "프로: 당점 옆 %+.2f · 위아래 %+.2f   %s   속도 %.1f m/s   큐 기울기 %.0f°", shot->side,
+    std::snprintf(buf, sizeof buf,
+                  "프로: 당점 옆 %+.2f · 위아래 %+.2f   %s   속도 %.1f m/s   큐 기울기 %.0f°", shot->side,
                   shot->vert, shot->thick_text().c_str(), shot->fit_num(key, "speed", 0.0),
                   shot->fit_num(key, "elev", 0.0));
     out.push_back(buf);
@@ -592,11 +593,13 @@ void ProReplayLayer::draw(Canvas& c) {
     if (!fp) return;
     const Font& f = *fp;
     // Title bar.
-    c.draw_box({0, 0, sz.x, ProReplayViewer::TOP_H}, BoxStyle::filled(AppColors::a(AppColors::SURFACE, 0.92f)));
+    c.draw_box({0, 0, sz.x, ProReplayViewer::TOP_H},
+               BoxStyle::filled(AppColors::a(AppColors::SURFACE, 0.92f)));
     c.draw_line({0, ProReplayViewer::TOP_H}, {sz.x, ProReplayViewer::TOP_H}, AppColors::LINE, 2);
     const Rect2f close_r = _v->button_rect("close");
     const float tx = close_r.x + close_r.w + 28.0f;
-    const float tw = c.draw_text(f, {tx, ProReplayViewer::TOP_H / 2 + 11.0f}, _v->title_text(), 32.0f, AppColors::FG);
+    const float tw =
+        c.draw_text(f, {tx, ProReplayViewer::TOP_H / 2 + 11.0f}, _v->title_text(), 32.0f, AppColors::FG);
     const std::string g = _v->grade_text();
     if (!g.empty())
         c.draw_text(f, {tx + tw + 28.0f, ProReplayViewer::TOP_H / 2 + 8.0f}, g, 22.0f,
@@ -623,8 +626,7 @@ void ProReplayLayer::draw(Canvas& c) {
     // Timeline.
     const Rect2f bar = _v->timeline_rect();
     const double end = _v->end_time();
-    const float frac =
-        static_cast<float>(std::clamp((_v->t + 1.0) / std::max(end + 1.0, 0.01), 0.0, 1.0));
+    const float frac = static_cast<float>(std::clamp((_v->t + 1.0) / std::max(end + 1.0, 0.01), 0.0, 1.0));
     c.draw_box(bar.grow(14.0f), BoxStyle::filled(AppColors::a(AppColors::BG, 0.72f), 12));
     c.draw_box(bar, BoxStyle::filled(AppColors::SURFACE_2, bar.h / 2).set_border(AppColors::LINE, 1));
     c.draw_box({bar.x, bar.y, bar.w * frac, bar.h}, BoxStyle::filled(AppColors::GOLD, bar.h / 2));
@@ -656,7 +658,8 @@ void ProReplayLayer::_draw_button(Canvas& c, const Font& f, const std::string& i
         auto [s, fs] = fit_text(f, lines[i], i == 0 ? base : 17.0f, LABEL_MIN, inner);
         const float w = f.measure(s, fs);
         const float cy = r.y + r.h / 2 - lh / 2 + i * lh;
-        c.draw_text(f, {r.x + (r.w - w) / 2, cy + fs * 0.36f}, s, fs, i == 0 ? col : AppColors::a(col, 0.75f));
+        c.draw_text(f, {r.x + (r.w - w) / 2, cy + fs * 0.36f}, s, fs,
+                    i == 0 ? col : AppColors::a(col, 0.75f));
     }
 }
 

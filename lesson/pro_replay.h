@@ -117,7 +117,7 @@ private:
     ProReplayLayer* _layer = nullptr;
     std::map<std::string, ShotResult> _cache;
     std::map<std::string, int64_t> _last_ptr_ms, _last_key_ms;
-    std::string _held;       // the command whose button the pointer holds
+    std::string _held;  // the command whose button the pointer holds
     double _hold_t = 0.0;
     double _hold_acc = 0.0;
     bool _scrubbing = false;

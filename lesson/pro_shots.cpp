@@ -179,14 +179,10 @@ std::vector<std::string> ProShots::list_files() {
     }
     for (const Json::Value& v : j["files"]) {
         std::string name;
-        if (v.is_string())
-            name = v.get<std::string>();
-        else if (v.is_number_integer())
-            name = std::to_string(v.get<long long>());
-        else if (v.is_number())
-            name = Json::dump(v);
-        else
-            continue;
+        if (v.is_string()) name = v.get<std::string>();
+        else if (v.is_number_integer()) name = std::to_string(v.get<long long>());
+        else if (v.is_number()) name = Json::dump(v);
+        else continue;
         if (!safe_name(name)) {
             say("목록 " + path + ": 폴더 밖을 가리키는 이름은 건너뛰어요");
             continue;
@@ -233,7 +229,8 @@ std::optional<ProShotRecord> ProShots::parse(const std::string& text, std::strin
     if (!finite_number(j["id"], num) || num != std::trunc(num) || std::fabs(num) > 1e9)
         return fail("\"id\"가 정수가 아니에요");
     s.id = static_cast<int>(num);
-    if (!finite_number(j["cue"], num) || (num != 0.0 && num != 1.0)) return fail("\"cue\"는 0 또는 1이어야 해요");
+    if (!finite_number(j["cue"], num) || (num != 0.0 && num != 1.0))
+        return fail("\"cue\"는 0 또는 1이어야 해요");
     s.cue = static_cast<int>(num);
     Vec2 tip;
     if (!read_point(j["tip"], tip)) return fail("\"tip\"이 숫자 두 개가 아니에요");
@@ -273,7 +270,8 @@ std::optional<ProShotRecord> ProShots::parse(const std::string& text, std::strin
             const Json::Value& y = row[2 * b + 1];
             if (x.is_null() || y.is_null()) continue;  // not tracked at this sample
             Vec2 p;
-            if (!finite_number(x, p.x) || !finite_number(y, p.y)) return fail("\"pos\"에 숫자가 아닌 값이 있어요");
+            if (!finite_number(x, p.x) || !finite_number(y, p.y))
+                return fail("\"pos\"에 숫자가 아닌 값이 있어요");
             r[b] = p;
         }
         s.pos.push_back(r);

@@ -92,8 +92,9 @@ Message NetMessages::login(const std::string& login, const std::string& pw, cons
     return m;
 }
 
-Message NetMessages::register_account(const std::string& login, const std::string& pw, const std::string& helper_mode,
-                                      const std::string& nick, const std::string& invite, const std::string& code) {
+Message NetMessages::register_account(const std::string& login, const std::string& pw,
+                                      const std::string& helper_mode, const std::string& nick,
+                                      const std::string& invite, const std::string& code) {
     Message m = typed("register");
     m["login"] = NetProtocol::strip(login);
     m["pw"] = pw;
@@ -180,11 +181,13 @@ Message NetMessages::room_set(const Value& settings, const std::string& key) {
                                      : index_of(TARGETS, now.target);
         s["target"] = TARGETS[static_cast<size_t>(i + 1) % TARGETS.size()];
     } else if (key == "cloth") {
-        const int i = held("cloth") ? index_of(CLOTHS, Json::str(settings, "cloth", "")) : index_of(CLOTHS, now.cloth);
+        const int i =
+            held("cloth") ? index_of(CLOTHS, Json::str(settings, "cloth", "")) : index_of(CLOTHS, now.cloth);
         s["cloth"] = CLOTHS[static_cast<size_t>(i + 1) % CLOTHS.size()];
     } else if (key == "shot_time") {
-        const int i = held("shot_time") ? index_of(SHOT_TIMES, net_read::whole_or(settings, "shot_time", -1, 0, 1000))
-                                        : index_of(SHOT_TIMES, now.shot_time);
+        const int i = held("shot_time")
+                          ? index_of(SHOT_TIMES, net_read::whole_or(settings, "shot_time", -1, 0, 1000))
+                          : index_of(SHOT_TIMES, now.shot_time);
         s["shot_time"] = SHOT_TIMES[static_cast<size_t>(i + 1) % SHOT_TIMES.size()];
     } else if (key == "chat") s["chat"] = !now.chat;
     else if (key == "aim_line") s["aim_line"] = !now.aim_line;
@@ -209,7 +212,8 @@ Message NetMessages::invite_ai(const std::string& ai_id) {
 }
 
 Message NetMessages::chat(const std::string& scope, const std::string& text) {
-    const std::string t = NetProtocol::strip(NetProtocol::cut(NetProtocol::strip(text), NetProtocol::HELPER_TEXT_MAX));
+    const std::string t =
+        NetProtocol::strip(NetProtocol::cut(NetProtocol::strip(text), NetProtocol::HELPER_TEXT_MAX));
     if (t.empty()) return Message::object();
     Message m = typed("chat");
     m["scope"] = scope == "lobby" ? "lobby" : "room";
@@ -218,7 +222,8 @@ Message NetMessages::chat(const std::string& scope, const std::string& text) {
 }
 
 Message NetMessages::match_chat(const std::string& text) {
-    const std::string t = NetProtocol::strip(NetProtocol::cut(NetProtocol::strip(one_line(text)), MATCH_CHAT_MAX));
+    const std::string t =
+        NetProtocol::strip(NetProtocol::cut(NetProtocol::strip(one_line(text)), MATCH_CHAT_MAX));
     if (t.empty()) return Message::object();
     Message m = typed("chat");
     m["scope"] = "room";
@@ -236,7 +241,8 @@ Message NetMessages::helper_ask_quick(int quick, bool linear, const std::optiona
 }
 
 Message NetMessages::helper_ask_chat(const std::string& text, const std::optional<std::string>& persona) {
-    const std::string t = NetProtocol::strip(NetProtocol::cut(NetProtocol::strip(text), NetProtocol::HELPER_TEXT_MAX));
+    const std::string t =
+        NetProtocol::strip(NetProtocol::cut(NetProtocol::strip(text), NetProtocol::HELPER_TEXT_MAX));
     if (t.empty()) return Message::object();
     Message m = typed("helper_ask");
     m["kind"] = "chat";
@@ -334,7 +340,8 @@ NetMessages::MatchSnapshot NetMessages::MatchSnapshot::from_json(const Value& j,
     s.cloth = net_read::checked(j, "cloth", 1, 0, 2, &why);
     NetProtocol::match_apply_json(s.state, Json::get(j, "state"), &why);
     s.balls = NetProtocol::balls_from_json(Json::get(j, "balls"), &why);
-    if (why.empty() && s.balls.size() != static_cast<size_t>(NetProtocol::BALLS)) fail(&why, "공 배치가 세 개가 아님");
+    if (why.empty() && s.balls.size() != static_cast<size_t>(NetProtocol::BALLS))
+        fail(&why, "공 배치가 세 개가 아님");
     const Value& away = Json::get(j, "away");
     if (!away.is_null()) {
         if (!away.is_array() || away.size() != 2) fail(&why, "'away' 는 두 자리 목록이어야 함");
@@ -433,7 +440,8 @@ NetMessages::Profile NetMessages::Profile::from_json(const Value& j) {
         for (const auto& e : recent) {
             if (p.recent.size() >= ROWS_MAX) break;
             if (!e.is_object()) continue;
-            p.recent.push_back(RecentGame{Json::num(e, "avg", 0.0), Json::str(e, "ai", ""), Json::str(e, "r", "")});
+            p.recent.push_back(
+                RecentGame{Json::num(e, "avg", 0.0), Json::str(e, "ai", ""), Json::str(e, "r", "")});
         }
     return p;
 }

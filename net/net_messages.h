@@ -28,9 +28,9 @@ public:
     static Message resume(const std::string& token, const std::string& helper_mode);
     static Message ping();
     static Message login(const std::string& login, const std::string& pw, const std::string& helper_mode);
-    static Message register_account(const std::string& login, const std::string& pw, const std::string& helper_mode,
-                                    const std::string& nick, const std::string& invite = "",
-                                    const std::string& code = "");
+    static Message register_account(const std::string& login, const std::string& pw,
+                                    const std::string& helper_mode, const std::string& nick,
+                                    const std::string& invite = "", const std::string& code = "");
     static Message guest();
     static Message logout(const std::string& token);
     static Message set_nick(const std::string& nick);
@@ -56,8 +56,10 @@ public:
     // A match chat line: line breaks become spaces, stripped, cut to 80 characters, scope "room".
     static Message match_chat(const std::string& text);
     // Quick question `quick` (clamped to 0..3); a persona, when given, is cut to PERSONA_MAX.
-    static Message helper_ask_quick(int quick, bool linear, const std::optional<std::string>& persona = std::nullopt);
-    static Message helper_ask_chat(const std::string& text, const std::optional<std::string>& persona = std::nullopt);
+    static Message helper_ask_quick(int quick, bool linear,
+                                    const std::optional<std::string>& persona = std::nullopt);
+    static Message helper_ask_chat(const std::string& text,
+                                   const std::optional<std::string>& persona = std::nullopt);
     // "owner" stays "owner"; anything else is "normal".
     static Message helper_mode(const std::string& mode);
     // The shot input record, then "t", "seq" and, while the break is pending, "break_side" (+1 or -1).
@@ -85,8 +87,8 @@ public:
         int you = 0;
         int seq = 0;
         bool has_settings = false;
-        RoomSettings settings;     // the match's defaults when absent
-        int shot_time = -1;        // -1 unless present together with "settings"
+        RoomSettings settings;  // the match's defaults when absent
+        int shot_time = -1;     // -1 unless present together with "settings"
         bool vs_ai = false;
         std::string ai_id;
         bool break_pending = true;  // absent: exactly when seq is 0
@@ -227,7 +229,7 @@ public:
         std::string code, for_type;
         std::optional<std::string> msg;  // absent: each handler's own default
         bool has_match = false;
-        MatchSnapshot match;             // with "for" "shot": the match as the server holds it
+        MatchSnapshot match;  // with "for" "shot": the match as the server holds it
         static Error from_json(const Value& j, std::string* err = nullptr);
     };
     struct Invite {

@@ -19,7 +19,8 @@ using net_read::fail;
 using net_read::Got;
 
 const std::string NetProtocol::DEFAULT_URL = std::string("wss://") + CAROM_SERVER_HOST + ":47800";
-const std::vector<std::string> NetProtocol::OLD_DEFAULT_URLS{std::string("ws://") + CAROM_SERVER_HOST + ":47800"};
+const std::vector<std::string> NetProtocol::OLD_DEFAULT_URLS{std::string("ws://") + CAROM_SERVER_HOST +
+                                                             ":47800"};
 const std::string NetProtocol::TLS_NAME = CAROM_TLS_NAME;
 
 namespace {
@@ -165,7 +166,9 @@ NetProtocol::Value NetProtocol::decode(const std::string& text) {
     return v;
 }
 
-int NetProtocol::code_points(const std::string& text) { return static_cast<int>(code_point_list(text).size()); }
+int NetProtocol::code_points(const std::string& text) {
+    return static_cast<int>(code_point_list(text).size());
+}
 
 std::string NetProtocol::cut(const std::string& text, int n) {
     if (n <= 0) return "";
@@ -215,7 +218,8 @@ std::string NetProtocol::plain_line(const std::string& text) {
 std::string NetProtocol::check_login(const std::string& login) {
     const auto cps = code_point_list(login);
     const int n = static_cast<int>(cps.size());
-    if (n < LOGIN_MIN || n > LOGIN_MAX) return fmt_range("아이디는 %d~%d 글자로 해 주세요", LOGIN_MIN, LOGIN_MAX);
+    if (n < LOGIN_MIN || n > LOGIN_MAX)
+        return fmt_range("아이디는 %d~%d 글자로 해 주세요", LOGIN_MIN, LOGIN_MAX);
     for (int cp : cps)
         if (!allowed_char(cp)) return "아이디에는 한글·영문·숫자·밑줄(_)만 쓸 수 있어요";
     return "";
@@ -227,7 +231,8 @@ std::string NetProtocol::check_nick(const std::string& nick) {
     if (n < NICK_MIN || n > NICK_MAX) return fmt_range("별명은 %d~%d 글자로 해 주세요", NICK_MIN, NICK_MAX);
     for (int cp : cps)
         if (!allowed_char(cp)) return "별명에는 한글·영문·숫자·밑줄(_)만 쓸 수 있어요";
-    if (nick.rfind(GUEST_PREFIX, 0) == 0) return std::string("'") + GUEST_PREFIX + "'로 시작하는 별명은 게스트용이에요";
+    if (nick.rfind(GUEST_PREFIX, 0) == 0)
+        return std::string("'") + GUEST_PREFIX + "'로 시작하는 별명은 게스트용이에요";
     return "";
 }
 
@@ -242,7 +247,8 @@ std::string NetProtocol::check_shot(const Value& in) {
     double v[6] = {};
     for (int k = 0; k < 6; ++k) {
         if (!Json::has(in, KEYS[k])) return std::string("샷 값 '") + KEYS[k] + "' 가 없어요";
-        if (!finite_num(Json::get(in, KEYS[k]), v[k])) return std::string("샷 값 '") + KEYS[k] + "' 가 숫자가 아니에요";
+        if (!finite_num(Json::get(in, KEYS[k]), v[k]))
+            return std::string("샷 값 '") + KEYS[k] + "' 가 숫자가 아니에요";
     }
     const double speed = v[1], side = v[2], vert = v[3], elev = v[4], stroke = std::trunc(v[5]);
     if (speed <= 0.0 || speed > SPEED_MAX) return "힘이 범위를 벗어났어요";
@@ -367,9 +373,11 @@ ShotResult NetProtocol::result_from_json(const Value& d, const Value& after, std
             bool ok = e.is_array() && e.size() == 9;
             for (int c = 0; ok && c < 9; ++c) ok = finite_num(e[c], v[c]);
             long long type = 0, a = 0, b = 0, cu = 0, mo = 0;
-            ok = ok && net_read::whole(e[0], 0, 3, type) == Got::OK && net_read::whole(e[2], 0, BALLS - 1, a) == Got::OK &&
-                 net_read::whole(e[3], -1, BALLS - 1, b) == Got::OK && net_read::whole(e[4], -1, 3, cu) == Got::OK &&
-                 net_read::whole(e[8], -1, 3, mo) == Got::OK && v[1] >= 0.0;
+            ok = ok && net_read::whole(e[0], 0, 3, type) == Got::OK &&
+                 net_read::whole(e[2], 0, BALLS - 1, a) == Got::OK &&
+                 net_read::whole(e[3], -1, BALLS - 1, b) == Got::OK &&
+                 net_read::whole(e[4], -1, 3, cu) == Got::OK && net_read::whole(e[8], -1, 3, mo) == Got::OK &&
+                 v[1] >= 0.0;
             if (!ok) {
                 fail(&why, "'ev' 의 사건 기록이 잘못됨");
                 break;
@@ -457,7 +465,8 @@ void NetProtocol::match_apply_json(MatchState& m, const Value& d, std::string* e
             if (e.is_string()) got.push_back(e.get<std::string>());
         if (got.size() == 2 && names.size() == 2) n.player_names = {got[0], got[1]};
     }
-    if (pair_of(d, "cues", 0, BALLS - 1, n.cue_ball_ids) == Got::BAD) fail(&why, "'cues' 의 공 번호가 잘못됨");
+    if (pair_of(d, "cues", 0, BALLS - 1, n.cue_ball_ids) == Got::BAD)
+        fail(&why, "'cues' 의 공 번호가 잘못됨");
     counters(d, "scores", n.scores, &why);
     counters(d, "innings", n.innings, &why);
     n.current = net_read::checked(d, "current", n.current, 0, SEATS - 1, &why);
@@ -481,8 +490,8 @@ MatchState NetProtocol::match_from_json(const Value& d, std::string* err) {
     return m;
 }
 
-NetProtocol::Message NetProtocol::shot_input(double aim_deg, double speed, double side, double vert, double elev,
-                                             int stroke, double power) {
+NetProtocol::Message NetProtocol::shot_input(double aim_deg, double speed, double side, double vert,
+                                             double elev, int stroke, double power) {
     Message m = Message::object();
     m["aim_deg"] = aim_deg;
     m["speed"] = speed;
@@ -544,7 +553,8 @@ NetProtocol::Message NetProtocol::result_to_json(const ShotResult& r, double dt)
     m["f"] = f;
     Message ev = Message::array();
     for (const auto& e : r.events)
-        ev.push_back(Message::array({e.type, e.time, e.ball_a, e.ball_b, e.cushion, e.pos.x, e.pos.y, e.speed, e.motion}));
+        ev.push_back(Message::array(
+            {e.type, e.time, e.ball_a, e.ball_b, e.cushion, e.pos.x, e.pos.y, e.speed, e.motion}));
     m["ev"] = ev;
     return m;
 }

@@ -9,10 +9,9 @@
 // levels and list lengths are checked where they are read; when one fails, the reader fills `err`
 // (first failure only) and the caller drops the whole message with one log line (`log_drop`).
 #include <array>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/json.h"
 #include "physics/ball_state.h"
@@ -51,7 +50,7 @@ public:
 
     // Nesting deeper than this is refused before parsing (no legitimate message comes near it).
     static constexpr int MAX_DEPTH = 32;
-    static constexpr int BALLS = 3;         // balls on the table, ids 0..2
+    static constexpr int BALLS = 3;  // balls on the table, ids 0..2
     static constexpr int SEATS = 2;
     static constexpr int MAX_FRAMES = 60 * 600;  // ten minutes of frames at 1/60 s
 
@@ -72,7 +71,8 @@ public:
     // overlapping. Velocity, spin and motion keep their defaults.
     static std::vector<BallState> balls_from_json(const Value& list, std::string* err = nullptr);
     // The compact shot result; with `after` the last frame takes the exact positions of its balls.
-    static ShotResult result_from_json(const Value& d, const Value& after = Value(), std::string* err = nullptr);
+    static ShotResult result_from_json(const Value& d, const Value& after = Value(),
+                                       std::string* err = nullptr);
     static ShotVerdict verdict_from_json(const Value& d, std::string* err = nullptr);
     // Applies a match state record in place; on a failure `m` is left as it was.
     static void match_apply_json(MatchState& m, const Value& d, std::string* err = nullptr);

@@ -45,9 +45,9 @@ int whole_or(const Json::Value& j, const char* key, int def, int lo, int hi) {
 int checked(const Json::Value& j, const char* key, int def, int lo, int hi, std::string* err) {
     long long v = 0;
     switch (whole(j, key, lo, hi, v)) {
-    case Got::OK: return static_cast<int>(v);
-    case Got::ABSENT: return def;
-    case Got::BAD: break;
+        case Got::OK: return static_cast<int>(v);
+        case Got::ABSENT: return def;
+        case Got::BAD: break;
     }
     fail(err, std::string("'") + key + "' 값이 범위를 벗어남");
     return def;

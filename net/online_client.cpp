@@ -1,11 +1,10 @@
 #include "net/online_client.h"
 
-#include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <deque>
-#include <optional>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
 
+#include <algorithm>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
@@ -13,9 +12,10 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-#include <openssl/x509_vfy.h>
+#include <chrono>
+#include <cmath>
+#include <deque>
+#include <optional>
 
 #include "net/net_messages.h"
 #include "net/server_cert.h"
@@ -107,15 +107,18 @@ struct SocketImpl : OnlineClient::Socket {
     void start() {
         wsock->read_message_max(OnlineClient::BUFFER);
         wsock->text(true);
-        resolver.async_resolve(addr.host, addr.port, [this](beast::error_code ec, tcp::resolver::results_type res) {
-            if (ec) return fail();
-            // The deadline covers the connect to every resolved endpoint, and is renewed for TLS.
-            beast::get_lowest_layer(*wsock).expires_after(timeout);
-            beast::get_lowest_layer(*wsock).async_connect(res, [this](beast::error_code ec2, const tcp::endpoint&) {
-                if (ec2) return fail();
-                after_connect();
-            });
-        });
+        resolver.async_resolve(addr.host, addr.port,
+                               [this](beast::error_code ec, tcp::resolver::results_type res) {
+                                   if (ec) return fail();
+                                   // The deadline covers the connect to every resolved endpoint, and is
+                                   // renewed for TLS.
+                                   beast::get_lowest_layer(*wsock).expires_after(timeout);
+                                   beast::get_lowest_layer(*wsock).async_connect(
+                                       res, [this](beast::error_code ec2, const tcp::endpoint&) {
+                                           if (ec2) return fail();
+                                           after_connect();
+                                       });
+                               });
     }
 
     void after_connect();
@@ -168,7 +171,8 @@ struct SocketImpl : OnlineClient::Socket {
     }
 
     void close_now() {
-        wsock->async_close(ws::close_reason(ws::close_code::normal, "bye"), [this](beast::error_code) { fail(); });
+        wsock->async_close(ws::close_reason(ws::close_code::normal, "bye"),
+                           [this](beast::error_code) { fail(); });
     }
 
     void close() override {
@@ -187,7 +191,8 @@ void SocketImpl<beast::tcp_stream>::after_connect() {
 template <>
 void SocketImpl<beast::ssl_stream<beast::tcp_stream>>::after_connect() {
     // The server's name is asked for and checked whatever host the address names.
-    if (!SSL_set_tlsext_host_name(wsock->next_layer().native_handle(), NetProtocol::TLS_NAME.c_str())) return fail();
+    if (!SSL_set_tlsext_host_name(wsock->next_layer().native_handle(), NetProtocol::TLS_NAME.c_str()))
+        return fail();
     beast::get_lowest_layer(*wsock).expires_after(timeout);
     wsock->next_layer().async_handshake(ssl::stream_base::client, [this](beast::error_code ec) {
         if (ec) return fail();
@@ -236,8 +241,10 @@ void OnlineClient::_open_socket() {
         pem = trusted_cert();
         ok = !pem.empty();
     }
-    const double secs = std::isfinite(open_timeout) && open_timeout > 0.0 ? std::min(open_timeout, 3600.0) : OPEN_TIMEOUT_SEC;
-    const auto timeout = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(secs));
+    const double secs =
+        std::isfinite(open_timeout) && open_timeout > 0.0 ? std::min(open_timeout, 3600.0) : OPEN_TIMEOUT_SEC;
+    const auto timeout =
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(secs));
     if (ok && addr.tls) {
         auto s = std::make_unique<SocketImpl<beast::ssl_stream<beast::tcp_stream>>>();
         s->addr = addr;
@@ -276,9 +283,13 @@ bool OnlineClient::is_open() const { return _sock && _sock->state == Socket::OPE
 
 bool OnlineClient::_send_text(const std::string& text) { return is_open() && _sock->write(text); }
 
-bool OnlineClient::send(const NetProtocol::Value& m) { return is_open() && _send_text(NetProtocol::encode(m)); }
+bool OnlineClient::send(const NetProtocol::Value& m) {
+    return is_open() && _send_text(NetProtocol::encode(m));
+}
 
-bool OnlineClient::send(const NetProtocol::Message& m) { return is_open() && _send_text(NetProtocol::encode(m)); }
+bool OnlineClient::send(const NetProtocol::Message& m) {
+    return is_open() && _send_text(NetProtocol::encode(m));
+}
 
 void OnlineClient::close() {
     auto_reconnect = false;

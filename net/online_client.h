@@ -42,8 +42,8 @@ public:
     static constexpr double RECONNECT_SEC = 2.0;
     static constexpr double PING_SEC = 10.0;
     static constexpr double OPEN_TIMEOUT_SEC = 10.0;
-    static constexpr size_t BUFFER = 8388608;      // inbound: the whole of one message must fit
-    static constexpr size_t OUT_BUFFER = 262144;   // outbound
+    static constexpr size_t BUFFER = 8388608;     // inbound: the whole of one message must fit
+    static constexpr size_t OUT_BUFFER = 262144;  // outbound
 
     OnlineClient();
     virtual ~OnlineClient();

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "chat/block_list.h"
+#include "chat/chat_box.h"
 #include "engine/canvas.h"
 #include "engine/core/clock.h"
 #include "engine/font.h"
@@ -14,8 +16,6 @@
 #include "game/hud/hud.h"
 #include "game/panels/settings_panel.h"
 #include "game/panels/sound_settings_panel.h"
-#include "chat/block_list.h"
-#include "chat/chat_box.h"
 #include "net/net_messages.h"
 #include "net/online_client.h"
 #include "online/online_match_driver.h"
@@ -182,7 +182,8 @@ void MatchChat::_on_message(const Json::Value& m) {
         if (c.from != my_nick && BlockList::is_blocked(c.from)) return;
         add_line(c.from, c.text, c.from == my_nick);
     } else if (t == "error" && Json::str(m, "for", "") == "chat") {
-        if (game && game->hud) game->hud->show_band(Json::str(m, "msg", "채팅을 보내지 못했어요"), 2.0, "warn");
+        if (game && game->hud)
+            game->hud->show_band(Json::str(m, "msg", "채팅을 보내지 못했어요"), 2.0, "warn");
     }
 }
 
@@ -264,7 +265,8 @@ void MatchChat::_layout() {
         const float x = std::min(lr.right() + 16, size().x - MENU_W - 16);
         _menu_rect = AppSpace::snap({x, lr.y, MENU_W, MENU_H});
         for (int k = 0; k < 3; ++k)
-            _areas.emplace_back(ITEMS[k], Rect2f{_menu_rect.x + 16, _menu_rect.y + ITEM_TOP + k * ITEM_STEP, ITEM_W, ITEM_H});
+            _areas.emplace_back(
+                ITEMS[k], Rect2f{_menu_rect.x + 16, _menu_rect.y + ITEM_TOP + k * ITEM_STEP, ITEM_W, ITEM_H});
     } else if (_menu_open) {
         _close_menu();
     }
@@ -296,7 +298,8 @@ void MatchChat::input(InputEvent& ev) {
         ev.handled = true;
         return;
     }
-    const bool mouse_press = ev.type == InputType::MOUSE_BUTTON && ev.pressed && ev.button == MouseButton::LEFT;
+    const bool mouse_press =
+        ev.type == InputType::MOUSE_BUTTON && ev.pressed && ev.button == MouseButton::LEFT;
     const bool touch_press = ev.type == InputType::TOUCH && ev.pressed && ev.index == 0;
     if (!mouse_press && !touch_press) return;
     _layout();
@@ -308,7 +311,8 @@ void MatchChat::input(InputEvent& ev) {
     }
     if (mouse_press && _menu_open) _close_menu();
     // A press elsewhere than in the field takes the focus from it, so the keys are the game's again.
-    if (mouse_press && _field && _field->has_focus() && !_field_rect.has_point(ev.pos)) _field->release_focus();
+    if (mouse_press && _field && _field->has_focus() && !_field_rect.has_point(ev.pos))
+        _field->release_focus();
 }
 
 void MatchChat::press(Vec2f p) {
@@ -356,8 +360,14 @@ void MatchChat::_outlined(Canvas& c, Vec2f pos, const std::string& text, Color c
     if (!f || text.empty()) return;
     const Color dark = AppColors::a(AppColors::BG, 0.85f * alpha);
     static constexpr float D = 2.5f;
-    static constexpr Vec2f OFFS[8] = {{-D, 0}, {D, 0}, {0, -D}, {0, D}, {-D * 0.7f, -D * 0.7f},
-                                      {D * 0.7f, -D * 0.7f}, {-D * 0.7f, D * 0.7f}, {D * 0.7f, D * 0.7f}};
+    static constexpr Vec2f OFFS[8] = {{-D, 0},
+                                      {D, 0},
+                                      {0, -D},
+                                      {0, D},
+                                      {-D * 0.7f, -D * 0.7f},
+                                      {D * 0.7f, -D * 0.7f},
+                                      {-D * 0.7f, D * 0.7f},
+                                      {D * 0.7f, D * 0.7f}};
     for (Vec2f o : OFFS) c.draw_text(*f, {pos.x + o.x, pos.y + o.y}, text, FS, dark);
     c.draw_text(*f, pos, text, FS, AppColors::a(col, col.a * alpha));
 }
@@ -380,7 +390,8 @@ void MatchChat::_draw_strip(Canvas& c) {
     c.draw_text(*f, {_input_rect.x + 16, AppSpace::baseline(*f, 32, cy)}, "💬", 32, AppColors::FG);
     if (guest) {
         const float x = _input_rect.x + 64;
-        const std::string t = Hud::fit_text(*f, ChatBox::GUEST_HINT, FIELD_FS, std::max(1.0f, _input_rect.right() - x - 16));
+        const std::string t =
+            Hud::fit_text(*f, ChatBox::GUEST_HINT, FIELD_FS, std::max(1.0f, _input_rect.right() - x - 16));
         c.draw_text(*f, {x, AppSpace::baseline(*f, FIELD_FS, cy)}, t, FIELD_FS, AppColors::MUTED);
         return;
     }
@@ -389,13 +400,13 @@ void MatchChat::_draw_strip(Canvas& c) {
     std::snprintf(buf, sizeof buf, "%d/%d", _field ? NetProtocol::code_points(_field->text()) : 0, MAX_LEN);
     const float cw = f->measure(buf, 24);
     const float room = _send_rect.x - _field_rect.right();
-    c.draw_text(*f, {_field_rect.right() + std::max(0.0f, (room - cw) / 2), AppSpace::baseline(*f, 24, cy)}, buf, 24,
-                AppColors::MUTED);
+    c.draw_text(*f, {_field_rect.right() + std::max(0.0f, (room - cw) / 2), AppSpace::baseline(*f, 24, cy)},
+                buf, 24, AppColors::MUTED);
     const bool on = _field_has_text();
     AppButtons::draw(c, _send_rect.grow(-8), on ? "action" : "normal", false, false, on);
     const float sw = f->measure("➤", 34);
-    c.draw_text(*f, {_send_rect.center().x - sw / 2, AppSpace::baseline(*f, 34, _send_rect.center().y)}, "➤", 34,
-                on ? AppButtons::text_color("action") : AppColors::a(AppColors::MUTED, 0.6f));
+    c.draw_text(*f, {_send_rect.center().x - sw / 2, AppSpace::baseline(*f, 34, _send_rect.center().y)}, "➤",
+                34, on ? AppButtons::text_color("action") : AppColors::a(AppColors::MUTED, 0.6f));
 }
 
 void MatchChat::_draw_lines(Canvas& c) {
@@ -410,12 +421,15 @@ void MatchChat::_draw_lines(Canvas& c) {
         const Line& l = _lines[static_cast<size_t>(i)];
         const float a = line_alpha(i);
         if (_menu_open && i == _sel)
-            c.draw_box(r, BoxStyle::filled(AppColors::a(AppColors::SURFACE, 0.85f), 10).set_border(AppColors::GOLD, 2));
+            c.draw_box(
+                r,
+                BoxStyle::filled(AppColors::a(AppColors::SURFACE, 0.85f), 10).set_border(AppColors::GOLD, 2));
         const float base = AppSpace::baseline(*f, FS, r.center().y);
         float x = r.x + OUTLINE + 4;
         const float inner = r.w - 2 * OUTLINE - 8;
         if (l.sys) {
-            _outlined(c, {x, base}, Hud::fit_text(*f, l.text, FS, std::max(1.0f, inner)), AppColors::MUTED, a);
+            _outlined(c, {x, base}, Hud::fit_text(*f, l.text, FS, std::max(1.0f, inner)), AppColors::MUTED,
+                      a);
             continue;
         }
         const std::string name = Hud::fit_text(*f, _name_of(l), FS, std::min(NAME_W_MAX, 0.4f * tw));

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "game/offline/ai_player.h"
 #include "game/assist_options.h"
 #include "game/hud/hud.h"
+#include "game/offline/ai_player.h"
 #include "online/match_chat.h"
 #include "online/online_match_panel.h"
 #include "render/table_view.h"
@@ -22,7 +22,9 @@ bool ends_with(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::string list2(const std::array<int, 2>& a) { return "[" + std::to_string(a[0]) + ", " + std::to_string(a[1]) + "]"; }
+std::string list2(const std::array<int, 2>& a) {
+    return "[" + std::to_string(a[0]) + ", " + std::to_string(a[1]) + "]";
+}
 
 const char* yes_no(bool b) { return b ? "true" : "false"; }
 
@@ -132,7 +134,8 @@ void OnlineMatchDriver::_apply_snapshot(const Json::Value& j, const NetMessages:
     game->balls = s.balls;
     game->shots_done = s.seq;
     // 7. The player's own break is racked on the player's own side; the shot carries that side.
-    if (break_pending && s.seq == 0 && game->match_state.current == me && !game->match_state.over) game->_new_rack();
+    if (break_pending && s.seq == 0 && game->match_state.current == me && !game->match_state.over)
+        game->_new_rack();
     // 8. The table shows them.
     if (game->view) game->view->set_balls(game->balls);
     // 9. The opponent's connection.
@@ -166,7 +169,8 @@ bool OnlineMatchDriver::my_turn() const {
 std::string OnlineMatchDriver::opponent_name() const {
     const int other = 1 - std::clamp(me, 0, 1);
     const Json::Value& names = Json::get(Json::get(snap, "state"), "names");
-    if (names.is_array() && names.size() == 2 && names[other].is_string()) return names[other].get<std::string>();
+    if (names.is_array() && names.size() == 2 && names[other].is_string())
+        return names[other].get<std::string>();
     if (!game) return "";
     std::string n = game->match_state.player_names[other];
     const std::string mark = std::string(" ") + OWN_MARK;
@@ -211,7 +215,8 @@ std::string OnlineMatchDriver::over_text() const {
     if (game) {
         const int m = std::clamp(me, 0, 1);
         char buf[48];
-        std::snprintf(buf, sizeof buf, "  %d : %d", game->match_state.scores[m], game->match_state.scores[1 - m]);
+        std::snprintf(buf, sizeof buf, "  %d : %d", game->match_state.scores[m],
+                      game->match_state.scores[1 - m]);
         out += buf;
     }
     return out;
@@ -359,22 +364,14 @@ void OnlineMatchDriver::leave_to_lobby() {
 void OnlineMatchDriver::_on_message(const Json::Value& m) {
     if (!game) return;
     const std::string t = Json::str(m, "t", "");
-    if (t == "shot_result")
-        _on_shot_result(m);
-    else if (t == "match_start")
-        _on_match_start(m);
-    else if (t == "owner_undo")
-        _on_owner_undo(m);
-    else if (t == "owner_view")
-        _on_owner_view(m);
-    else if (t == "match_end")
-        _on_match_end(m);
-    else if (t == "error")
-        _on_error(m);
-    else if (t == "turn_timeout")
-        _on_turn_timeout(m);
-    else if (t == "opponent_away")
-        opp_away = true;
+    if (t == "shot_result") _on_shot_result(m);
+    else if (t == "match_start") _on_match_start(m);
+    else if (t == "owner_undo") _on_owner_undo(m);
+    else if (t == "owner_view") _on_owner_view(m);
+    else if (t == "match_end") _on_match_end(m);
+    else if (t == "error") _on_error(m);
+    else if (t == "turn_timeout") _on_turn_timeout(m);
+    else if (t == "opponent_away") opp_away = true;
     else if (t == "opponent_back") {
         opp_away = false;
         show_notice("상대가 돌아왔어요", 2.0);
@@ -505,10 +502,8 @@ void OnlineMatchDriver::process(double dt) {
     if (game->state == GameMain::AIM && !_queue.empty() && !_waiting) {
         Queued q = std::move(_queue.front());
         _queue.pop_front();
-        if (q.timeout)
-            _apply_timeout(q.turn);
-        else
-            _replay(q.result);
+        if (q.timeout) _apply_timeout(q.turn);
+        else _replay(q.result);
     } else if (ended && game->state == GameMain::AIM && _queue.empty()) {
         game->enter_over();
     }

@@ -26,10 +26,12 @@ bool contains(const std::string& s, const char* part) { return s.find(part) != s
 bool bigger_than(Rect2f r, float w, float h) { return r.w > w && r.h > h; }
 
 // One line centred in r, cut with "…" to the width less 8, moved down by dy.
-void text_centered(Canvas& c, const Font& f, const std::string& text, float size, Rect2f r, Color col, float dy = 0) {
+void text_centered(Canvas& c, const Font& f, const std::string& text, float size, Rect2f r, Color col,
+                   float dy = 0) {
     const std::string t = Hud::fit_text(f, text, size, std::max(1.0f, r.w - 8));
     const float w = f.measure(t, size);
-    c.draw_text(f, {std::round(r.center().x - w / 2), AppSpace::baseline(f, size, r.center().y) + dy}, t, size, col);
+    c.draw_text(f, {std::round(r.center().x - w / 2), AppSpace::baseline(f, size, r.center().y) + dy}, t,
+                size, col);
 }
 
 }  // namespace
@@ -57,10 +59,8 @@ void OnlineMatchPanel::_layout() {
     const Vec2f cv = size();
     Rect2f area{0, 0, cv.x, cv.y};
     if (hud) {
-        if (bigger_than(hud->table_area, 100, 100))
-            area = hud->table_area;
-        else
-            area = {0, hud->top_rect.bottom(), cv.x, std::max(0.0f, cv.y - hud->top_rect.bottom())};
+        if (bigger_than(hud->table_area, 100, 100)) area = hud->table_area;
+        else area = {0, hud->top_rect.bottom(), cv.x, std::max(0.0f, cv.y - hud->top_rect.bottom())};
     }
     const float w = std::max(0.0f, std::min(WIN_W, area.w - 32));
     const float h = std::max(0.0f, std::min(WIN_H, cv.y - 32));
@@ -144,10 +144,8 @@ void OnlineMatchPanel::input(InputEvent& ev) {
     if (_pressed_once && now - _last_press < OnlineMatchDriver::PRESS_GAP_MS) return;
     _pressed_once = true;
     _last_press = now;
-    if (_rects["room"].has_point(ev.pos))
-        drv->leave();
-    else if (_rects["lobby"].has_point(ev.pos))
-        drv->leave_to_lobby();
+    if (_rects["room"].has_point(ev.pos)) drv->leave();
+    else if (_rects["lobby"].has_point(ev.pos)) drv->leave_to_lobby();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -165,7 +163,8 @@ void OnlineMatchPanel::_draw_status(Canvas& c) {
     auto f = AppFonts::body();
     if (!f) return;
     const Rect2f r = status_rect();
-    c.draw_box(r, BoxStyle::filled(AppColors::a(AppColors::SURFACE, 0.94f), 16).set_border(AppColors::LINE, 2));
+    c.draw_box(r,
+               BoxStyle::filled(AppColors::a(AppColors::SURFACE, 0.94f), 16).set_border(AppColors::LINE, 2));
     text_centered(c, *f, text, 28, r, AppColors::FG);
 }
 
@@ -177,7 +176,9 @@ void OnlineMatchPanel::_draw_result(Canvas& c) {
     const OnlineMatchDriver::ResultInfo info = drv->result_info();
     const Rect2f win = _rects["win"];
     const bool gold = info.won == 1;
-    c.draw_box(win, BoxStyle::filled(AppColors::SURFACE, 24).set_border(gold ? AppColors::GOLD : AppColors::LINE, 3));
+    c.draw_box(
+        win,
+        BoxStyle::filled(AppColors::SURFACE, 24).set_border(gold ? AppColors::GOLD : AppColors::LINE, 3));
     const float x0 = win.x + MARGIN, inner = win.w - 2 * MARGIN;
     float y = win.y + MARGIN;
     // Title.
@@ -210,7 +211,8 @@ void OnlineMatchPanel::_draw_result(Canvas& c) {
         const Rect2f t{x0 + i * (tw + 16), y, tw, th};
         c.draw_box(t, BoxStyle::filled(AppColors::SURFACE_2, 18).set_border(AppColors::LINE, 2));
         text_centered(c, *body, tiles[i].first, 26, {t.x, t.y + 6, t.w, 36}, AppColors::MUTED);
-        text_centered(c, *num, tiles[i].second, 64, {t.x, t.y + 42, t.w, std::max(0.0f, t.h - 46)}, AppColors::FG);
+        text_centered(c, *num, tiles[i].second, 64, {t.x, t.y + 42, t.w, std::max(0.0f, t.h - 46)},
+                      AppColors::FG);
     }
     // The two ways back; a held button is drawn pressed with its label lower.
     const std::pair<const char*, const char*> btns[2] = {{"lobby", "로비로"}, {"room", "방으로"}};
@@ -219,6 +221,7 @@ void OnlineMatchPanel::_draw_result(Canvas& c) {
         const std::string kind = std::string(id) == "room" ? "action" : "normal";
         const bool pressed = _held && r.has_point(*_held);
         AppButtons::draw(c, r, kind, false, pressed);
-        text_centered(c, *body, label, 34, r, AppButtons::text_color(kind), pressed ? GemStyle::PRESS_DY : 0.0f);
+        text_centered(c, *body, label, 34, r, AppButtons::text_color(kind),
+                      pressed ? GemStyle::PRESS_DY : 0.0f);
     }
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "chat/chat_box.h"
 #include "engine/canvas.h"
 #include "engine/core/paths.h"
 #include "engine/scene_tree.h"
@@ -12,7 +13,6 @@
 #include "engine/widgets/line_edit.h"
 #include "game/game_main.h"
 #include "game/screen_hooks.h"
-#include "chat/chat_box.h"
 #include "net/online_client.h"
 #include "online/online_store.h"
 #include "online/online_widgets.h"

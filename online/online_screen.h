@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "chat/chat_box.h"
 #include "engine/core/args.h"
 #include "engine/core/json.h"
 #include "engine/widgets/label.h"
 #include "engine/widgets/widget.h"
-#include "chat/chat_box.h"
 #include "net/net_protocol.h"
 #include "ui/app_colors.h"
 #include "ui/app_space.h"
@@ -212,7 +212,7 @@ public:
     Label* _status = nullptr;  // the current page's status label, or null
     std::string _status_text;  // what the page's status line says (a save's notice aside)
     bool _status_error = false;
-    int64_t _last_press = 0;   // milliseconds of the last press taken
+    int64_t _last_press = 0;  // milliseconds of the last press taken
 
     // ---- account pages (online_screen_accounts.cpp) -------------------------------------------------
     void _show_login();

@@ -5,12 +5,12 @@
 #include <cstdio>
 
 #include "audio/music_player.h"
+#include "chat/chat_box.h"
 #include "engine/scene_tree.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/containers.h"
 #include "engine/widgets/line_edit.h"
 #include "game/game_main.h"
-#include "chat/chat_box.h"
 #include "net/net_messages.h"
 #include "net/online_client.h"
 #include "online/online_screen.h"

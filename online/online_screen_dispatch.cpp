@@ -3,10 +3,10 @@
 // chat) hear the same messages after the screen and read the types that concern them.
 #include <cstdio>
 
+#include "chat/chat_box.h"
 #include "engine/widgets/containers.h"
 #include "game/offline/ai_records.h"
 #include "game/owner_mode.h"
-#include "chat/chat_box.h"
 #include "net/net_messages.h"
 #include "net/online_client.h"
 #include "online/online_screen.h"

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chat/chat_box.h"
 #include "engine/canvas.h"
 #include "engine/core/clock.h"
 #include "engine/scene_tree.h"
@@ -13,7 +14,6 @@
 #include "engine/widgets/line_edit.h"
 #include "engine/widgets/scroll_area.h"
 #include "game/game_main.h"
-#include "chat/chat_box.h"
 #include "net/net_messages.h"
 #include "net/online_client.h"
 #include "online/online_screen.h"

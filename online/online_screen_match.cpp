@@ -28,7 +28,6 @@ void log_line(const std::string& text) {
     std::fflush(stdout);
 }
 
-
 }  // namespace
 
 // Waits counted in frame time: each entry runs once its seconds have passed.
@@ -148,14 +147,17 @@ void OnlineScreen::_script_begin() {
         const std::string v = args.get("online-auto");
         const size_t a = v.find(':');
         const size_t b = a == std::string::npos ? a : v.find(':', a + 1);
-        const std::string written = a == std::string::npos ? "" : v.substr(a + 1, b == std::string::npos ? b : b - a - 1);
+        const std::string written =
+            a == std::string::npos ? "" : v.substr(a + 1, b == std::string::npos ? b : b - a - 1);
         if (!args.has("online-guest")) {
             if (!written.empty()) return _script_failed("비밀번호가 명령줄에 있어 자동 로그인을 하지 않아요");
-            if (!std::getenv("CAROM_ONLINE_PW")) return _script_failed("CAROM_ONLINE_PW 가 없어 자동 로그인을 할 수 없어요");
+            if (!std::getenv("CAROM_ONLINE_PW"))
+                return _script_failed("CAROM_ONLINE_PW 가 없어 자동 로그인을 할 수 없어요");
         }
     }
     // An entry whose input broke a rule was never sent: nothing will answer it.
-    if (!busy && !_entry_connecting) return _script_failed("자동 로그인을 보내지 못했어요 (아이디나 비밀번호를 확인해 주세요)");
+    if (!busy && !_entry_connecting)
+        return _script_failed("자동 로그인을 보내지 못했어요 (아이디나 비밀번호를 확인해 주세요)");
     if (!client) return;
     client->disconnected.connect([this, life = std::weak_ptr<void>(life_token())] {
         if (!life.expired()) _script_failed("서버에 붙지 못했거나 연결이 끊겨 자동 실행을 끝내요");
@@ -267,8 +269,7 @@ void OnlineScreen::_snap(const std::string& name) {
                 std::string err;
                 if (img.empty() || !img.write_png(path, &err))
                     log_line("그림을 저장하지 못했어요: " + path + (err.empty() ? "" : " (" + err + ")"));
-                else
-                    log_line("그림 " + path);
+                else log_line("그림 " + path);
             }
             s->paths.clear();
         };
@@ -328,7 +329,8 @@ void OnlineScreen::_snap_and_quit() {
     _after(4.0, [this, name] {
         _snap(name);
         _after(0.1, [this] {
-            log_line("결과 " + std::to_string(_results_seen()) + "개를 받아 끝내요 (기준 " + std::to_string(_quit_after) + "개)");
+            log_line("결과 " + std::to_string(_results_seen()) + "개를 받아 끝내요 (기준 " +
+                     std::to_string(_quit_after) + "개)");
             if (tree()) tree()->quit(0);
         });
     });

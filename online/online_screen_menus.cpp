@@ -7,13 +7,13 @@
 #include <string>
 
 #include "ai/ai_players.h"
+#include "chat/chat_box.h"
 #include "engine/canvas.h"
 #include "engine/scene_tree.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/containers.h"
 #include "engine/widgets/label.h"
 #include "game/game_main.h"
-#include "chat/chat_box.h"
 #include "net/net_messages.h"
 #include "net/online_client.h"
 #include "online/online_overlay.h"

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "chat/chat_box.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/containers.h"
 #include "engine/widgets/label.h"
 #include "engine/widgets/line_edit.h"
 #include "game/assist_options.h"
-#include "chat/chat_box.h"
 #include "net/net_messages.h"
 #include "net/online_client.h"
 #include "online/online_screen.h"

@@ -3,12 +3,12 @@
 #include <cstdio>
 
 #include "ai/ai_players.h"
+#include "chat/chat_box.h"
 #include "engine/canvas.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/containers.h"
 #include "engine/widgets/label.h"
 #include "game/offline/ai_records.h"
-#include "chat/chat_box.h"
 #include "net/net_messages.h"
 #include "net/online_client.h"
 #include "online/online_screen.h"

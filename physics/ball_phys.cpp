@@ -67,12 +67,9 @@ double BallPhys::transition_time(const ClothParams& cloth) const {
             double ux = slip_x(), uy = slip_y();
             return 2.0 * std::sqrt(ux * ux + uy * uy) / (7.0 * cloth.mu_slide * G);
         }
-        case BilliardConst::MOTION_ROLLING:
-            return speed() / (cloth.mu_roll * G);
-        case BilliardConst::MOTION_SPINNING:
-            return std::fabs(wz) / cloth.spin_decel;
-        default:
-            return std::numeric_limits<double>::infinity();
+        case BilliardConst::MOTION_ROLLING: return speed() / (cloth.mu_roll * G);
+        case BilliardConst::MOTION_SPINNING: return std::fabs(wz) / cloth.spin_decel;
+        default: return std::numeric_limits<double>::infinity();
     }
 }
 
@@ -114,11 +111,8 @@ void BallPhys::evolve(double dt, const ClothParams& cloth) {
             wz = dec(wz, cloth.spin_decel * dt);
             break;
         }
-        case BilliardConst::MOTION_SPINNING:
-            wz = dec(wz, cloth.spin_decel * dt);
-            break;
-        default:
-            break;
+        case BilliardConst::MOTION_SPINNING: wz = dec(wz, cloth.spin_decel * dt); break;
+        default: break;
     }
 }
 
@@ -144,11 +138,8 @@ void BallPhys::do_transition() {
                 stop();
             }
             break;
-        case BilliardConst::MOTION_SPINNING:
-            stop();
-            break;
-        default:
-            break;
+        case BilliardConst::MOTION_SPINNING: stop(); break;
+        default: break;
     }
 }
 

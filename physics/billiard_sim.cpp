@@ -144,8 +144,9 @@ ShotResult BilliardSim::run(const std::vector<BallPhys>& start, double frame_dt,
     std::vector<double> reach(static_cast<size_t>(n) * nc);
     for (int i = 0; i < n; ++i)
         for (int k = 0; k < nc; ++k)
-            reach[i * nc + k] = P.cushion_reach >= 0.0 ? P.cushion_reach
-                                                       : Collisions::cushion_reach(cushions[k].height, balls[i].r);
+            reach[i * nc + k] = P.cushion_reach >= 0.0
+                                    ? P.cushion_reach
+                                    : Collisions::cushion_reach(cushions[k].height, balls[i].r);
 
     std::vector<double> T(n);
     std::vector<Vec2> acc(n);

@@ -90,9 +90,9 @@ double Collisions::ball_cushion(BallPhys& ball, const CushionSegment& cushion, c
     // Rates of the state over P: with u = (cos phi, sin phi, cos phi' Nc, sin phi' Nc) they are
     // affine, d = c0 + A u.
     const double a1x = -im * mw, a1wy = -ks * mw * st, a1wz = ks * mw * ct;  // cos phi
-    const double a2y = im * mw * st, a2wx = -ks * mw;                      // sin phi
-    const double a3x = -im * ms, a3wy = ks * ms;                           // cos phi' Nc
-    const double a4y = -im * ms, a4wx = -ks * ms;                          // sin phi' Nc
+    const double a2y = im * mw * st, a2wx = -ks * mw;                        // sin phi
+    const double a3x = -im * ms, a3wy = ks * ms;                             // cos phi' Nc
+    const double a4y = -im * ms, a4wx = -ks * ms;                            // sin phi' Nc
     const double c0y = -im * ct;
     // The slips (sx, sy at the cushion, cx, cy at the cloth) are linear in the state, so their
     // rates are affine in u as well; integrating them directly keeps the square roots on the
@@ -109,7 +109,8 @@ double Collisions::ball_cushion(BallPhys& ball, const CushionSegment& cushion, c
         double sx1, sx3, sy0, sy2, sy4, cx1, cx3, cy0, cy2, cy4;
     };
     auto scaled = [&](double h) {
-        return Scaled{h * sx1, h * sx3, h * sy0, h * sy2, h * sy4, h * cx1, h * cx3, h * cy0, h * cy2, h * cy4};
+        return Scaled{h * sx1, h * sx3, h * sy0, h * sy2, h * sy4,
+                      h * cx1, h * cx3, h * cy0, h * cy2, h * cy4};
     };
     const Scaled H = scaled(half), D = scaled(dp);
     const double hy0 = half * c0y, hy2 = half * a2y, hy4 = half * a4y;

@@ -175,15 +175,18 @@ std::vector<double> PolyRoots::sign_changes(const std::vector<double>& c, double
     }
     std::vector<double> bp = breakpoints_any(c, lo, hi), roots;
     for (size_t i = 0; i + 1 < bp.size(); ++i)
-        if (opposite(eval_any(c, bp[i]), eval_any(c, bp[i + 1]))) roots.push_back(bisect_plain_any(c, bp[i], bp[i + 1]));
+        if (opposite(eval_any(c, bp[i]), eval_any(c, bp[i + 1])))
+            roots.push_back(bisect_plain_any(c, bp[i], bp[i + 1]));
     return roots;
 }
 
 double PolyRoots::first_falling(const std::vector<double>& c, double lo, double hi) {
-    if (c.size() <= static_cast<size_t>(MAX_COEFFS)) return first_falling(c.data(), static_cast<int>(c.size()), lo, hi);
+    if (c.size() <= static_cast<size_t>(MAX_COEFFS))
+        return first_falling(c.data(), static_cast<int>(c.size()), lo, hi);
     if (!(hi > lo)) return INF;
     std::vector<double> bp = breakpoints_any(c, lo, hi);
     for (size_t i = 0; i + 1 < bp.size(); ++i)
-        if (eval_any(c, bp[i]) > 0.0 && eval_any(c, bp[i + 1]) <= 0.0) return bisect_right_any(c, bp[i], bp[i + 1]);
+        if (eval_any(c, bp[i]) > 0.0 && eval_any(c, bp[i + 1]) <= 0.0)
+            return bisect_right_any(c, bp[i], bp[i + 1]);
     return INF;
 }

@@ -38,7 +38,7 @@ private:
     int _snapshot_index(double t) const;
 
     int _slots = 0;
-    std::vector<double> _snap_times;     // ascending
-    std::vector<BallPhys> _snap_balls;   // _slots balls per snapshot, slot order
+    std::vector<double> _snap_times;    // ascending
+    std::vector<BallPhys> _snap_balls;  // _slots balls per snapshot, slot order
     ClothParams _cloth;
 };

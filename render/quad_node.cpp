@@ -1,6 +1,7 @@
 #include "render/quad_node.h"
 
-QuadNode::QuadNode(std::string name, std::string shader) : CanvasItem(std::move(name)), _shader(std::move(shader)) {}
+QuadNode::QuadNode(std::string name, std::string shader)
+    : CanvasItem(std::move(name)), _shader(std::move(shader)) {}
 
 void QuadNode::set_rect(Rect2f r) {
     if (r == _rect) return;

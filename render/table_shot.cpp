@@ -79,7 +79,8 @@ bool TableShot::setup_shot(double t, bool blur) {
     std::vector<BallState> now = _shot.state_at(st);
     if (now.empty()) return false;
     // Orientation from the animation frame nearest the time.
-    const int fi = std::clamp(static_cast<int>(std::lround(st * 60.0)), 0, static_cast<int>(_shot.frames.size()) - 1);
+    const int fi =
+        std::clamp(static_cast<int>(std::lround(st * 60.0)), 0, static_cast<int>(_shot.frames.size()) - 1);
     const auto& fb = _shot.frames[static_cast<std::size_t>(fi)].balls;
     for (auto& b : now)
         for (const auto& f : fb)

@@ -1,7 +1,8 @@
 #pragma once
 // Headless pictures of the table view: the headless platform with offscreen GL, a scene tree holding one
-// TableView drawn through the GL canvas like in the game, and the layouts the diagnostics render (the break layout with cue, aim lines and lens; a simulated shot at a
-// given time; the cue view). Used by carom-table-shot, the GL tests and the benchmark.
+// TableView drawn through the GL canvas like in the game, and the layouts the diagnostics render (the break
+// layout with cue, aim lines and lens; a simulated shot at a given time; the cue view). Used by
+// carom-table-shot, the GL tests and the benchmark.
 #include <memory>
 #include <string>
 #include <vector>

@@ -27,7 +27,8 @@ public:
         set_size({120, 30});
     }
     void draw(Canvas& c) override {
-        c.draw_box({0, 0, size().x, size().y}, BoxStyle::filled(Color{8 / 255.0f, 10 / 255.0f, 14 / 255.0f, 0.75f}, 6));
+        c.draw_box({0, 0, size().x, size().y},
+                   BoxStyle::filled(Color{8 / 255.0f, 10 / 255.0f, 14 / 255.0f, 0.75f}, 6));
         if (!_font) {
 #ifdef CAROM_RENDER_WITH_UI
             _font = AppFonts::body();
@@ -49,13 +50,14 @@ private:
 std::string colour_text(const Image& img, int x, int y) {
     const std::uint32_t p = img.pixel_rgba(x, y);
     char buf[48];
-    std::snprintf(buf, sizeof buf, "(%u, %u, %u, %u)", (p >> 24) & 255u, (p >> 16) & 255u, (p >> 8) & 255u, p & 255u);
+    std::snprintf(buf, sizeof buf, "(%u, %u, %u, %u)", (p >> 24) & 255u, (p >> 16) & 255u, (p >> 8) & 255u,
+                  p & 255u);
     return buf;
 }
 
 Transform2D camera_xf(Vec2f target_half, float rot, float scale, Vec2f centre) {
-    return Transform2D::translation(target_half) * Transform2D::rotation(-rot) * Transform2D::scaling({scale, scale}) *
-           Transform2D::translation(-centre);
+    return Transform2D::translation(target_half) * Transform2D::rotation(-rot) *
+           Transform2D::scaling({scale, scale}) * Transform2D::translation(-centre);
 }
 
 }  // namespace
@@ -102,7 +104,8 @@ void TableView::_build_world() {
 // ---------------------------------------------------------------- records
 
 void TableView::_ball_created(BallRecord& b) {
-    b.shadow = ball_shadows->add(std::make_unique<QuadNode>("BallShadow" + std::to_string(b.id), "ball_shadow"));
+    b.shadow =
+        ball_shadows->add(std::make_unique<QuadNode>("BallShadow" + std::to_string(b.id), "ball_shadow"));
     b.node = balls_layer->add(std::make_unique<QuadNode>("Ball" + std::to_string(b.id), "ball"));
     b.shadow->set_rect(b.shadow_rect);
     b.node->set_rect(b.ball_rect);
@@ -150,9 +153,7 @@ void TableView::set_simple_render(bool on) {
 
 // ---------------------------------------------------------------- per frame
 
-void TableView::ready() {
-    _fill_parent();
-}
+void TableView::ready() { _fill_parent(); }
 
 void TableView::_fill_parent() {
     Vec2f sz = size();
@@ -318,7 +319,8 @@ bool TableView::_ensure_gl() {
     for (const char* name : SHADER_NAMES) {
         auto rep = _builtin_replace.find(name);
         const bool replaced = rep != _builtin_replace.end();
-        const std::string file = replaced ? "" : Paths::app_file(std::string("render/shaders/") + name + ".glsl");
+        const std::string file =
+            replaced ? "" : Paths::app_file(std::string("render/shaders/") + name + ".glsl");
         const std::string src = replaced ? rep->second : embedded_shader(name);
         if (std::string(name) != "post") {
             r->build(name, file, src);
@@ -375,7 +377,8 @@ Image TableView::_flat_bake_image() {
 void TableView::_finish_bake(Image img, bool flat, const std::string& fmt) {
     if (is_baked) return;
     _bake_flat = flat;
-    _bake_line = "bake fmt=" + fmt + " center=" + colour_text(img, 1344, 744) + " rail=" + colour_text(img, 1344, 40);
+    _bake_line =
+        "bake fmt=" + fmt + " center=" + colour_text(img, 1344, 744) + " rail=" + colour_text(img, 1344, 40);
     if (debug_bake) std::printf("%s\n", _bake_line.c_str());
     _baked_img = std::move(img);
     _make_baked_texture();
@@ -401,8 +404,9 @@ void TableView::_make_baked_texture() {
     const Rect2f inner = RAIL_RECT.grow(-10.0f);
     floor->set_hidden_rect({inner.x - floor->position().x, inner.y - floor->position().y, inner.w, inner.h});
     // ...and needs no blending there.
-    table_sprite->set_opaque_rect({(inner.x - RAIL_RECT.x) * BAKE_PX_PER_MP, (inner.y - RAIL_RECT.y) * BAKE_PX_PER_MP,
-                                   inner.w * BAKE_PX_PER_MP, inner.h * BAKE_PX_PER_MP});
+    table_sprite->set_opaque_rect({(inner.x - RAIL_RECT.x) * BAKE_PX_PER_MP,
+                                   (inner.y - RAIL_RECT.y) * BAKE_PX_PER_MP, inner.w * BAKE_PX_PER_MP,
+                                   inner.h * BAKE_PX_PER_MP});
 }
 
 void TableView::_bake_step() {
@@ -426,7 +430,8 @@ void TableView::_bake_step() {
         q.set_opaque(true);
         q.set_rect({0, 0, static_cast<float>(BAKE_W), static_cast<float>(BAKE_H)});
         q.set_param("tex_size", Vec2f{static_cast<float>(BAKE_W), static_cast<float>(BAKE_H)});
-        _gl->draw_quad(q, Transform2D{}, Transform2D{}, {static_cast<float>(BAKE_W), static_cast<float>(BAKE_H)});
+        _gl->draw_quad(q, Transform2D{}, Transform2D{},
+                       {static_cast<float>(BAKE_W), static_cast<float>(BAKE_H)});
         _bake_state = 1;
         _bake_frames = 0;
         return;
@@ -505,7 +510,8 @@ bool TableView::_draw_scene_cached(Vec2f tpx) {
                                 _static_rt->format() != fmt || _static_scene != scene_vp.rt.get();
     if (!_static_ok || target_changed || !same_xf(_static_cam, cam) || _static_tex != key_tex ||
         _static_sprite != table_sprite->visible()) {
-        if (!_static_rt || _static_rt->width() != w || _static_rt->height() != h || _static_rt->format() != fmt) {
+        if (!_static_rt || _static_rt->width() != w || _static_rt->height() != h ||
+            _static_rt->format() != fmt) {
             _static_rt = std::make_unique<RenderTarget>();
             if (!_static_rt->create(w, h, fmt)) {
                 _static_rt.reset();
@@ -544,9 +550,11 @@ void TableView::_draw_post(const Transform2D& to_px, Vec2f target_px, bool flip)
             hi = {std::max(hi.x, q.x), std::max(hi.y, q.y)};
         }
         const float e = BALL_R * _zoom_px() / px_scale + 6.0f;
-        post.set_rect(Rect2f{lo.x - e, lo.y - e, hi.x - lo.x + 2 * e, hi.y - lo.y + 2 * e}.intersection(full));
+        post.set_rect(
+            Rect2f{lo.x - e, lo.y - e, hi.x - lo.x + 2 * e, hi.y - lo.y + 2 * e}.intersection(full));
         post.set_shader("post#lines");
-        if (post.rect().w > 0 && post.rect().h > 0) _gl->draw_quad(post, Transform2D{}, to_px, target_px, flip);
+        if (post.rect().w > 0 && post.rect().h > 0)
+            _gl->draw_quad(post, Transform2D{}, to_px, target_px, flip);
     }
     const int* mag_on = post.param<int>("mag_on");
     if (mag_on && *mag_on && _gl->has("post#lens")) {
@@ -555,7 +563,8 @@ void TableView::_draw_post(const Transform2D& to_px, Vec2f target_px, bool flip)
         const float e = MAG_RADIUS + 14.0f;
         post.set_rect(Rect2f{c.x - e, c.y - e, 2 * e, 2 * e}.intersection(full));
         post.set_shader("post#lens");
-        if (post.rect().w > 0 && post.rect().h > 0) _gl->draw_quad(post, Transform2D{}, to_px, target_px, flip);
+        if (post.rect().w > 0 && post.rect().h > 0)
+            _gl->draw_quad(post, Transform2D{}, to_px, target_px, flip);
     }
     post.set_rect(full);
     post.set_shader("post");
@@ -573,7 +582,8 @@ bool TableView::render_gl() {
         }
     }
     _post_rt->bind();
-    _draw_post(Transform2D::scaling({px_scale, px_scale}), {static_cast<float>(w), static_cast<float>(h)}, false);
+    _draw_post(Transform2D::scaling({px_scale, px_scale}), {static_cast<float>(w), static_cast<float>(h)},
+               false);
     return gl_check("table view");
 }
 
@@ -603,60 +613,57 @@ void TableView::draw(Canvas& canvas) {
 void TableView::unhandled_input(InputEvent& ev) {
     const Vec2f p = to_local(ev.pos);
     switch (ev.type) {
-    case InputType::MOUSE_BUTTON: {
-        if (ev.emulated) return;  // touches arrive as touches
-        const bool pans = std::find(mouse_pan_buttons.begin(), mouse_pan_buttons.end(), ev.button) !=
-                          mouse_pan_buttons.end();
-        if (pans) _dragging = ev.pressed;
-        break;
-    }
-    case InputType::MOUSE_WHEEL:
-        if (ev.emulated) return;
-        if (ev.delta.y > 0) zoom_at(p, 1.15f);
-        else if (ev.delta.y < 0) zoom_at(p, 1.0f / 1.15f);
-        break;
-    case InputType::MOUSE_MOTION:
-        if (ev.emulated) return;
-        if (_dragging) pan_by(ev.rel);
-        break;
-    case InputType::TOUCH:
-        if (ev.pressed) {
-            auto it = std::find_if(_touches.begin(), _touches.end(), [&](const Touch& t) { return t.index == ev.index; });
-            if (it == _touches.end()) _touches.push_back({ev.index, p});
-            else it->pos = p;
-        } else {
-            _touches.erase(std::remove_if(_touches.begin(), _touches.end(),
-                                          [&](const Touch& t) { return t.index == ev.index; }),
-                           _touches.end());
+        case InputType::MOUSE_BUTTON: {
+            if (ev.emulated) return;  // touches arrive as touches
+            const bool pans = std::find(mouse_pan_buttons.begin(), mouse_pan_buttons.end(), ev.button) !=
+                              mouse_pan_buttons.end();
+            if (pans) _dragging = ev.pressed;
+            break;
         }
-        break;
-    case InputType::TOUCH_DRAG: {
-        auto it = std::find_if(_touches.begin(), _touches.end(), [&](const Touch& t) { return t.index == ev.index; });
-        if (it == _touches.end()) {
-            _touches.push_back({ev.index, p - ev.rel});
-            it = _touches.end() - 1;
+        case InputType::MOUSE_WHEEL:
+            if (ev.emulated) return;
+            if (ev.delta.y > 0) zoom_at(p, 1.15f);
+            else if (ev.delta.y < 0) zoom_at(p, 1.0f / 1.15f);
+            break;
+        case InputType::MOUSE_MOTION:
+            if (ev.emulated) return;
+            if (_dragging) pan_by(ev.rel);
+            break;
+        case InputType::TOUCH:
+            if (ev.pressed) {
+                auto it = std::find_if(_touches.begin(), _touches.end(),
+                                       [&](const Touch& t) { return t.index == ev.index; });
+                if (it == _touches.end()) _touches.push_back({ev.index, p});
+                else it->pos = p;
+            } else {
+                _touches.erase(std::remove_if(_touches.begin(), _touches.end(),
+                                              [&](const Touch& t) { return t.index == ev.index; }),
+                               _touches.end());
+            }
+            break;
+        case InputType::TOUCH_DRAG: {
+            auto it = std::find_if(_touches.begin(), _touches.end(),
+                                   [&](const Touch& t) { return t.index == ev.index; });
+            if (it == _touches.end()) {
+                _touches.push_back({ev.index, p - ev.rel});
+                it = _touches.end() - 1;
+            }
+            if (_touches.size() >= 2) {
+                const Vec2f a0 = _touches[0].pos, b0 = _touches[1].pos;
+                it->pos = p;
+                const Vec2f a1 = _touches[0].pos, b1 = _touches[1].pos;
+                const Vec2f m1 = (a1 + b1) * 0.5f;
+                pan_by(m1 - (a0 + b0) * 0.5f);
+                const float d0 = (b0 - a0).length();
+                if (d0 > 1.0f) zoom_at(m1, (b1 - a1).length() / d0);
+            } else {
+                it->pos = p;
+                if (one_finger_pan) pan_by(ev.rel);
+            }
+            break;
         }
-        if (_touches.size() >= 2) {
-            const Vec2f a0 = _touches[0].pos, b0 = _touches[1].pos;
-            it->pos = p;
-            const Vec2f a1 = _touches[0].pos, b1 = _touches[1].pos;
-            const Vec2f m1 = (a1 + b1) * 0.5f;
-            pan_by(m1 - (a0 + b0) * 0.5f);
-            const float d0 = (b0 - a0).length();
-            if (d0 > 1.0f) zoom_at(m1, (b1 - a1).length() / d0);
-        } else {
-            it->pos = p;
-            if (one_finger_pan) pan_by(ev.rel);
-        }
-        break;
-    }
-    case InputType::PINCH:
-        zoom_at(p, ev.factor);
-        break;
-    case InputType::PAN:
-        pan_by(ev.delta * -8.0f);
-        break;
-    default:
-        break;
+        case InputType::PINCH: zoom_at(p, ev.factor); break;
+        case InputType::PAN: pan_by(ev.delta * -8.0f); break;
+        default: break;
     }
 }

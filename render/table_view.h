@@ -16,16 +16,16 @@
 #include "engine/image.h"
 #include "engine/signal.h"
 #include "render/quad_node.h"
-#include "render/table_view_interface.h"
 #include "render/table_view_core.h"
+#include "render/table_view_interface.h"
 
 class GlCanvas;
 class WorldRenderer;
 
 class TableView : public Control, public TableViewCore, public TableViewInterface {
 public:
-    static constexpr const char* SHADER_NAMES[8] = {"table_bake", "table_draw", "floor", "ball",
-                                                    "ball_shadow", "cue", "cue_shadow", "post"};
+    static constexpr const char* SHADER_NAMES[8] = {"table_bake",  "table_draw", "floor",      "ball",
+                                                    "ball_shadow", "cue",        "cue_shadow", "post"};
     static constexpr const char* MAG_CAPTION = "두께 ×4";
 
     TableView();

@@ -45,7 +45,8 @@ Vec3f TableViewCore::ball_albedo(int id) {
 }
 
 Vec3f TableViewCore::ball_dot(int id) {
-    // Only ids 0 and 1 are cue balls with red dots; the red ball (and anything clamped onto it) has white ones.
+    // Only ids 0 and 1 are cue balls with red dots; the red ball (and anything clamped onto it) has white
+    // ones.
     return id >= 2 ? Vec3f{240, 238, 230} : Vec3f{190, 30, 26};
 }
 
@@ -230,8 +231,10 @@ void TableViewCore::set_balls(const std::vector<BallState>& states) {
         b.pos_mp = p;
         b.body_from_world = Mat3f::from_quat(s.orientation).transposed();
         const bool finite_v = std::isfinite(s.vel.x) && std::isfinite(s.vel.y);
-        b.vel_mp = finite_v ? Vec2f{static_cast<float>(s.vel.x), static_cast<float>(-s.vel.y)} * M_TO_MP : Vec2f{};
-        const bool finite_w = std::isfinite(s.ang_vel.x) && std::isfinite(s.ang_vel.y) && std::isfinite(s.ang_vel.z);
+        b.vel_mp =
+            finite_v ? Vec2f{static_cast<float>(s.vel.x), static_cast<float>(-s.vel.y)} * M_TO_MP : Vec2f{};
+        const bool finite_w =
+            std::isfinite(s.ang_vel.x) && std::isfinite(s.ang_vel.y) && std::isfinite(s.ang_vel.z);
         b.spin = finite_w ? Vec3f{static_cast<float>(s.ang_vel.x), static_cast<float>(s.ang_vel.y),
                                   static_cast<float>(s.ang_vel.z)}
                           : Vec3f{};
@@ -249,7 +252,8 @@ void TableViewCore::update_blur(double dt) {
         Vec3f w{};
         if (motion_blur) {
             bl = b.vel_mp * static_cast<float>(e);
-            w = {b.spin.x * static_cast<float>(e), b.spin.y * static_cast<float>(e), b.spin.z * static_cast<float>(e)};
+            w = {b.spin.x * static_cast<float>(e), b.spin.y * static_cast<float>(e),
+                 b.spin.z * static_cast<float>(e)};
         }
         const float L = bl.length() * z;
         if (L < 0.5f) {
@@ -265,7 +269,8 @@ void TableViewCore::update_blur(double dt) {
         int cs = L < 0.5f ? 1 : std::clamp(static_cast<int>(std::ceil(L / (0.35f * rp))), 1, 8);
         if (id == 0) cs = std::max(cs, std::clamp(1 + static_cast<int>(std::ceil(w.length() / 0.4f)), 1, 8));
         b.color_samples = cs;
-        b.shadow_samples = std::clamp(static_cast<int>(std::ceil(L / std::max(BALL_R * z * 0.5f, 1.0f))), 1, 8);
+        b.shadow_samples =
+            std::clamp(static_cast<int>(std::ceil(L / std::max(BALL_R * z * 0.5f, 1.0f))), 1, 8);
     }
 }
 
@@ -340,8 +345,8 @@ void TableViewCore::set_cue(bool v, Vec2 ball_pos, Vec2 aim_dir, double gap, int
 // ---------------------------------------------------------------- magnifier
 
 Vec2f TableViewCore::place_mag() {
-    const auto cands = MagPlace::candidates({_size.x - cue_inset_lr.y, _size.y}, MAG_FROM_TOP_RIGHT, MAG_RADIUS,
-                                            cue_inset.x, cue_inset.y);
+    const auto cands = MagPlace::candidates({_size.x - cue_inset_lr.y, _size.y}, MAG_FROM_TOP_RIGHT,
+                                            MAG_RADIUS, cue_inset.x, cue_inset.y);
     std::vector<Vec2f> points;
     const Vec2f focus = (_aim.gh + _aim.ob) * 0.5f;
     points.push_back(mp_to_view(focus));
@@ -389,8 +394,8 @@ float MagPlace::seg_dist(Vec2f p, Vec2f a, Vec2f b) {
     return (p - (a + ab * t)).length();
 }
 
-float MagPlace::clearance(Vec2f c, float radius, const std::vector<Vec2f>& points, const std::vector<Seg>& segs,
-                          float keep) {
+float MagPlace::clearance(Vec2f c, float radius, const std::vector<Vec2f>& points,
+                          const std::vector<Seg>& segs, float keep) {
     float best = std::numeric_limits<float>::infinity();
     for (const Vec2f& p : points) best = std::min(best, (c - p).length() - radius - keep);
     for (const Seg& s : segs) best = std::min(best, seg_dist(c, s.a, s.b) - radius - keep);
@@ -416,7 +421,8 @@ int MagPlace::pick(const std::vector<Vec2f>& cands, float radius, const std::vec
 }
 
 int MagPlace::pick_two(const std::vector<Vec2f>& cands, float radius, const std::vector<Vec2f>& points,
-                       const std::vector<Seg>& segs, const std::vector<Seg>& soft_segs, float keep, int last) {
+                       const std::vector<Seg>& segs, const std::vector<Seg>& soft_segs, float keep,
+                       int last) {
     std::vector<Seg> all = segs;
     all.insert(all.end(), soft_segs.begin(), soft_segs.end());
     const int i = pick(cands, radius, points, all, keep, last);

@@ -60,11 +60,11 @@ struct CueRecord {
     QuadNode* node = nullptr;
     QuadNode* shadow = nullptr;
     bool visible = true;
-    Vec2f tip_mp{0, 0};      // the cue quad's position
-    Vec2f axis_dir{1, 0};    // unit, tip toward butt
-    float angle = 0;         // the quads' rotation, radians
-    Vec2f origin_mp{7, 4};   // the shadow quad's position, tip + (7, 4)
-    int design = 0;          // 0..4
+    Vec2f tip_mp{0, 0};     // the cue quad's position
+    Vec2f axis_dir{1, 0};   // unit, tip toward butt
+    float angle = 0;        // the quads' rotation, radians
+    Vec2f origin_mp{7, 4};  // the shadow quad's position, tip + (7, 4)
+    int design = 0;         // 0..4
 };
 
 // The aim overlay's points, map pixels.
@@ -111,18 +111,20 @@ public:
 
     // ---- Conversions (map pixels, view pixels, metres) ----
     static Vec2f m_to_mp(Vec2 p) {
-        return {CLOTH_CENTER.x + static_cast<float>(p.x) * M_TO_MP, CLOTH_CENTER.y - static_cast<float>(p.y) * M_TO_MP};
+        return {CLOTH_CENTER.x + static_cast<float>(p.x) * M_TO_MP,
+                CLOTH_CENTER.y - static_cast<float>(p.y) * M_TO_MP};
     }
     static Vec2 mp_to_m(Vec2f p) {
-        return {(p.x - CLOTH_CENTER.x) / static_cast<double>(M_TO_MP), -(p.y - CLOTH_CENTER.y) / static_cast<double>(M_TO_MP)};
+        return {(p.x - CLOTH_CENTER.x) / static_cast<double>(M_TO_MP),
+                -(p.y - CLOTH_CENTER.y) / static_cast<double>(M_TO_MP)};
     }
     Vec2f mp_to_view(Vec2f p) const;
     Vec2f view_to_mp(Vec2f v) const;
-    float _zoom_px() const;          // scale in force, physical pixels per mp
-    float view_rotation() const;     // rotation in force, radians
-    Vec2f view_center() const;       // centre in force, mp
+    float _zoom_px() const;       // scale in force, physical pixels per mp
+    float view_rotation() const;  // rotation in force, radians
+    Vec2f view_center() const;    // centre in force, mp
     float cue_forward_px() const;
-    float fit() const;               // fit scale, physical pixels per mp
+    float fit() const;  // fit scale, physical pixels per mp
     // The scene target's size in physical pixels (size x px_scale, rounded).
     int target_w() const;
     int target_h() const;
@@ -226,10 +228,11 @@ struct MagPlace {
                                          float top_inset = 0.0f, float bottom_inset = 0.0f);
     static std::vector<Seg> rect_segs(Rect2f r);
     static float seg_dist(Vec2f p, Vec2f a, Vec2f b);
-    static float clearance(Vec2f c, float radius, const std::vector<Vec2f>& points, const std::vector<Seg>& segs,
-                           float keep);
+    static float clearance(Vec2f c, float radius, const std::vector<Vec2f>& points,
+                           const std::vector<Seg>& segs, float keep);
     static int pick(const std::vector<Vec2f>& cands, float radius, const std::vector<Vec2f>& points,
                     const std::vector<Seg>& segs, float keep, int last = -1);
     static int pick_two(const std::vector<Vec2f>& cands, float radius, const std::vector<Vec2f>& points,
-                        const std::vector<Seg>& segs, const std::vector<Seg>& soft_segs, float keep, int last = -1);
+                        const std::vector<Seg>& segs, const std::vector<Seg>& soft_segs, float keep,
+                        int last = -1);
 };

@@ -91,8 +91,9 @@ std::string with_define(const std::string& src, const std::string& define) {
 }
 }  // namespace
 
-bool WorldRenderer::build(const std::string& name, const std::string& override_path, const std::string& builtin,
-                          const std::string& define, const std::string& program_name) {
+bool WorldRenderer::build(const std::string& name, const std::string& override_path,
+                          const std::string& builtin, const std::string& define,
+                          const std::string& program_name) {
     auto p = std::make_unique<ShaderProgram>();
     bool ok = false;
     if (!override_path.empty()) {
@@ -117,8 +118,8 @@ const ShaderProgram* WorldRenderer::program(const std::string& name) const {
 
 bool WorldRenderer::has(const std::string& name) const { return program(name) != nullptr; }
 
-void WorldRenderer::draw_world(const CanvasItem& root, const Transform2D& view, Vec2f target_px, int first_child,
-                               int end_child) {
+void WorldRenderer::draw_world(const CanvasItem& root, const Transform2D& view, Vec2f target_px,
+                               int first_child, int end_child) {
     glDisable(GL_SCISSOR_TEST);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -129,7 +130,8 @@ void WorldRenderer::draw_world(const CanvasItem& root, const Transform2D& view, 
         return;
     }
     const auto& kids = root.children();
-    const int end = end_child < 0 ? static_cast<int>(kids.size()) : std::min(end_child, static_cast<int>(kids.size()));
+    const int end =
+        end_child < 0 ? static_cast<int>(kids.size()) : std::min(end_child, static_cast<int>(kids.size()));
     for (int i = std::max(first_child, 0); i < end; ++i) {
         const Node* c = kids[static_cast<std::size_t>(i)];
         if (!c->visible()) continue;
@@ -138,7 +140,8 @@ void WorldRenderer::draw_world(const CanvasItem& root, const Transform2D& view, 
     }
 }
 
-void WorldRenderer::_draw_tree(const Node& n, const Transform2D& xf, const Transform2D& view, Vec2f target_px) {
+void WorldRenderer::_draw_tree(const Node& n, const Transform2D& xf, const Transform2D& view,
+                               Vec2f target_px) {
     if (auto* q = dynamic_cast<const QuadNode*>(&n)) draw_quad(*q, xf, view, target_px);
     for (const Node* c : n.children()) {
         if (!c->visible()) continue;
@@ -147,8 +150,8 @@ void WorldRenderer::_draw_tree(const Node& n, const Transform2D& xf, const Trans
     }
 }
 
-void WorldRenderer::draw_quad(const QuadNode& q, const Transform2D& model, const Transform2D& view, Vec2f target_px,
-                              bool flip) {
+void WorldRenderer::draw_quad(const QuadNode& q, const Transform2D& model, const Transform2D& view,
+                              Vec2f target_px, bool flip) {
     const ShaderProgram* p = program(q.shader());
     const Rect2f r = q.rect();
     if (!p || !p->valid() || r.w <= 0 || r.h <= 0) return;
@@ -171,7 +174,8 @@ void WorldRenderer::draw_quad(const QuadNode& q, const Transform2D& model, const
             hi = {std::max(hi.x, q.x), std::max(hi.y, q.y)};
         }
         const float x0 = std::max(std::floor(lo.x) - 1, 0.0f), y0 = std::max(std::floor(lo.y) - 1, 0.0f);
-        const float x1 = std::min(std::ceil(hi.x) + 1, target_px.x), y1 = std::min(std::ceil(hi.y) + 1, target_px.y);
+        const float x1 = std::min(std::ceil(hi.x) + 1, target_px.x),
+                    y1 = std::min(std::ceil(hi.y) + 1, target_px.y);
         if (x1 > x0 && y1 > y0) _bounds.push_back({x0, y0, x1 - x0, y1 - y0});
     }
     const bool aligned = to_px.is_axis_aligned() && to_px.a > 0 && to_px.d > 0;
@@ -202,8 +206,10 @@ void WorldRenderer::draw_quad(const QuadNode& q, const Transform2D& model, const
 bool WorldRenderer::_scissor_strips(const Transform2D& to_px, Rect2f r, Vec2f target_px, bool inside) {
     const Vec2f a = to_px.apply(r.position()), b = to_px.apply(r.end());
     const int W = static_cast<int>(target_px.x), H = static_cast<int>(target_px.y);
-    const int x0 = std::clamp(static_cast<int>(std::ceil(a.x)), 0, W), y0 = std::clamp(static_cast<int>(std::ceil(a.y)), 0, H);
-    const int x1 = std::clamp(static_cast<int>(std::floor(b.x)), 0, W), y1 = std::clamp(static_cast<int>(std::floor(b.y)), 0, H);
+    const int x0 = std::clamp(static_cast<int>(std::ceil(a.x)), 0, W),
+              y0 = std::clamp(static_cast<int>(std::ceil(a.y)), 0, H);
+    const int x1 = std::clamp(static_cast<int>(std::floor(b.x)), 0, W),
+              y1 = std::clamp(static_cast<int>(std::floor(b.y)), 0, H);
     if (x1 <= x0 || y1 <= y0) return false;
     glEnable(GL_SCISSOR_TEST);
     // Rows are stored top first, so target pixel y is the scissor's y.
@@ -211,7 +217,8 @@ bool WorldRenderer::_scissor_strips(const Transform2D& to_px, Rect2f r, Vec2f ta
         glScissor(x0, y0, x1 - x0, y1 - y0);
         glDrawArrays(GL_TRIANGLES, 0, 6);
     } else {
-        const int strips[4][4] = {{0, 0, W, y0}, {0, y1, W, H - y1}, {0, y0, x0, y1 - y0}, {x1, y0, W - x1, y1 - y0}};
+        const int strips[4][4] = {
+            {0, 0, W, y0}, {0, y1, W, H - y1}, {0, y0, x0, y1 - y0}, {x1, y0, W - x1, y1 - y0}};
         for (const auto& st : strips) {
             if (st[2] <= 0 || st[3] <= 0) continue;
             glScissor(st[0], st[1], st[2], st[3]);
@@ -278,6 +285,6 @@ GlStateGuard::~GlStateGuard() {
     glActiveTexture(static_cast<GLenum>(_active));
     if (_blend) glEnable(GL_BLEND);
     else glDisable(GL_BLEND);
-    glBlendFuncSeparate(static_cast<GLenum>(_bsrc_rgb), static_cast<GLenum>(_bdst_rgb), static_cast<GLenum>(_bsrc_a),
-                        static_cast<GLenum>(_bdst_a));
+    glBlendFuncSeparate(static_cast<GLenum>(_bsrc_rgb), static_cast<GLenum>(_bdst_rgb),
+                        static_cast<GLenum>(_bsrc_a), static_cast<GLenum>(_bdst_a));
 }

@@ -2,12 +2,12 @@
 // The GL back end of the table view: the table view's shader programs (a shared vertex stage that places a
 // quad's rectangle through its node's transform and a camera, and one fragment stage per shader) and the
 // drawing of a world of QuadNodes into a render target.
+#include <epoxy/gl.h>
+
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <epoxy/gl.h>
 
 #include "engine/gl_render_target.h"
 #include "engine/gl_shader.h"

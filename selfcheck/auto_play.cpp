@@ -57,7 +57,8 @@ AutoPlayRun::~AutoPlayRun() {
 std::unique_ptr<AutoPlay> AutoPlayRun::create() { return std::make_unique<AutoPlayRun>(); }
 
 void AutoPlayRun::_entry(unsigned lo, unsigned hi) {
-    auto* self = reinterpret_cast<AutoPlayRun*>((static_cast<uintptr_t>(hi) << 32) | static_cast<uintptr_t>(lo));
+    auto* self =
+        reinterpret_cast<AutoPlayRun*>((static_cast<uintptr_t>(hi) << 32) | static_cast<uintptr_t>(lo));
     self->_run();
     self->_finish();
     // Never resumed after the end: hand control back for good.
@@ -212,9 +213,11 @@ Vec2f AutoPlayRun::_win(Vec2f v) {
     if (_diag) {
         const Vec2f ws = w->size();
         const Vec2f hs = hud() ? hud()->size() : Vec2f{0, 0};
-        std::printf("    diag win=(%.0f, %.0f) vp=(%.0f, %.0f) st=(scale %.4f, offset %.1f, %.1f) v=(%.1f, %.1f) ctl=(%.0f, %.0f)\n",
-                    ws.x, ws.y, m.canvas_size.x, m.canvas_size.y, m.scale, m.offset.x, m.offset.y, v.x, v.y, hs.x,
-                    hs.y);
+        std::printf(
+            "    diag win=(%.0f, %.0f) vp=(%.0f, %.0f) st=(scale %.4f, offset %.1f, %.1f) v=(%.1f, %.1f) "
+            "ctl=(%.0f, %.0f)\n",
+            ws.x, ws.y, m.canvas_size.x, m.canvas_size.y, m.scale, m.offset.x, m.offset.y, v.x, v.y, hs.x,
+            hs.y);
     }
     return px;
 }
@@ -378,7 +381,8 @@ void AutoPlayRun::_aim_to(double target, double base_angle) {
             _drag(path);
         }
     } else {
-        _drag({_pointer_for(base_angle + 8, 0.6), _pointer_for(base_angle + 4, 0.8), _pointer_for(target, 1.0)});
+        _drag({_pointer_for(base_angle + 8, 0.6), _pointer_for(base_angle + 4, 0.8),
+               _pointer_for(target, 1.0)});
     }
 }
 
@@ -389,10 +393,12 @@ void AutoPlayRun::_check_up(const std::string& tag) {
     const Vec2f p0 = game->screen_of(c);
     const Vec2f p1 = game->screen_of({c.x + std::cos(a) * 0.5, c.y + std::sin(a) * 0.5});
     _check(std::abs(p1.x - p0.x) < 3 && p1.y < p0.y - 20,
-           fmt("%s: 칠 방향이 화면 위쪽 (수구 %s → 앞 0.5 m %s)", tag.c_str(), fmt_pt(p0).c_str(), fmt_pt(p1).c_str()));
+           fmt("%s: 칠 방향이 화면 위쪽 (수구 %s → 앞 0.5 m %s)", tag.c_str(), fmt_pt(p0).c_str(),
+               fmt_pt(p1).c_str()));
     _frames(30);
     const Vec2f sz = screen_size();
-    const float top = v->cue_inset.x, bottom = v->cue_inset.y, left = v->cue_inset_lr.x, right = v->cue_inset_lr.y;
+    const float top = v->cue_inset.x, bottom = v->cue_inset.y, left = v->cue_inset_lr.x,
+                right = v->cue_inset_lr.y;
     const Vec2f mid{left + (sz.x - left - right) / 2, top + (sz.y - top - bottom) / 2};
     const Rect2f tr = TableView::TABLE_RECT;
     const Vec2f tc = v->mp_to_view(tr.center());
@@ -459,8 +465,8 @@ void AutoPlayRun::_run() {
     was_portrait_at_start = sz.y > sz.x;
     Vec2f win_px = sz;
     if (tree() && tree()->window()) win_px = tree()->window()->size();
-    _say(fmt("[화면] 창 %.0f×%.0f · %s 배치 · 시점 %s", win_px.x, win_px.y, game->is_portrait() ? "세로" : "가로",
-             hud()->view_label.c_str()));
+    _say(fmt("[화면] 창 %.0f×%.0f · %s 배치 · 시점 %s", win_px.x, win_px.y,
+             game->is_portrait() ? "세로" : "가로", hud()->view_label.c_str()));
     _snap("01_start");
     // 3. What the mouse shot compares with.
     {
@@ -516,11 +522,10 @@ bool AutoPlayRun::_read_suites(const std::string& list) {
         const size_t comma = std::min(list.find(',', at), list.size());
         const std::string id = list.substr(at, comma - at);
         at = comma + 1;
-        const bool known = std::any_of(SUITES.begin(), SUITES.end(), [&](const Suite& s) { return id == s.id; });
-        if (known)
-            _suites.push_back(id);
-        else
-            bad += (bad.empty() ? "" : ", ") + (id.empty() ? std::string("(빈 이름)") : id);
+        const bool known =
+            std::any_of(SUITES.begin(), SUITES.end(), [&](const Suite& s) { return id == s.id; });
+        if (known) _suites.push_back(id);
+        else bad += (bad.empty() ? "" : ", ") + (id.empty() ? std::string("(빈 이름)") : id);
     }
     if (bad.empty()) return true;
     std::string names;

@@ -1,8 +1,9 @@
 #pragma once
 // The scripted self-check run of the live game screen. Switched on by the argument "autoplay" and added
-// by the game screen after the bake (see self_check.h), it drives the screen through injected pointer, touch, key and gamepad events and direct
-// calls on its members, prints one line per check ("  ok   ..." / "  FAIL ..."), optionally writes PNG
-// snapshots of the window, and ends the program with status 1 when any check failed, else 0.
+// by the game screen after the bake (see self_check.h), it drives the screen through injected pointer, touch,
+// key and gamepad events and direct calls on its members, prints one line per check ("  ok   ..." / "  FAIL
+// ..."), optionally writes PNG snapshots of the window, and ends the program with status 1 when any check
+// failed, else 0.
 //
 // The script is one sequence of steps that waits on frames: it runs on a stack of its own (a
 // cooperative fibre on the main thread) that the node resumes once per frame, so every wait lets the
@@ -100,24 +101,24 @@ public:
     std::vector<std::string> _suites;  // the names asked for, empty for all
     bool _read_suites(const std::string& list);
     bool _wanted(std::string_view id) const;
-    void _input_tests();       // [시험 7]
-    void _mouse_shot();        // [시험 1]
-    void _key_shot();          // [시험 2]
-    void _cue_view_tests();    // [시험 4]
-    void _pinch_tests();       // [시험 3]
-    void _stroke_tests();      // [시험 6]
-    void _undo_tests();        // [시험 10] undo
-    void _target_tests();      // [시험 11]
-    void _assist_tests();      // assist drawing options
-    void _miscue_test();       // miscue line
-    void _practice_tests();    // [시험 8]
-    void _cloth_tests();       // [시험 12]
-    void _layout_tests();      // [시험 13]
-    void _power_curve_tests(); // [시험 14]
-    void _pad_tests();         // [시험 15]
-    void _suggest_tests();     // [시험 9]
-    void _ai_tests();          // [시험 10] against the AI
-    void _rotate_window_test();// [시험 5]
+    void _input_tests();         // [시험 7]
+    void _mouse_shot();          // [시험 1]
+    void _key_shot();            // [시험 2]
+    void _cue_view_tests();      // [시험 4]
+    void _pinch_tests();         // [시험 3]
+    void _stroke_tests();        // [시험 6]
+    void _undo_tests();          // [시험 10] undo
+    void _target_tests();        // [시험 11]
+    void _assist_tests();        // assist drawing options
+    void _miscue_test();         // miscue line
+    void _practice_tests();      // [시험 8]
+    void _cloth_tests();         // [시험 12]
+    void _layout_tests();        // [시험 13]
+    void _power_curve_tests();   // [시험 14]
+    void _pad_tests();           // [시험 15]
+    void _suggest_tests();       // [시험 9]
+    void _ai_tests();            // [시험 10] against the AI
+    void _rotate_window_test();  // [시험 5]
     std::vector<std::string> _layout_problems(const Hud& h);
     void _settings_step(int row, int d);
 

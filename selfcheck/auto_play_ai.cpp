@@ -35,10 +35,12 @@ void AutoPlayRun::_suggest_tests() {
     };
     rack();
     _frames(20);
-    _check(hud()->_visible("suggest") && hud()->_button_active("suggest"), "'권장 샷' 단추가 보이고 누를 수 있음");
+    _check(hud()->_visible("suggest") && hud()->_button_active("suggest"),
+           "'권장 샷' 단추가 보이고 누를 수 있음");
     const int64_t t0 = Clock::main().msec();
     _click_id("suggest");
-    _check(hud()->suggest_open && (hud()->suggest_busy || !game->suggest_plans.empty()), "누르면 목록 판이 열리고 계산 시작");
+    _check(hud()->suggest_open && (hud()->suggest_busy || !game->suggest_plans.empty()),
+           "누르면 목록 판이 열리고 계산 시작");
     int frames = 0;
     double low_fps = 1e9;
     auto last = std::chrono::steady_clock::now();
@@ -57,10 +59,11 @@ void AutoPlayRun::_suggest_tests() {
     const double secs = (Clock::main().msec() - t0) / 1000.0;
     const ShotSearch* s = game->suggest_search.get();
     _check(!hud()->suggest_busy,
-           fmt("계산 끝 %.2f초 (빠른 물리 %d샷 + 게임 물리 %d샷, 엔진 안 %d ms). 계산하는 동안 화면 %d프레임, 가장 느린 프레임 "
+           fmt("계산 끝 %.2f초 (빠른 물리 %d샷 + 게임 물리 %d샷, 엔진 안 %d ms). 계산하는 동안 화면 "
+               "%d프레임, 가장 느린 프레임 "
                "%.0f fps",
-               secs, s ? s->evals.load() : 0, s ? s->exact_evals : 0, s ? static_cast<int>(s->elapsed_ms) : 0, frames,
-               frames ? low_fps : 0.0));
+               secs, s ? s->evals.load() : 0, s ? s->exact_evals : 0, s ? static_cast<int>(s->elapsed_ms) : 0,
+               frames, frames ? low_fps : 0.0));
     const int n = static_cast<int>(game->suggest_plans.size());
     _check(n >= 1, fmt("후보 %d개: %s", n, hud()->suggest_title.c_str()));
     for (size_t i = 0; i < hud()->suggest_rows.size(); ++i) {
@@ -74,8 +77,9 @@ void AutoPlayRun::_suggest_tests() {
         const ShotPlan plan = game->suggest_plans[0];
         _click_id("sg:0");
         _check(!hud()->suggest_open, "후보 1을 누르면 목록이 닫힘");
-        _check(game->_input_is(plan), fmt("조작판 값 = 후보 1 (조준 %.2f° 힘 %d%% 옆 %+.2f 위 %+.2f 기울기 %.1f°)", in.aim_deg,
-                                          pct(in.power), in.side, in.vert, in.elevation_deg));
+        _check(game->_input_is(plan),
+               fmt("조작판 값 = 후보 1 (조준 %.2f° 힘 %d%% 옆 %+.2f 위 %+.2f 기울기 %.1f°)", in.aim_deg,
+                   pct(in.power), in.side, in.vert, in.elevation_deg));
         _frames(20);
         _snap(fmt("%s_applied", ow.c_str()), "u9_");
         const auto before = game->match_state.scores;
@@ -85,8 +89,9 @@ void AutoPlayRun::_suggest_tests() {
         _wait_state(GameMain::JUDGE, 90);
         const auto after = game->match_state.scores;
         _check(game->has_verdict && game->last_verdict.scored,
-               fmt("권장 1로 친 샷: %s (점수 %s → %s)", game->has_verdict ? game->last_verdict.reason.c_str() : "?",
-                   fmt_list(before).c_str(), fmt_list(after).c_str()));
+               fmt("권장 1로 친 샷: %s (점수 %s → %s)",
+                   game->has_verdict ? game->last_verdict.reason.c_str() : "?", fmt_list(before).c_str(),
+                   fmt_list(after).c_str()));
         _check(after[shooter] == before[shooter] + 1, "점수가 1 오름");
         _wait_state(GameMain::AIM, 30);
         _frames(5);
@@ -98,8 +103,10 @@ void AutoPlayRun::_suggest_tests() {
         const int64_t t1 = Clock::main().msec();
         while (hud()->suggest_busy && Clock::main().msec() - t1 < 10000) _frames(1);
         const auto& rows = hud()->suggest_rows;
-        const std::string first = (!rows.empty() && !rows[0].lines.empty()) ? rows[0].lines[0] : "가까운 것 없음";
-        _check(game->suggest_plans.empty() && hud()->suggest_title.find("못 찾음") != std::string::npos && rows.size() == 1,
+        const std::string first =
+            (!rows.empty() && !rows[0].lines.empty()) ? rows[0].lines[0] : "가까운 것 없음";
+        _check(game->suggest_plans.empty() && hud()->suggest_title.find("못 찾음") != std::string::npos &&
+                   rows.size() == 1,
                "못 찾을 때: \"" + hud()->suggest_title + "\" + " + first);
         _frames(4);
         _snap(fmt("%s_notfound", ow.c_str()), "u9_");
@@ -108,7 +115,8 @@ void AutoPlayRun::_suggest_tests() {
         game->suggest_eval_cap = -1;
         game->set_suggest_enabled(false);
         _frames(1);
-        _check(!hud()->_visible("suggest"), "suggest_enabled = false 면 단추가 사라짐 (온라인 방에서 막는 자리)");
+        _check(!hud()->_visible("suggest"),
+               "suggest_enabled = false 면 단추가 사라짐 (온라인 방에서 막는 자리)");
         _key(Key::G);
         _check(!hud()->suggest_open, "꺼져 있으면 G 키로도 안 열림");
         game->set_suggest_enabled(true);
@@ -126,7 +134,8 @@ void AutoPlayRun::_ai_tests() {
     _check(hud()->exit_confirm && !ai->dialog_open, "나가기 단추 → 확인 창 (아직 나가지 않음)");
     _real_wait(500);
     _click_id("exit:yes");
-    _check(ai->dialog_open && game->input_locked() && !hud()->enabled, "확인 창 '예' → 첫 화면(무엇을 할까요) (뒤 조작 잠김)");
+    _check(ai->dialog_open && game->input_locked() && !hud()->enabled,
+           "확인 창 '예' → 첫 화면(무엇을 할까요) (뒤 조작 잠김)");
     const double aim0 = in.aim_deg;
     _key(Key::LEFT);
     _check(in.aim_deg == aim0, "창이 열린 동안 키로 조준이 안 바뀜");
@@ -144,7 +153,8 @@ void AutoPlayRun::_ai_tests() {
     const auto& ms = game->match_state;
     _check(ai->vs_ai && !ai->dialog_open && ms.player_names[1] == AiPlayers::shown(DaruvSkill::NAME) &&
                ai->level == DaruvSkill::LEVEL && ms.cue_ball_ids[1] == 1,
-           fmt("zu와 새 경기: %s (흰 공) vs %s (노란 공)", ms.player_names[0].c_str(), ms.player_names[1].c_str()));
+           fmt("zu와 새 경기: %s (흰 공) vs %s (노란 공)", ms.player_names[0].c_str(),
+               ms.player_names[1].c_str()));
     _check(!ai->is_ai_turn() && hud()->enabled, "초구는 나(흰 공), 조작 가능");
     _snap(fmt("ai_%s_start", ow.c_str()), "u9_");
     in.set_tip(0, 0);
@@ -166,7 +176,8 @@ void AutoPlayRun::_ai_tests() {
         _mouse(fire, true);
         _mouse(fire, false);
         const bool still_thinking = thinking && ai->phase == AiPlayer::THINK;
-        _check(game->state == GameMain::AIM && (!still_thinking || in.aim_deg == a), "zu 차례에는 내 키·치기 단추가 안 먹음");
+        _check(game->state == GameMain::AIM && (!still_thinking || in.aim_deg == a),
+               "zu 차례에는 내 키·치기 단추가 안 먹음");
     }
     _frames(4);
     _snap(fmt("ai_%s_thinking", ow.c_str()), "u9_");
@@ -186,8 +197,8 @@ void AutoPlayRun::_ai_tests() {
         }
         const bool rolled = _wait_state(GameMain::ROLL, 5);
         const int evals = ai->brain ? ai->brain->last_evals + ai->brain->last_exact : 0;
-        _check(rolled, fmt("zu 샷 %d: 생각 표시 %.1f초 (두뇌 %d ms, 샷 %d번 미리 쳐 봄) → 조준 → 샷", shots + 1, think_s,
-                           ai->last_think_ms, evals));
+        _check(rolled, fmt("zu 샷 %d: 생각 표시 %.1f초 (두뇌 %d ms, 샷 %d번 미리 쳐 봄) → 조준 → 샷",
+                           shots + 1, think_s, ai->last_think_ms, evals));
         if (shots == 0) {
             _frames(30);
             _snap(fmt("ai_%s_roll", ow.c_str()), "u9_");
@@ -202,7 +213,8 @@ void AutoPlayRun::_ai_tests() {
     _check(practice_seen, "zu도 예비 스트록을 보여 줌");
     _check(!ai->is_ai_turn() && hud()->enabled,
            fmt("zu가 놓친 뒤 내 차례: 조작 풀림 (zu 샷 %d번, 점수 %s)", shots, fmt_list(ms.scores).c_str()));
-    _check(game->practice_count == 0, fmt("예비 스트록 설정은 사람 값으로 되돌아옴 (%d)", game->practice_count));
+    _check(game->practice_count == 0,
+           fmt("예비 스트록 설정은 사람 값으로 되돌아옴 (%d)", game->practice_count));
     _snap(fmt("ai_%s_back", ow.c_str()), "u9_");
     ai->choose(false, true);
     _frames(10);
@@ -221,7 +233,8 @@ void AutoPlayRun::_rotate_window_test() {
     const Vec2f tall = p->window().size();
     _check(tall.y > tall.x, fmt("창이 세로로 바뀜 (창 %.0f×%.0f)", tall.x, tall.y));
     const Vec2f sz = screen_size();
-    _check(!game->is_portrait() && !hud()->portrait, fmt("세로 창이어도 가로 배치 (가상 화면 %.0f×%.0f)", sz.x, sz.y));
+    _check(!game->is_portrait() && !hud()->portrait,
+           fmt("세로 창이어도 가로 배치 (가상 화면 %.0f×%.0f)", sz.x, sz.y));
     _snap("11_tall_window");
     p->set_window_size(old);
     _frames(40);

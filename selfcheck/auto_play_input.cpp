@@ -32,7 +32,8 @@ void AutoPlayRun::_input_tests() {
         bool on = true;
         for (int i = 0; i < 3; ++i) on = on && same_pos(ball_pos(i), want[i]);
         const Vec2 p0 = ball_pos(0);
-        _check(on, fmt("초구 %s: 공 자리가 규칙대로 (수구 (%.4f, %.4f), 헤드 줄 위 18.25 cm)", word, p0.x, p0.y));
+        _check(on,
+               fmt("초구 %s: 공 자리가 규칙대로 (수구 (%.4f, %.4f), 헤드 줄 위 18.25 cm)", word, p0.x, p0.y));
         const Vec2f pc = game->screen_of(ball_pos(0)), po = game->screen_of(ball_pos(1));
         const bool cue = view()->cue_view;
         const bool seen_left = cue ? pc.x < po.x : pc.y < po.y;
@@ -49,7 +50,8 @@ void AutoPlayRun::_input_tests() {
     // Fine aim steps.
     const double a0 = in.aim_deg;
     _click_id("aim+0.1");
-    _check(std::abs(in.aim_deg - (a0 + 0.1)) < 0.011, fmt("◀ 한 번: 조준 +0.1° (%.2f° → %.2f°)", a0, in.aim_deg));
+    _check(std::abs(in.aim_deg - (a0 + 0.1)) < 0.011,
+           fmt("◀ 한 번: 조준 +0.1° (%.2f° → %.2f°)", a0, in.aim_deg));
     _click_id("aim-0.1");
     _click_id("aim-0.1");
     _check(std::abs(in.aim_deg - (a0 - 0.1)) < 0.011, fmt("▶ 두 번: 조준 −0.2° (%.2f°)", in.aim_deg));
@@ -92,7 +94,8 @@ void AutoPlayRun::_input_tests() {
     _check(std::abs(in.side - 0.05) < 0.011 && std::abs(in.vert + 0.05) < 0.011,
            fmt("당점 ◀▼▼: 옆 %+.2f 위 %+.2f", in.side, in.vert));
     for (int i = 0; i < 3; ++i) _click_id("ar:pw+");
-    _check(std::abs(in.power - (p0 + 0.03)) < 0.0051, fmt("힘 ▲×3: %d%% → %d%% (1%%씩)", pct(p0), pct(in.power)));
+    _check(std::abs(in.power - (p0 + 0.03)) < 0.0051,
+           fmt("힘 ▲×3: %d%% → %d%% (1%%씩)", pct(p0), pct(in.power)));
     _click_id("ar:el+");
     _click_id("ar:el+");
     _check(std::abs(in.elevation_deg - (e0 + 1.0)) < 0.01,
@@ -106,7 +109,8 @@ void AutoPlayRun::_input_tests() {
     in.set_aim_deg(30);
     _check(in.aim_deg == 30.0, "조준 값은 바로 바뀜 (30°)");
     _frames(1);
-    _check(game->_disp_deg > 0 && game->_disp_deg < 30, fmt("화면은 한 프레임 뒤 %.1f° (한 번에 점프하지 않음)", game->_disp_deg));
+    _check(game->_disp_deg > 0 && game->_disp_deg < 30,
+           fmt("화면은 한 프레임 뒤 %.1f° (한 번에 점프하지 않음)", game->_disp_deg));
     _wait_seconds(0.4 - Clock::main().frame_dt());
     _check(std::abs(game->_disp_deg - 30) < 0.05,
            fmt("0.4초 뒤 화면 각도 %.2f° (시간 상수 %d ms)", game->_disp_deg,
@@ -142,7 +146,8 @@ void AutoPlayRun::_mouse_shot() {
     ShotInput& in = game->input;
     const double a_end = game->args.get_double("angle", -74.9);
     _aim_to(a_end, _base_angle);
-    _check(std::abs(angle_delta(in.aim_deg, a_end)) < 0.3, fmt("조준: 끌어서 %.2f° (목표 %.2f°)", in.aim_deg, a_end));
+    _check(std::abs(angle_delta(in.aim_deg, a_end)) < 0.3,
+           fmt("조준: 끌어서 %.2f° (목표 %.2f°)", in.aim_deg, a_end));
     const Vec2f tc = hud()->tip_center();
     const float r = hud()->tip_r;
     _drag({tc, tc + Vec2f{10, -10}, tc + Vec2f{0.2f * r, -0.25f * r}});
@@ -158,7 +163,8 @@ void AutoPlayRun::_mouse_shot() {
     _check(std::abs(in.elevation_deg - 5) < 0.6, fmt("큐 기울기 %.1f°", in.elevation_deg));
     const double before = in.aim_deg;
     for (int i = 0; i < 3; ++i) _click_id("aim+0.1");
-    _check(std::abs(in.aim_deg - before - 0.3) < 0.011, fmt("미세 조정 +0.1°×3 → %.2f° → %.2f°", before, in.aim_deg));
+    _check(std::abs(in.aim_deg - before - 0.3) < 0.011,
+           fmt("미세 조정 +0.1°×3 → %.2f° → %.2f°", before, in.aim_deg));
     _snap("02_aim_mouse");
     const Rect2f pr = hud()->pow_rect();
     const float cy = pr.y + pr.h / 2;
@@ -180,12 +186,15 @@ void AutoPlayRun::_mouse_shot() {
     _check(game->state == GameMain::AIM || game->state == GameMain::JUDGE, "다음 차례로 넘어감");
     _wait_state(GameMain::AIM, 10);
     _frames(3);
-    _check(in.side == 0 && in.vert == 0, fmt("샷 뒤 당점이 가운데로 돌아옴 (옆 %.2f 위 %.2f)", in.side, in.vert));
+    _check(in.side == 0 && in.vert == 0,
+           fmt("샷 뒤 당점이 가운데로 돌아옴 (옆 %.2f 위 %.2f)", in.side, in.vert));
     _check(approx(in.elevation_deg, 5) && approx(in.power, GameMain::TURN_POWER) && in.stroke == 0,
-           fmt("큐 기울기 %.1f°·스트로크는 그대로, 힘은 다음 차례 %d%% (매 턴 70%%)", in.elevation_deg, pct(in.power)));
+           fmt("큐 기울기 %.1f°·스트로크는 그대로, 힘은 다음 차례 %d%% (매 턴 70%%)", in.elevation_deg,
+               pct(in.power)));
     const Vec2 b0 = ball_pos(0);
     game->set_break_side(-1.0);
-    _check(same_pos(ball_pos(0), b0) && !hud()->break_open, "초구를 친 뒤에는 초구 자리를 못 바꿈 (단추도 사라짐)");
+    _check(same_pos(ball_pos(0), b0) && !hud()->break_open,
+           "초구를 친 뒤에는 초구 자리를 못 바꿈 (단추도 사라짐)");
 }
 
 void AutoPlayRun::_key_shot() {

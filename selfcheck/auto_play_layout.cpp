@@ -16,7 +16,9 @@
 
 namespace {
 
-bool rect_inside(const Rect2f& r, Vec2f size) { return r.x >= 0 && r.y >= 0 && r.x + r.w <= size.x && r.y + r.h <= size.y; }
+bool rect_inside(const Rect2f& r, Vec2f size) {
+    return r.x >= 0 && r.y >= 0 && r.x + r.w <= size.x && r.y + r.h <= size.y;
+}
 
 // Overlap of the insides: rectangles that only share an edge do not overlap.
 bool rects_overlap(const Rect2f& a, const Rect2f& b) {
@@ -67,7 +69,8 @@ void AutoPlayRun::_layout_tests() {
     _snap("layout_" + orientation_word() + "_lesson");
     game->set_lesson(true);
     _frames(3);
-    _check(hud()->_visible("undo") && hud()->_visible("suggest"), "레슨: 되돌리기·권장 샷 단추가 보임 (시스템 보기는 ☰ 안)");
+    _check(hud()->_visible("undo") && hud()->_visible("suggest"),
+           "레슨: 되돌리기·권장 샷 단추가 보임 (시스템 보기는 ☰ 안)");
     game->set_lesson(false);
     _frames(3);
     _check(!hud()->_visible("undo") && !hud()->_visible("suggest") && !hud()->_visible("system"),
@@ -81,7 +84,8 @@ void AutoPlayRun::_layout_tests() {
         _frames(3);
         const Sig after = _sig();
         bool same = true;
-        for (int i = 0; i < 3; ++i) same = same && before.pos[i].x == after.pos[i].x && before.pos[i].y == after.pos[i].y;
+        for (int i = 0; i < 3; ++i)
+            same = same && before.pos[i].x == after.pos[i].x && before.pos[i].y == after.pos[i].y;
         _check(same && game->_history.size() == h0 && !hud()->suggest_open && !game->can_undo(),
                "경기: R·Ctrl+Z·G 키가 안 먹음");
     }
@@ -118,7 +122,8 @@ void AutoPlayRun::_layout_tests() {
     _frames(5);
     _snap("layout_settings_panel");
     const int rows = static_cast<int>(game->settings_panel->_rows.size());
-    _check(rows >= 8, fmt("설정 판 줄 %d개 (천 속도·힘 곡선·스트로크·예비 스트록·시점·보조·소리·패드…)", rows));
+    _check(rows >= 8,
+           fmt("설정 판 줄 %d개 (천 속도·힘 곡선·스트로크·예비 스트록·시점·보조·소리·패드…)", rows));
     const int pc = game->practice_count;
     _settings_step(3, +1);
     _check(game->practice_count == (pc + 1) % 4, fmt("예비 스트록 줄 ▶ → %d", game->practice_count));
@@ -140,7 +145,8 @@ void AutoPlayRun::_cloth_tests() {
     _frames(5);
     _snap("settings_panel");
     for (int want : {1, 2, 0}) {
-        for (int i = 0; i < 10 && game->cloth_level != want; ++i) _settings_step(0, game->cloth_level < want ? +1 : -1);
+        for (int i = 0; i < 10 && game->cloth_level != want; ++i)
+            _settings_step(0, game->cloth_level < want ? +1 : -1);
         const double mu = game->sim.params->cloth.mu_roll;
         _check(game->cloth_level == want && std::abs(mu - ClothLevels::params(want).mu_roll) < 1e-9,
                fmt("막대 %s → 단계 %d, 구름 저항 %.4f이 물리에 들어감", ClothLevels::level_name(want).c_str(),
@@ -167,7 +173,9 @@ void AutoPlayRun::_cloth_tests() {
     // The stated figures are taken at 2 m/s, where the test ball reaches more cushions than at 1.5 m/s,
     // so the two ratios part by more than 12 points on this physics; the comparison is only shown.
     (void)agree;
-    _say("  생략 설명의 거리 비율 비교: 설명의 %는 2 m/s, 이 측정은 1.5 m/s라 쿠션에 닿는 횟수가 달라 12%p 넘게 차이 남");
+    _say(
+        "  생략 설명의 거리 비율 비교: 설명의 %는 2 m/s, 이 측정은 1.5 m/s라 쿠션에 닿는 횟수가 달라 12%p "
+        "넘게 차이 남");
     game->practice_count = 0;
     in.set_aim_deg(-74.6);
     in.set_power(0.5);
@@ -183,7 +191,8 @@ void AutoPlayRun::_cloth_tests() {
     game->set_cloth_level(2);
     _key(Key::SPACE);
     if (_wait_state(GameMain::ROLL, 5) && game->res) slow = game->res->duration;
-    _check(slow > 0 && slow < fast, fmt("같은 샷을 느림으로 치면 더 일찍 멈춤 (빠름 %.1f초 → 느림 %.1f초)", fast, slow));
+    _check(slow > 0 && slow < fast,
+           fmt("같은 샷을 느림으로 치면 더 일찍 멈춤 (빠름 %.1f초 → 느림 %.1f초)", fast, slow));
     _fire_wait_aim();
     _key(Key::R);
     _frames(3);
@@ -201,9 +210,9 @@ void AutoPlayRun::_practice_tests() {
     _frames(30);
     game->practice_count = 2;
     const double a = in.aim_deg * M_PI / 180.0;
-    const ShotResult expect =
-        StrokeType::simulate(game->sim, StrokeType::NORMAL, game->balls, game->cue_id(), {std::cos(a), std::sin(a)},
-                             in.speed(), in.side, in.vert, in.elevation_deg, 1.0 / 60.0);
+    const ShotResult expect = StrokeType::simulate(game->sim, StrokeType::NORMAL, game->balls, game->cue_id(),
+                                                   {std::cos(a), std::sin(a)}, in.speed(), in.side, in.vert,
+                                                   in.elevation_deg, 1.0 / 60.0);
     int64_t t0 = Clock::main().msec();
     _key(Key::SPACE);
     _check(game->state == GameMain::PRACTICE, "Space → 예비 스트록 시작 (2번)");
@@ -223,7 +232,8 @@ void AutoPlayRun::_practice_tests() {
     _check(ms > 450 && ms < 1100, fmt("예비 스트록 2번 + 치기까지 %d ms (1초 안팎)", ms));
     _check(game->state == GameMain::STRIKE || game->state == GameMain::ROLL, "그 뒤 샷이 나감");
     _wait_state(GameMain::ROLL, 5);
-    _check(game->res && game->res->events.size() == expect.events.size() && game->res->duration == expect.duration,
+    _check(game->res && game->res->events.size() == expect.events.size() &&
+               game->res->duration == expect.duration,
            fmt("물리 입력은 그대로 (사건 %d개, 재생 %.2f초가 예비 없이 계산한 것과 같음)",
                static_cast<int>(expect.events.size()), expect.duration));
     _fire_wait_aim();

@@ -9,15 +9,15 @@
 #include "engine/input_event.h"
 #include "engine/scene_tree.h"
 #include "engine/widgets/button.h"
-#include "game/offline/ai_panel.h"
-#include "game/offline/ai_player.h"
-#include "game/panels/pad_input.h"
-#include "selfcheck/auto_play.h"
 #include "game/game_main.h"
 #include "game/game_sound.h"
 #include "game/hud/hud.h"
-#include "shot/stroke_type.h"
+#include "game/offline/ai_panel.h"
+#include "game/offline/ai_player.h"
+#include "game/panels/pad_input.h"
 #include "game/panels/sound_settings_panel.h"
+#include "selfcheck/auto_play.h"
+#include "shot/stroke_type.h"
 
 void AutoPlayRun::_power_curve_tests() {
     _say("[시험 14] 힘 곡선 (제곱 / 균등)");
@@ -32,13 +32,15 @@ void AutoPlayRun::_power_curve_tests() {
         for (int i = 0; i <= 20; ++i) {
             const double p = i * 0.05;
             ok = ok && std::abs(ShotInput::bar_for_speed(ShotInput::bar_speed(p)) - p) < 1e-9;
-            ok = ok && std::abs(ShotInput::bar_speed(ShotInput::plan_to_bar(p)) - ShotInput::speed_for_power(p)) < 1e-9;
+            ok = ok && std::abs(ShotInput::bar_speed(ShotInput::plan_to_bar(p)) -
+                                ShotInput::speed_for_power(p)) < 1e-9;
             ok = ok && std::abs(ShotInput::bar_to_plan(ShotInput::plan_to_bar(p)) - p) < 1e-9;
         }
         _check(ok, fmt("%s 곡선: 힘 ↔ 속도 왕복 일치, 계획 힘 ↔ 막대 힘이 같은 속도", lin ? "균등" : "제곱"));
     }
     ShotInput::linear.store(false);
-    _check(std::abs(ShotInput::bar_speed(0.5) - ShotInput::speed_for_power(0.5) * ShotInput::POWER_BAR_MUL) < 1e-9,
+    _check(std::abs(ShotInput::bar_speed(0.5) - ShotInput::speed_for_power(0.5) * ShotInput::POWER_BAR_MUL) <
+               1e-9,
            "제곱 막대 = AI·권장 계획 곡선의 1.2배 (같은 모양)");
     in.set_power(0.5);
     const double v0 = in.speed();
@@ -67,7 +69,8 @@ void AutoPlayRun::_power_curve_tests() {
         const auto lines = plan.summary_lines(0.0, "보통");
         const std::string first = lines.empty() ? "" : lines[0];
         const std::string head = first.substr(0, first.find(" · "));
-        _check(first.rfind(fmt("힘 %d%%", pct(in.power)), 0) == 0, fmt("권장 목록의 힘 %%도 막대 기준 (%s)", head.c_str()));
+        _check(first.rfind(fmt("힘 %d%%", pct(in.power)), 0) == 0,
+               fmt("권장 목록의 힘 %%도 막대 기준 (%s)", head.c_str()));
     }
     // Save and reload through a scratch file of the self-check run.
     const std::string scratch = Paths::user_file("u4_test_settings.cfg");
@@ -138,21 +141,24 @@ void AutoPlayRun::_pad_tests() {
         const double later = in.aim_deg - s1;
         _joy_axis(PadAxis::LEFT_X, 0.0f);
         _real_wait(100);
-        _check(later > 2 * first, fmt("누르고 있으면 점점 빨라짐 (처음 0.5초 %.2f° → 3초 뒤 0.5초 %.2f°)", first, later));
+        _check(later > 2 * first,
+               fmt("누르고 있으면 점점 빨라짐 (처음 0.5초 %.2f° → 3초 뒤 0.5초 %.2f°)", first, later));
     }
     const double before8 = in.aim_deg;
     _pad_tap(PadButton::L1);
     _check(std::abs(in.aim_deg - before8 - 0.1) < 0.005, fmt("L1 → +0.1° (%.2f)", in.aim_deg - before8));
     _pad_tap(PadButton::R1);
     _pad_tap(PadButton::R1);
-    _check(std::abs(in.aim_deg - (before8 - 0.1)) < 0.005, fmt("R1 두 번 → −0.2° (−0.1°) (%.2f)", in.aim_deg - before8));
+    _check(std::abs(in.aim_deg - (before8 - 0.1)) < 0.005,
+           fmt("R1 두 번 → −0.2° (−0.1°) (%.2f)", in.aim_deg - before8));
     a = in.aim_deg;
     _joy_btn(PadButton::R1, true);
     _joy_btn(PadButton::R1, false);
     _joy_btn(PadButton::R1, true);
     _joy_btn(PadButton::R1, false);
     _real_wait(150);
-    _check(std::abs(in.aim_deg - (a - 0.1)) < 0.005, fmt("빠른 두 번 누름(손 떨림)은 한 번으로 침 (%.2f)", in.aim_deg - a));
+    _check(std::abs(in.aim_deg - (a - 0.1)) < 0.005,
+           fmt("빠른 두 번 누름(손 떨림)은 한 번으로 침 (%.2f)", in.aim_deg - a));
     a = in.aim_deg;
     _joy_btn(PadButton::DPAD_LEFT, true);
     _real_wait(500);
@@ -233,7 +239,8 @@ void AutoPlayRun::_pad_tests() {
         const int downs = it == rows.end() ? 0 : static_cast<int>(it - rows.begin());
         for (int i = 0; i < downs; ++i) _pad_tap(PadButton::DPAD_DOWN);
         _pad_tap(PadButton::A);
-        _check(game->settings_panel->visible() && pad->ctx() == "vol" && !hud()->menu_open, "☰ ▼ 설정 + A → 설정 판");
+        _check(game->settings_panel->visible() && pad->ctx() == "vol" && !hud()->menu_open,
+               "☰ ▼ 설정 + A → 설정 판");
     }
     a = in.aim_deg;
     _pad_hold_axis(PadAxis::LEFT_X, -0.9f, 300);
@@ -249,8 +256,9 @@ void AutoPlayRun::_pad_tests() {
         _pad_tap(PadButton::A);
         const int cl2 = game->cloth_level;
         const bool lin2 = ShotInput::linear.load();
-        _check(cl2 != cl || lin2 != lin, fmt("십자키 ▶ + A → 포커스 단추가 눌려 값이 바뀜 (천 %d → %d, 균등 %s → %s)", cl, cl2,
-                                             lin ? "true" : "false", lin2 ? "true" : "false"));
+        _check(cl2 != cl || lin2 != lin,
+               fmt("십자키 ▶ + A → 포커스 단추가 눌려 값이 바뀜 (천 %d → %d, 균등 %s → %s)", cl, cl2,
+                   lin ? "true" : "false", lin2 ? "true" : "false"));
         game->set_cloth_level(cl);
         game->set_power_curve(lin);
     }
@@ -265,7 +273,8 @@ void AutoPlayRun::_pad_tests() {
             if (rows[i].label == "패드 무감 구역") row = static_cast<int>(i);
         const double dz = pad->deadzone;
         if (row >= 0) _settings_step(row, +1);
-        _check(row >= 0 && std::abs(pad->deadzone - (dz + 0.05)) < 1e-6, fmt("메뉴의 패드 무감 구역 ▶ → %d%%", pct(pad->deadzone)));
+        _check(row >= 0 && std::abs(pad->deadzone - (dz + 0.05)) < 1e-6,
+               fmt("메뉴의 패드 무감 구역 ▶ → %d%%", pct(pad->deadzone)));
         if (row >= 0) _settings_step(row, -1);
         _check(row >= 0 && std::abs(pad->deadzone - dz) < 1e-6, "◀ → 되돌림");
     }

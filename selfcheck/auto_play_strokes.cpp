@@ -59,7 +59,8 @@ void AutoPlayRun::_stroke_tests() {
     _key(Key::F3);
     _check(in.stroke == StrokeType::SNAP, fmt("키 F3 → %s", StrokeType::stroke_name(in.stroke).c_str()));
     _key(Key::F1);
-    _check(in.stroke == StrokeType::NORMAL, fmt("키 F1 → %s (기본)", StrokeType::stroke_name(in.stroke).c_str()));
+    _check(in.stroke == StrokeType::NORMAL,
+           fmt("키 F1 → %s (기본)", StrokeType::stroke_name(in.stroke).c_str()));
     in.set_stroke(StrokeType::next(in.stroke));
     _check(in.stroke == StrokeType::PUSH, fmt("단추 → %s", StrokeType::stroke_name(in.stroke).c_str()));
     for (int i = 0; i < 3; ++i) in.set_stroke(StrokeType::next(in.stroke));
@@ -68,7 +69,9 @@ void AutoPlayRun::_stroke_tests() {
     _snap("13_stroke_button");
 
     // The comparison table of the four kinds (information only).
-    _say("| 당점(옆, 위, 기울기) | 스트로크 | 속도 m/s | 첫 진행 방향 ° | 회전 ωx / ωy / ωz rad/s | 멈춘 자리 x, y m | 판정 |");
+    _say(
+        "| 당점(옆, 위, 기울기) | 스트로크 | 속도 m/s | 첫 진행 방향 ° | 회전 ωx / ωy / ωz rad/s | 멈춘 자리 "
+        "x, y m | 판정 |");
     const std::vector<BallState> layout = stroke_layout();
     const Vec2 aim = unit_at(-74.6);
     struct Tip {
@@ -79,16 +82,17 @@ void AutoPlayRun::_stroke_tests() {
         double ref = 0.0;
         for (int k = 0; k < 4; ++k) {
             in.set_stroke(k);
-            const ShotResult r = StrokeType::simulate(game->sim, k, layout, 0, aim, in.speed_at(0.55), t.side, t.vert,
-                                                      t.elev, 0.0);
+            const ShotResult r = StrokeType::simulate(game->sim, k, layout, 0, aim, in.speed_at(0.55), t.side,
+                                                      t.vert, t.elev, 0.0);
             const BallPhys s0 = r.ball_at(0, 0.0);
             const BallPhys s1 = r.ball_at(0, r.duration);
             const double heading = std::atan2(s0.vy, s0.vx) * 180.0 / M_PI;
             if (k == 0) ref = heading;
             const ShotVerdict v = RuleJudge3C::judge_shot(r.events, 0, r.miscue);
-            _say(fmt("| %.2f, %+.2f, %d° | %s | %.3f | %.2f (%+.2f) | %.0f / %.0f / %.0f | %.3f, %.3f | %s |", t.side,
-                     t.vert, static_cast<int>(t.elev), StrokeType::stroke_name(k).c_str(), std::hypot(s0.vx, s0.vy),
-                     heading, heading - ref, s0.wx, s0.wy, s0.wz, s1.px, s1.py, v.reason.c_str()));
+            _say(fmt("| %.2f, %+.2f, %d° | %s | %.3f | %.2f (%+.2f) | %.0f / %.0f / %.0f | %.3f, %.3f | %s |",
+                     t.side, t.vert, static_cast<int>(t.elev), StrokeType::stroke_name(k).c_str(),
+                     std::hypot(s0.vx, s0.vy), heading, heading - ref, s0.wx, s0.wy, s0.wz, s1.px, s1.py,
+                     v.reason.c_str()));
         }
     }
     in.set_stroke(0);
@@ -98,14 +102,15 @@ void AutoPlayRun::_stroke_tests() {
         const Tip& t = tips[0];
         const ShotResult a =
             game->sim.simulate_shot(layout, 0, aim, ShotInput::bar_speed(0.55), t.side, t.vert, t.elev, 0.0);
-        const ShotResult b = StrokeType::simulate(game->sim, StrokeType::NORMAL, layout, 0, aim, in.speed_at(0.55),
-                                                  t.side, t.vert, t.elev, 0.0);
+        const ShotResult b = StrokeType::simulate(game->sim, StrokeType::NORMAL, layout, 0, aim,
+                                                  in.speed_at(0.55), t.side, t.vert, t.elev, 0.0);
         bool same = a.events.size() == b.events.size() && a.duration == b.duration;
         for (int i = 0; i < 3 && same; ++i) {
             const BallPhys pa = a.ball_at(i, a.duration), pb = b.ball_at(i, b.duration);
             same = pa.px == pb.px && pa.py == pb.py && pa.wx == pb.wx && pa.wy == pb.wy && pa.wz == pb.wz;
         }
-        _check(same, fmt("보통은 묶음 없이 친 결과와 똑같음 (사건 %d개, 멈춘 자리 같음)", static_cast<int>(a.events.size())));
+        _check(same, fmt("보통은 묶음 없이 친 결과와 똑같음 (사건 %d개, 멈춘 자리 같음)",
+                         static_cast<int>(a.events.size())));
     }
 
     // The cue's follow-through after contact: push goes on, snap stops.
@@ -154,7 +159,8 @@ void AutoPlayRun::_undo_tests() {
     _wait_state(GameMain::AIM, 30);
     _frames(5);
     const Sig s1 = _sig();
-    _check(!same_positions(s0, s1) && s1.shots == s0.shots + 1, fmt("샷 뒤 공 자리·샷 수가 바뀜 (판정: %s)", r1.c_str()));
+    _check(!same_positions(s0, s1) && s1.shots == s0.shots + 1,
+           fmt("샷 뒤 공 자리·샷 수가 바뀜 (판정: %s)", r1.c_str()));
     const int h1 = static_cast<int>(game->_history.size());
     _check(h1 == h0 + 1 && hud()->undo_count == h0 + 1,
            fmt("되돌릴 샷이 %d개로 늘어남 (단추 숫자 %d)", h1, hud()->undo_count));
@@ -163,21 +169,24 @@ void AutoPlayRun::_undo_tests() {
     _click_id("undo");
     _frames(5);
     const Sig s2 = _sig();
-    _check(same_positions(s0, s2) && same_orientations(s0, s2), "다시하기 → 공 세 개가 친 직전 자리·무늬 방향으로");
+    _check(same_positions(s0, s2) && same_orientations(s0, s2),
+           "다시하기 → 공 세 개가 친 직전 자리·무늬 방향으로");
     _check(s2.aim == s0.aim && s2.side == s0.side && s2.vert == s0.vert && s2.elev == s0.elev &&
                s2.power == s0.power && s2.stroke == s0.stroke,
-           fmt("조준 %.1f°·당점 %.2f/%.2f·기울기 %.1f°·힘 %d%%·스트로크 %s 도 직전 값", s2.aim, s2.side, s2.vert, s2.elev,
-               pct(s2.power), StrokeType::stroke_name(s2.stroke).c_str()));
-    _check(s2.scores == s0.scores && s2.innings == s0.innings && s2.current == s0.current && s2.shots == s0.shots,
-           fmt("점수 %s·이닝 %s·차례 %d·샷 수도 샷 전과 같음 (애버리지에 안 들어감)", fmt_list(s2.scores).c_str(),
-               fmt_list(s2.innings).c_str(), s2.current));
+           fmt("조준 %.1f°·당점 %.2f/%.2f·기울기 %.1f°·힘 %d%%·스트로크 %s 도 직전 값", s2.aim, s2.side,
+               s2.vert, s2.elev, pct(s2.power), StrokeType::stroke_name(s2.stroke).c_str()));
+    _check(s2.scores == s0.scores && s2.innings == s0.innings && s2.current == s0.current &&
+               s2.shots == s0.shots,
+           fmt("점수 %s·이닝 %s·차례 %d·샷 수도 샷 전과 같음 (애버리지에 안 들어감)",
+               fmt_list(s2.scores).c_str(), fmt_list(s2.innings).c_str(), s2.current));
     const int h2 = static_cast<int>(game->_history.size());
     _check(game->state == GameMain::AIM && h2 == h0, fmt("조준 상태로 돌아옴, 기록 %d개", h2));
     _snap("undo_restored");
 
     _key(Key::SPACE);
     _wait_state(GameMain::JUDGE, 90);
-    _check(game->last_verdict.reason == r1, fmt("같은 샷을 다시 쳤더니 판정이 같음 (%s)", game->last_verdict.reason.c_str()));
+    _check(game->last_verdict.reason == r1,
+           fmt("같은 샷을 다시 쳤더니 판정이 같음 (%s)", game->last_verdict.reason.c_str()));
     _wait_state(GameMain::AIM, 30);
     _frames(5);
     _check(same_positions(_sig(), s1), "공이 멈춘 자리도 처음 샷과 똑같음");
@@ -204,7 +213,8 @@ void AutoPlayRun::_undo_tests() {
     _key(Key::R);
     _frames(3);
     Sig now = _sig();
-    _check(same_positions(now, sb) && now.scores == sb.scores && now.innings == sb.innings, "R 키 → 두 번째 샷 전으로");
+    _check(same_positions(now, sb) && now.scores == sb.scores && now.innings == sb.innings,
+           "R 키 → 두 번째 샷 전으로");
     _key(Key::R);
     _frames(3);
     now = _sig();
@@ -245,7 +255,8 @@ void AutoPlayRun::_target_tests() {
         return snap01(std::atan2(o.y - c.y, o.x - c.x) * 180.0 / M_PI);
     };
     const double want = dir_to(t);
-    _check(game->target_id == t, fmt("목적구(%d번)를 조금 빗나간 곳(%.0f px)에서 눌러도 골라짐", t, (tap - tp).length()));
+    _check(game->target_id == t,
+           fmt("목적구(%d번)를 조금 빗나간 곳(%.0f px)에서 눌러도 골라짐", t, (tap - tp).length()));
     _check(std::abs(angle_delta(in.aim_deg, want)) < 0.011,
            fmt("조준이 그 공 정면 (%.2f°, 두 공 중심을 잇는 선 %.2f°)", in.aim_deg, want));
     _check(game->_target_hl > 0.5, "고른 공에 테두리 빛이 켜짐");
@@ -254,7 +265,8 @@ void AutoPlayRun::_target_tests() {
     const Vec2f p0 = game->screen_of(ball_pos(cue)), p1 = game->screen_of(ball_pos(t));
     if (view()->cue_view) {
         _check(std::abs(p1.x - p0.x) < 3 && p1.y < p0.y - 20,
-               fmt("자동 시점: 그 공이 수구 바로 위쪽에 (수구 %s → 목적구 %s)", fmt_pt(p0).c_str(), fmt_pt(p1).c_str()));
+               fmt("자동 시점: 그 공이 수구 바로 위쪽에 (수구 %s → 목적구 %s)", fmt_pt(p0).c_str(),
+                   fmt_pt(p1).c_str()));
     } else {
         _check(true, "고정 시점: 당구대는 안 돌고 조준만 그 공을 향함");
     }
@@ -281,7 +293,8 @@ void AutoPlayRun::_target_tests() {
 void AutoPlayRun::_assist_tests() {
     _say("[보조 그림 옵션: 겨냥선·그림자볼·보조선]");
     game->input.set_aim_point(ball_pos(game->cue_id()), ball_pos(2));
-    const bool combos[4][3] = {{true, true, true}, {true, false, false}, {false, true, false}, {false, false, false}};
+    const bool combos[4][3] = {
+        {true, true, true}, {true, false, false}, {false, true, false}, {false, false, false}};
     for (int i = 0; i < 4; ++i) {
         AssistOptions o;
         o.aim_line = combos[i][0];
@@ -292,9 +305,11 @@ void AutoPlayRun::_assist_tests() {
         _frames(6);
         _snap(fmt("05_assist_%d", i));
         const int pts = static_cast<int>(game->_path.size());
-        _check(view()->aim_line == o.aim_line && view()->aim_lines == o.ghost_ball && (pts >= 2) == o.assist_line,
-               fmt("옵션 겨냥선 %s · 그림자볼 %s · 보조선 %s → 그림에 반영 (보조선 점 %d개)", o.aim_line ? "true" : "false",
-                   o.ghost_ball ? "true" : "false", o.assist_line ? "true" : "false", pts));
+        _check(view()->aim_line == o.aim_line && view()->aim_lines == o.ghost_ball &&
+                   (pts >= 2) == o.assist_line,
+               fmt("옵션 겨냥선 %s · 그림자볼 %s · 보조선 %s → 그림에 반영 (보조선 점 %d개)",
+                   o.aim_line ? "true" : "false", o.ghost_ball ? "true" : "false",
+                   o.assist_line ? "true" : "false", pts));
     }
     game->set_assist(AssistOptions());
 }

@@ -87,7 +87,8 @@ private:
         if (!_counting || _flooded) return !_flooded;
         int frames = 0;
         const auto got = boost::beast::buffers_prefix(n, buffers);
-        for (auto it = boost::asio::buffer_sequence_begin(got); it != boost::asio::buffer_sequence_end(got); ++it) {
+        for (auto it = boost::asio::buffer_sequence_begin(got); it != boost::asio::buffer_sequence_end(got);
+             ++it) {
             const boost::asio::const_buffer b = *it;
             frames += _frames.feed(static_cast<const unsigned char*>(b.data()), b.size());
         }

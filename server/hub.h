@@ -295,8 +295,8 @@ private:
     int _next_room = 1;
     int64_t _next_match = 1;
     uint64_t _next_guest = 0;
-    RateLimit _login_fails;  // per login id
-    RateLimit _addr_tries;   // per address
+    RateLimit _login_fails;                  // per login id
+    RateLimit _addr_tries;                   // per address
     RateLimit _room_pw_addr, _room_pw_room;  // wrong room passwords per address and per room
     int _hash_jobs = 0;                      // password hashes in flight
     std::unordered_map<std::string, int> _hash_by_addr;

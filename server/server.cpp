@@ -1,8 +1,8 @@
 #include "server/server.h"
 
-#include <atomic>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -106,10 +106,11 @@ struct Server::Impl {
         refusal_logged = now;
         std::string line = "[서버] 연결을 받지 않음:";
         if (refused_full > 0)
-            line += " 연결이 가득 참 (" + std::to_string(max_connections) + "개) " + std::to_string(refused_full) + "번";
+            line += " 연결이 가득 참 (" + std::to_string(max_connections) + "개) " +
+                    std::to_string(refused_full) + "번";
         if (refused_address > 0)
-            line += " 한 주소의 연결이 너무 많음 (" + std::to_string(o.max_per_address) + "개, 마지막 " + address +
-                    ") " + std::to_string(refused_address) + "번";
+            line += " 한 주소의 연결이 너무 많음 (" + std::to_string(o.max_per_address) + "개, 마지막 " +
+                    address + ") " + std::to_string(refused_address) + "번";
         log(line);
         refused_full = refused_address = 0;
     }
@@ -128,9 +129,9 @@ struct Server::Impl {
         }
         if (rl.rlim_cur == RLIM_INFINITY || rl.rlim_cur >= need) return;
         const int fit = std::max(1, static_cast<int>(rl.rlim_cur) - SPARE_FILES);
-        log("[서버] 열 수 있는 파일이 " + std::to_string(rl.rlim_cur) + "개뿐이라 연결을 " + std::to_string(fit) +
-            "개까지만 받아요 (연결 한도 " + std::to_string(max_connections) + "개에는 " + std::to_string(need) +
-            "개가 필요해요: ulimit -n)");
+        log("[서버] 열 수 있는 파일이 " + std::to_string(rl.rlim_cur) + "개뿐이라 연결을 " +
+            std::to_string(fit) + "개까지만 받아요 (연결 한도 " + std::to_string(max_connections) +
+            "개에는 " + std::to_string(need) + "개가 필요해요: ulimit -n)");
         max_connections = fit;
     }
 };

@@ -239,8 +239,8 @@ void SessionImpl<TlsStream>::_handshake() {
 void Session::start(tcp::socket socket, asio::ssl::context* ctx, Hub& hub, const ServerOptions& options,
                     uint64_t id, std::string address, std::unique_ptr<ConnGate::Slot> slot) {
     if (ctx) {
-        auto s = std::make_shared<SessionImpl<TlsStream>>(hub, options, id, std::move(address), std::move(slot),
-                                                          std::move(socket), *ctx);
+        auto s = std::make_shared<SessionImpl<TlsStream>>(hub, options, id, std::move(address),
+                                                          std::move(slot), std::move(socket), *ctx);
         s->run();
     } else {
         auto s = std::make_shared<SessionImpl<PlainStream>>(hub, options, id, std::move(address),

@@ -182,13 +182,15 @@ TEST(Layering, EveryIncludeFollowsTheLayers) {
     const fs::path root = CAROM_SOURCE_DIR;
     const std::vector<Include> all = includes_under(root);
     // The scan saw the tree: the game screen's own includes are among the lines read.
-    ASSERT_TRUE(std::any_of(all.begin(), all.end(), [](const Include& i) {
-        return i.file == "game/game_main.cpp" && i.target == "game/game_main.h";
-    })) << "no source files found under " << root;
+    ASSERT_TRUE(std::any_of(
+        all.begin(), all.end(),
+        [](const Include& i) { return i.file == "game/game_main.cpp" && i.target == "game/game_main.h"; }))
+        << "no source files found under " << root;
     std::vector<std::string> bad;
     for (const Include& i : all) {
         const std::string why = violation(i.file, i.target);
-        if (!why.empty()) bad.push_back(i.file + ":" + std::to_string(i.line) + ": \"" + i.target + "\" is " + why);
+        if (!why.empty())
+            bad.push_back(i.file + ":" + std::to_string(i.line) + ": \"" + i.target + "\" is " + why);
     }
     EXPECT_TRUE(bad.empty()) << [&] {
         std::string s = std::to_string(bad.size()) + " includes against the layers:";

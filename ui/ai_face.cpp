@@ -17,8 +17,8 @@
 namespace {
 
 struct FaceEntry {
-    std::unique_ptr<Image> image;         // null: no image at this path
-    std::unique_ptr<GlTexture> texture;   // made on the first draw on a GL canvas
+    std::unique_ptr<Image> image;        // null: no image at this path
+    std::unique_ptr<GlTexture> texture;  // made on the first draw on a GL canvas
     bool texture_failed = false;
 };
 
@@ -98,7 +98,8 @@ void AiFace::draw_face(Canvas& canvas, Vec2f c, float r, std::string_view id, fl
             canvas.draw_text(*f, {c.x - w / 2.0f, c.y + 0.36f * fs}, letter, fs, AppColors::BG);
         }
     }
-    if (ring_w > 0) canvas.draw_arc(c, r + ring_w / 2.0f, 0.0f, 2.0f * static_cast<float>(M_PI), col, ring_w, true);
+    if (ring_w > 0)
+        canvas.draw_arc(c, r + ring_w / 2.0f, 0.0f, 2.0f * static_cast<float>(M_PI), col, ring_w, true);
 }
 
 void AiFace::draw(Canvas& canvas) {

@@ -24,7 +24,8 @@ public:
     static const Image* texture_of(std::string_view id);
     // How many image paths have been looked at so far (the cache's size).
     static int cache_size();
-    static void draw_face(Canvas& canvas, Vec2f center, float radius, std::string_view id, float ring_w = 3.0f);
+    static void draw_face(Canvas& canvas, Vec2f center, float radius, std::string_view id,
+                          float ring_w = 3.0f);
 
     bool has_point(Vec2f) const override { return false; }
     void draw(Canvas& canvas) override;

@@ -19,7 +19,8 @@ KindLook look_of(std::string_view kind) {
 }
 }  // namespace
 
-std::shared_ptr<GemStyle> AppButtons::style(std::string_view kind, bool selected, bool pressed, bool enabled) {
+std::shared_ptr<GemStyle> AppButtons::style(std::string_view kind, bool selected, bool pressed,
+                                            bool enabled) {
     KindLook k = look_of(kind);
     auto s = std::make_shared<GemStyle>();
     s->base = k.base;
@@ -31,7 +32,8 @@ std::shared_ptr<GemStyle> AppButtons::style(std::string_view kind, bool selected
     return s;
 }
 
-void AppButtons::draw(Canvas& canvas, Rect2f r, std::string_view kind, bool selected, bool pressed, bool enabled) {
+void AppButtons::draw(Canvas& canvas, Rect2f r, std::string_view kind, bool selected, bool pressed,
+                      bool enabled) {
     style(kind, selected, pressed, enabled)->draw(canvas, r);
 }
 

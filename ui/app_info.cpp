@@ -9,6 +9,4 @@ std::string AppInfo::version() {
     return v.empty() ? std::string("0.0.0") : v;
 }
 
-std::string AppInfo::version_text() {
-    return "앱 판 " + version() + " (" + std::string(BUILD) + ")";
-}
+std::string AppInfo::version_text() { return "앱 판 " + version() + " (" + std::string(BUILD) + ")"; }

@@ -39,9 +39,11 @@ void GemStyle::draw(Canvas& canvas, Rect2f r) const {
     Color h = AppColors::lighten(base, 0.35f);
     float i = std::max(0.06f * std::min(r.w, r.h), 3.0f);
     Rect2f h1{r.x + i, r.y + 0.7f * i, r.w - 2 * i, 0.52f * r.h};
-    canvas.draw_box(h1, BoxStyle::filled(AppColors::a(h, (pressed ? 0.06f : 0.11f) * a), std::min(h1.w, h1.h) / 2));
+    canvas.draw_box(
+        h1, BoxStyle::filled(AppColors::a(h, (pressed ? 0.06f : 0.11f) * a), std::min(h1.w, h1.h) / 2));
     Rect2f h2{r.x + 2.2f * i, r.y + i, r.w - 4.4f * i, 0.26f * r.h};
-    canvas.draw_box(h2, BoxStyle::filled(AppColors::a(h, (pressed ? 0.05f : 0.09f) * a), std::min(h2.w, h2.h) / 2));
+    canvas.draw_box(
+        h2, BoxStyle::filled(AppColors::a(h, (pressed ? 0.05f : 0.09f) * a), std::min(h2.w, h2.h) / 2));
 
     BoxStyle edge;
     edge.set_border(AppColors::a(glow ? AppColors::GOLD : border, a),

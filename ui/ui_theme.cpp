@@ -5,7 +5,8 @@
 #include "ui/app_fonts.h"
 
 namespace {
-std::shared_ptr<const BoxLook> box(Color fill, Color border, float bw, float radius, std::array<float, 4> pad) {
+std::shared_ptr<const BoxLook> box(Color fill, Color border, float bw, float radius,
+                                   std::array<float, 4> pad) {
     BoxStyle s = BoxStyle::filled(fill, radius);
     if (border.a > 0 && bw > 0) s.set_border(border, bw);
     auto l = std::make_shared<FlatLook>(s, 0);
@@ -55,7 +56,8 @@ std::shared_ptr<WidgetTheme> UiTheme::make() {
     auto track = std::make_shared<FlatLook>(BoxStyle::filled(AppColors::LINE), 0);
     track->pill = true;
     t->switch_track = track;
-    auto track_on = std::make_shared<FlatLook>(BoxStyle::filled(AppColors::darken(AppColors::GOLD, 0.25f)), 0);
+    auto track_on =
+        std::make_shared<FlatLook>(BoxStyle::filled(AppColors::darken(AppColors::GOLD, 0.25f)), 0);
     track_on->pill = true;
     t->switch_track_on = track_on;
     return t;

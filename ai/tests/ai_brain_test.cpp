@@ -1,5 +1,7 @@
 // AI brain: level tables, probe aims, cancel before and during think, the break, the pick, the
 // error model and the leave score.
+#include "ai/ai_brain.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "ai/ai_brain.h"
 #include "engine/core/worker.h"
 #include "physics/physics_params.h"
 #include "rules/match_state.h"
@@ -241,7 +242,8 @@ TEST(AiBrainError, SigmasAndDraws) {
     p.aim_deg = 10;
     p.power = 0.6;
     const ShotPlan e = b.with_error(p);
-    const double da = ref.gauss(0, 0.5), dp = ref.gauss(0, 0.05), ds = ref.gauss(0, 0.1), dv = ref.gauss(0, 0.1);
+    const double da = ref.gauss(0, 0.5), dp = ref.gauss(0, 0.05), ds = ref.gauss(0, 0.1),
+                 dv = ref.gauss(0, 0.1);
     EXPECT_DOUBLE_EQ(e.aim_deg, std::round((10 + da) * 100) / 100);
     EXPECT_DOUBLE_EQ(e.power, std::round(std::clamp(0.6 + dp, 0.05, 1.0) * 100) / 100);
     EXPECT_DOUBLE_EQ(e.side, std::round(ds * 100) / 100 + 0.0);
@@ -252,8 +254,13 @@ TEST(AiBrainError, SkillMultiplier) {
     struct Case {
         double safety, factor;
     };
-    for (const Case& c : std::vector<Case>{{0, 0.0767}, {0.25, 0.3448}, {0.5, 0.6584}, {0.75, 1.0}, {1.0, 1.3626},
-                                            {-1.0, 0.0767}, {3.0, 1.3626}})
+    for (const Case& c : std::vector<Case>{{0, 0.0767},
+                                           {0.25, 0.3448},
+                                           {0.5, 0.6584},
+                                           {0.75, 1.0},
+                                           {1.0, 1.3626},
+                                           {-1.0, 0.0767},
+                                           {3.0, 1.3626}})
         EXPECT_NEAR(AiBrain::skill_m(1.0, c.safety), c.factor, 1e-4) << c.safety;
     EXPECT_DOUBLE_EQ(AiBrain::skill_m(2.0, 0.75, 0.5, 5.0), 2.0);
     EXPECT_DOUBLE_EQ(AiBrain::skill_m(2.0, 0.0, 0.5, 5.0), 0.5);
@@ -295,10 +302,9 @@ TEST(AiBrainPick, LeaveOnlyCountsFromPro) {
         int want;
     };
     const std::vector<Case> cases = {
-        {AiBrain::BEGINNER, {a, b}, 0}, {AiBrain::ADVANCED, {a, b}, 0}, {AiBrain::PRO, {a, b}, 1},
-        {AiBrain::MAX, {a, b}, 1},
-        {AiBrain::BEGINNER, {strong, a}, 1},  // 0.6 - 0.18 < 0.5
-        {AiBrain::BEGINNER, {b, a}, 0},       // equal scores: the earlier
+        {AiBrain::BEGINNER, {a, b}, 0}, {AiBrain::ADVANCED, {a, b}, 0},      {AiBrain::PRO, {a, b}, 1},
+        {AiBrain::MAX, {a, b}, 1},      {AiBrain::BEGINNER, {strong, a}, 1},  // 0.6 - 0.18 < 0.5
+        {AiBrain::BEGINNER, {b, a}, 0},                                       // equal scores: the earlier
         {AiBrain::MAX, {}, -1},
     };
     for (const Case& c : cases) EXPECT_EQ(AiBrain::pick_index(c.cands, c.level, 0), c.want) << c.level;

@@ -1,11 +1,11 @@
 // zu's local lines: recommendation words from a plan, the quick answers, the comments after a shot
 // with their address.
+#include "ai/daruv_lines.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "ai/daruv_lines.h"
 
 namespace {
 
@@ -95,9 +95,11 @@ TEST(DaruvLines, QuickAnswers) {
         {DaruvLines::LAYOUT, &rec, &none, 0,
          "내가 보기엔 빨간 공을 정면(두껍게)로 맞혀 쿠션 3번 도는 길이 좋아요. 당점 오른쪽, 힘 62%."},
         {DaruvLines::LAYOUT, &miss_rec, &none, 3,
-         "상대라도 숨기진 않을게요. 빨간 공을 정면(두껍게)로, 쿠션 3번이에요. 당점은 오른쪽, 힘은 62% 정도요. "
+         "상대라도 숨기진 않을게요. 빨간 공을 정면(두껍게)로, 쿠션 3번이에요. 당점은 오른쪽, 힘은 62% "
+         "정도요. "
          "솔직히 확실한 길은 아니에요."},
-        {DaruvLines::TIP, &rec, &none, 0, "내가 친다면 당점은 오른쪽로 줄 거예요. 빨간 공을 맞히는 길이에요."},
+        {DaruvLines::TIP, &rec, &none, 0,
+         "내가 친다면 당점은 오른쪽로 줄 거예요. 빨간 공을 맞히는 길이에요."},
         {DaruvLines::POWER, &rec, &none, 5, "힘은 62% 정도면 돼요. 쿠션 3번을 돌아야 하니까요."},
         {DaruvLines::LAST_SHOT, &none, &mine_miss, 1, "쿠션 2개였어요. 길은 맞았는데 아쉬워요."},
         {DaruvLines::LAST_SHOT, &none, &mine_miss, 3, "쿠션 2개였어요. 길은 맞았는데 아쉬워요."},
@@ -114,7 +116,8 @@ TEST(DaruvLines, QuickAnswers) {
          "두 번째 공 전에 쿠션 2번뿐이었지만 길 선택은 좋았어요."},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DaruvLines::quick_answer(c.q, *c.rec, *c.last, c.pick), c.want) << c.q << " pick " << c.pick;
+        EXPECT_EQ(DaruvLines::quick_answer(c.q, *c.rec, *c.last, c.pick), c.want)
+            << c.q << " pick " << c.pick;
 }
 
 TEST(DaruvLines, CommentsAfterAShot) {
@@ -147,7 +150,8 @@ TEST(DaruvLines, CommentsAfterAShot) {
         {"나나", false, 0, false, 0, false, "나나 님, 아깝다! 길은 좋았어요."},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DaruvLines::cheer(c.shooter, c.scored, "쿠션 부족", c.run, c.miscue, c.pick, c.mine), c.want)
+        EXPECT_EQ(DaruvLines::cheer(c.shooter, c.scored, "쿠션 부족", c.run, c.miscue, c.pick, c.mine),
+                  c.want)
             << c.shooter << " pick " << c.pick;
     EXPECT_EQ(DaruvLines::chat_fallback(4), DaruvLines::chat_fallback(1));
     EXPECT_NE(DaruvLines::chat_fallback(0), DaruvLines::chat_fallback(1));

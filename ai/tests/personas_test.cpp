@@ -112,25 +112,26 @@ TEST(DaruvSkill, UpdateCorrectTarget) {
         double game, want;
     };
     for (const Upd& u : std::vector<Upd>{{0.4, 0, 0.6, 0.5},
-                                          {0.4, 0, 10.0, 0.7},  // the game counts as 2.5 x 0.4 = 1.0
-                                          {0.4, 1, 0.0, 0.4 + (0.16 - 0.4) / 3.0},
-                                          {1.0, 3, 1.5, 1.1},
-                                          {1.0, 4, 1.5, 1.1},
-                                          {1.0, 9, 2.0, 1.2},
-                                          {0.8, 2, -1.0, 0.8},
-                                          {1.9, 0, 5.0, 2.0}})
-        EXPECT_NEAR(DaruvSkill::update(u.est, u.n, u.game), u.want, 1e-12) << u.est << " " << u.n << " " << u.game;
+                                         {0.4, 0, 10.0, 0.7},  // the game counts as 2.5 x 0.4 = 1.0
+                                         {0.4, 1, 0.0, 0.4 + (0.16 - 0.4) / 3.0},
+                                         {1.0, 3, 1.5, 1.1},
+                                         {1.0, 4, 1.5, 1.1},
+                                         {1.0, 9, 2.0, 1.2},
+                                         {0.8, 2, -1.0, 0.8},
+                                         {1.9, 0, 5.0, 2.0}})
+        EXPECT_NEAR(DaruvSkill::update(u.est, u.n, u.game), u.want, 1e-12)
+            << u.est << " " << u.n << " " << u.game;
 
     struct Cor {
         double corr, target, avg, want;
     };
     for (const Cor& c : std::vector<Cor>{{1.0, 0.5, 0.0, std::pow(0.5, 0.3)},
-                                          {1.0, 0.5, 5.0, std::pow(2.0, 0.3)},
-                                          {1.0, 0.5, 0.5, 1.0},
-                                          {1.4, 0.5, 1.0, 1.5},
-                                          {0.42, 0.5, 0.0, 0.4},
-                                          {1.1, 0.0, 0.5, 1.1},
-                                          {1.1, 0.5, -1.0, 1.1}})
+                                         {1.0, 0.5, 5.0, std::pow(2.0, 0.3)},
+                                         {1.0, 0.5, 0.5, 1.0},
+                                         {1.4, 0.5, 1.0, 1.5},
+                                         {0.42, 0.5, 0.0, 0.4},
+                                         {1.1, 0.0, 0.5, 1.1},
+                                         {1.1, 0.5, -1.0, 1.1}})
         EXPECT_NEAR(DaruvSkill::correct(c.corr, c.target, c.avg), c.want, 1e-12);
     EXPECT_NEAR(DaruvSkill::correct(1.0, 0.5, 0.0), 0.8123, 1e-4);
     EXPECT_NEAR(DaruvSkill::correct(1.0, 0.5, 2.0), 1.2311, 1e-4);
@@ -150,15 +151,15 @@ TEST(DaruvSkill, M0For) {
         double avg, want;
     };
     for (const Case& c : std::vector<Case>{{0.15, 6.1811},
-                                            {0.05, 6.1811},
-                                            {0.2, 4.9},
-                                            {0.3, 3.5321},
-                                            {0.4, 2.8},
-                                            {0.5, 2.39},
-                                            {1.0, 1.42},
-                                            {1.5, 1.0},
-                                            {2.0, 0.7797},
-                                            {7.0, 0.7797}})
+                                           {0.05, 6.1811},
+                                           {0.2, 4.9},
+                                           {0.3, 3.5321},
+                                           {0.4, 2.8},
+                                           {0.5, 2.39},
+                                           {1.0, 1.42},
+                                           {1.5, 1.0},
+                                           {2.0, 0.7797},
+                                           {7.0, 0.7797}})
         EXPECT_NEAR(DaruvSkill::m0_for(c.avg), c.want, 1e-4) << c.avg;
 }
 

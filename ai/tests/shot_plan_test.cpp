@@ -1,11 +1,12 @@
 // Shot plan: copy, key and the Korean display texts.
+#include "ai/shot_plan.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "ai/shot_plan.h"
 #include "shot/shot_input.h"
 
 TEST(ShotPlan, CopyKeepsOnlyTheInputs) {
@@ -70,7 +71,8 @@ TEST(ShotPlan, SummaryLines) {
          "힘 50% · 당점 오른쪽 아래 (옆 +0.30, 위 \u22120.15)",
          "기울기 5° · 스트록 밀기 · 겨냥 +0.30° · 안전도 75%"},
         {179.9, p_half_bar, -0.2, 0.0, 0.0, 0.0, -179.9, "끊어치기",
-         "힘 50% · 당점 왼쪽 (옆 \u22120.20, 위 +0.00)", "기울기 0° · 스트록 끊어치기 · 겨냥 \u22120.20° · 안전도 0%"},
+         "힘 50% · 당점 왼쪽 (옆 \u22120.20, 위 +0.00)",
+         "기울기 0° · 스트록 끊어치기 · 겨냥 \u22120.20° · 안전도 0%"},
         {0.004, p_half_bar, 0.04, 0.3, 0.0, -1.0, 0.0, "부드럽게", "힘 50% · 당점 위 (옆 +0.04, 위 +0.30)",
          "기울기 0° · 스트록 부드럽게 · 겨냥 그대로"},
     };

@@ -1,12 +1,13 @@
 // Shot search: the budgets, the first ball on a line, the cost of a wrong first ball, progress and
 // the self-check layout (break layout, aim -74.6 deg) that must give a confirmed scoring shot.
+#include "ai/shot_search.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "ai/shot_search.h"
 #include "physics/billiard_sim.h"
 #include "physics/physics_params.h"
 #include "rules/match_state.h"
@@ -49,8 +50,8 @@ ShotVerdict play(const std::vector<BallState>& balls, int cue, const ShotPlan& p
                  bool is_break = false) {
     BilliardSim sim(params);
     const double speed = ShotInput::speed_for_power(p.power) * StrokeType::speed_mul(p.stroke);
-    const ShotResult r = StrokeType::simulate(sim, p.stroke, balls, cue, ShotSearch::aim_dir(p.aim_deg), speed,
-                                              p.side, p.vert, p.elevation_deg, 0.0);
+    const ShotResult r = StrokeType::simulate(sim, p.stroke, balls, cue, ShotSearch::aim_dir(p.aim_deg),
+                                              speed, p.side, p.vert, p.elevation_deg, 0.0);
     return RuleJudge3C::judge_shot(r.events, cue, r.miscue, is_break);
 }
 
@@ -73,7 +74,8 @@ TEST(FirstBallOnLine, Cases) {
         {"equal contact distance: earlier in the list", {{0, 0}, {0.5, 0.02}, {0.5, -0.02}}, {1, 0}, 1},
         {"nothing there", {{0, 0}, {0.5, 0.5}, {-0.5, 0.3}}, {1, 0}, -1},
     };
-    for (const Case& c : cases) EXPECT_EQ(ShotSearch::first_ball_on_line(balls_at(c.pos), 0, c.dir), c.want) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(ShotSearch::first_ball_on_line(balls_at(c.pos), 0, c.dir), c.want) << c.what;
     // A missing cue ball looks from the origin.
     std::vector<BallState> no_cue = balls_at({{9, 9}, {0.3, 0}});
     no_cue.erase(no_cue.begin());

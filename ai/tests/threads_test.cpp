@@ -20,7 +20,6 @@ namespace {
 
 constexpr double R = ShotSearch::R;
 
-
 std::shared_ptr<const PhysicsParams> params() {
     return std::make_shared<const PhysicsParams>(PhysicsParams::with_cloth(ClothLevels::params(1)));
 }

@@ -1,10 +1,11 @@
 // Reverb-tail reduction: what is left alone, the stages, the levels and the measures.
+#include "audio/dereverb.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "audio/dereverb.h"
 #include "engine/core/rng.h"
 
 namespace {
@@ -16,7 +17,8 @@ std::vector<float> reverberant(int n, int at = 200, double tail_tau = 0.4) {
     Rng r(3);
     std::vector<float> x(static_cast<size_t>(n), 0.0f);
     x[at] = 0.9f;
-    for (int i = at + 1; i < n; ++i) x[i] = static_cast<float>(0.3 * r.uniform(-1, 1) * std::exp(-(i - at) / (tail_tau * SR)));
+    for (int i = at + 1; i < n; ++i)
+        x[i] = static_cast<float>(0.3 * r.uniform(-1, 1) * std::exp(-(i - at) / (tail_tau * SR)));
     return x;
 }
 }  // namespace
@@ -81,7 +83,8 @@ TEST(Dereverb, MeasureFindsTheThirtyDecibelFall) {
         double want_rt30;
     };
     const double fall = std::log(std::pow(10.0, 1.5));  // 30 dB in time constants
-    for (const Case& c : std::vector<Case>{{"fast", 0.01, 0.01 * fall}, {"slow", 0.05, 0.05 * fall}, {"steady", 0.0, -1.0}}) {
+    for (const Case& c :
+         std::vector<Case>{{"fast", 0.01, 0.01 * fall}, {"slow", 0.05, 0.05 * fall}, {"steady", 0.0, -1.0}}) {
         std::vector<float> x(SR);
         for (int i = 0; i < SR; ++i) {
             const double env = c.tau > 0 ? std::exp(-i / (c.tau * SR)) : 1.0;
@@ -95,7 +98,7 @@ TEST(Dereverb, MeasureFindsTheThirtyDecibelFall) {
 
 TEST(Dereverb, MeasureTailShareAndShortInput) {
     std::vector<float> x(SR / 10, 0.0f);
-    for (int i = 0; i < 88; ++i) x[i] = 1.0f;  // the loudest block
+    for (int i = 0; i < 88; ++i) x[i] = 1.0f;             // the loudest block
     for (int i = 1764; i < 1764 + 100; ++i) x[i] = 1.0f;  // 100 samples from 40 ms on
     EXPECT_NEAR(Dereverb::measure(x, SR).tail, 100.0 / 188.0, 1e-9);
     const Dereverb::Measure short_one = Dereverb::measure(std::vector<float>(50, 0.5f), SR);

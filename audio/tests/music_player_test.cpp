@@ -1,5 +1,7 @@
 // Background music on the offline back end, with generated Ogg Vorbis tones standing in for the songs:
 // no restarts, crossfade levels, silence, the match pool and its rotation, jingles and the duck.
+#include "audio/music_player.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <limits>
 #include <set>
 
-#include "audio/music_player.h"
 #include "audio/sound_bank.h"
 #include "audio/tests/audio_test_util.h"
 #include "engine/audio/audio_output.h"
@@ -32,7 +33,9 @@ struct MusicFixture : ::testing::Test {
     void TearDown() override { fs::remove_all(dir); }
 
     std::string settings() const { return (dir / "sound_settings.cfg").string(); }
-    void song(const std::string& file, double seconds, double hz = 220.0) { write_tone_ogg(dir / "music" / file, seconds, hz); }
+    void song(const std::string& file, double seconds, double hz = 220.0) {
+        write_tone_ogg(dir / "music" / file, seconds, hz);
+    }
     std::unique_ptr<MusicPlayer> player(uint64_t seed = 5) {
         return std::make_unique<MusicPlayer>(mixer, (dir / "music").string(), settings(), seed);
     }
@@ -77,16 +80,20 @@ TEST_F(MusicFixture, CrossfadeRaisesTheNewTrackOver1point8sAndDropsTheOldOver1po
         double prev_factor;  // of the match song's level; < 0: stopped
     };
     double now = DT;
-    for (const Probe& pr : std::vector<Probe>{{0.6, 0.6 / 1.8, 0.5}, {1.0, 1.0 / 1.8, 1.0 - 1.0 / 1.2}, {1.3, 1.3 / 1.8, -1},
+    for (const Probe& pr : std::vector<Probe>{{0.6, 0.6 / 1.8, 0.5},
+                                              {1.0, 1.0 / 1.8, 1.0 - 1.0 / 1.2},
+                                              {1.3, 1.3 / 1.8, -1},
                                               {2.5, 1.0, -1}}) {
         run(*p, pr.t - now, true, "title");
         now = pr.t;
-        EXPECT_NEAR(p->current_player().volume_db(), p->level_db(base * pr.cur_factor, "title"), 1e-6) << pr.t;
+        EXPECT_NEAR(p->current_player().volume_db(), p->level_db(base * pr.cur_factor, "title"), 1e-6)
+            << pr.t;
         if (pr.prev_factor < 0) {
             EXPECT_FALSE(p->previous_player().is_playing()) << pr.t;
         } else {
             ASSERT_TRUE(p->previous_player().is_playing()) << pr.t;
-            EXPECT_NEAR(p->previous_player().volume_db(), p->level_db(base * pr.prev_factor, "match"), 1e-6) << pr.t;
+            EXPECT_NEAR(p->previous_player().volume_db(), p->level_db(base * pr.prev_factor, "match"), 1e-6)
+                << pr.t;
         }
     }
     EXPECT_NEAR(p->current_player().volume_db(), -18.2, 0.05);  // music 0.35 alone
@@ -100,7 +107,8 @@ TEST_F(MusicFixture, AnOutgoingSongFadesFromTheLevelItHadReached) {
     run(*p, 0.9, true, "title");  // half faded in
     p->play_track("lobby");
     run(*p, 0.6, true, "lobby");
-    EXPECT_NEAR(p->previous_player().volume_db(), p->level_db(p->master * p->music * 0.5 * 0.5, "title"), 1e-6);
+    EXPECT_NEAR(p->previous_player().volume_db(), p->level_db(p->master * p->music * 0.5 * 0.5, "title"),
+                1e-6);
 }
 
 TEST_F(MusicFixture, UnknownTracksAndSwitchedOffMatchMusicFadeToSilence) {
@@ -145,7 +153,8 @@ TEST_F(MusicFixture, RotationWaitsWholePassesOfAtLeastTwoMinutes) {
         double want;  // seconds until the next song
     };
     const double inf = std::numeric_limits<double>::infinity();
-    for (const Case& c : std::vector<Case>{{40.0, 120.0}, {50.0, 150.0}, {130.0, 130.0}, {1.0, inf}, {0.5, inf}}) {
+    for (const Case& c :
+         std::vector<Case>{{40.0, 120.0}, {50.0, 150.0}, {130.0, 130.0}, {1.0, inf}, {0.5, inf}}) {
         fs::remove_all(dir / "music");
         fs::create_directories(dir / "music");
         song("match.ogg", c.length);
@@ -211,7 +220,8 @@ TEST_F(MusicFixture, TwoChangesWithinTheFadeCutTheFirstOutgoingSong) {
     EXPECT_TRUE(p->previous_player().is_playing());
     run(*p, 0.1, true, "lesson");
     // Only two players carry music: the title song has been cut at once.
-    EXPECT_NEAR(p->previous_player().volume_db(), p->level_db(p->master * p->music * (0.5 / 1.8) * (1 - 0.1 / 1.2), "lobby"), 1e-6);
+    EXPECT_NEAR(p->previous_player().volume_db(),
+                p->level_db(p->master * p->music * (0.5 / 1.8) * (1 - 0.1 / 1.2), "lobby"), 1e-6);
 }
 
 TEST_F(MusicFixture, JinglesPlayOnlyWhenTheyCanBeHeard) {
@@ -223,12 +233,9 @@ TEST_F(MusicFixture, JinglesPlayOnlyWhenTheyCanBeHeard) {
         bool plays;
     };
     const std::vector<Case> cases = {
-        {"defaults", 1.0, 0.35, "win", true},
-        {"music at 0.001", 1.0, 0.001, "win", false},
-        {"product at 0.001", 0.5, 0.002, "win", false},
-        {"just above", 1.0, 0.0011, "win", true},
-        {"no file", 1.0, 0.35, "lose", false},
-        {"unknown", 1.0, 0.35, "draw", false},
+        {"defaults", 1.0, 0.35, "win", true},           {"music at 0.001", 1.0, 0.001, "win", false},
+        {"product at 0.001", 0.5, 0.002, "win", false}, {"just above", 1.0, 0.0011, "win", true},
+        {"no file", 1.0, 0.35, "lose", false},          {"unknown", 1.0, 0.35, "draw", false},
     };
     for (const Case& c : cases) {
         auto p = player();
@@ -237,7 +244,9 @@ TEST_F(MusicFixture, JinglesPlayOnlyWhenTheyCanBeHeard) {
         p->play_jingle(c.jingle);
         EXPECT_EQ(p->jingle_player().is_playing(), c.plays) << c.name;
         if (c.plays) {
-            EXPECT_NEAR(p->jingle_player().volume_db(), 20.0 * std::log10(std::min(c.master * c.music * 1.6, 1.0)), 1e-9) << c.name;
+            EXPECT_NEAR(p->jingle_player().volume_db(),
+                        20.0 * std::log10(std::min(c.master * c.music * 1.6, 1.0)), 1e-9)
+                << c.name;
         }
     }
     auto p = player();
@@ -300,8 +309,12 @@ TEST_F(MusicFixture, LevelsFollowTheSquareOfTheSettingWithTrackOffsets) {
         const char* track;
         double want;
     };
-    for (const Case& c : std::vector<Case>{{0.35, "title", -18.2}, {0.35, "lesson", -19.2}, {0.35, "match", -21.2},
-                                           {1.0, "lobby", 0.0}, {0.0, "title", -80.0}, {0.35, "", -18.2}})
+    for (const Case& c : std::vector<Case>{{0.35, "title", -18.2},
+                                           {0.35, "lesson", -19.2},
+                                           {0.35, "match", -21.2},
+                                           {1.0, "lobby", 0.0},
+                                           {0.0, "title", -80.0},
+                                           {0.35, "", -18.2}})
         EXPECT_NEAR(p->level_db(c.v, c.track), c.want, 0.05) << c.track << c.v;
 }
 
@@ -340,12 +353,9 @@ TEST(MusicPick, NextSongIsAnotherWhenThereIsOne) {
         std::set<std::string> want;
     };
     const std::vector<Case> cases = {
-        {{}, "a", {""}},
-        {{"a"}, "a", {"a"}},
-        {{"a", "b"}, "a", {"b"}},
-        {{"a", "b", "c"}, "b", {"a", "c"}},
-        {{"a", "a"}, "a", {"a"}},
-        {{"a", "b"}, "", {"a", "b"}},
+        {{}, "a", {""}},          {{"a"}, "a", {"a"}},
+        {{"a", "b"}, "a", {"b"}}, {{"a", "b", "c"}, "b", {"a", "c"}},
+        {{"a", "a"}, "a", {"a"}}, {{"a", "b"}, "", {"a", "b"}},
     };
     Rng r(1);
     for (const Case& c : cases) {

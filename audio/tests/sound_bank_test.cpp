@@ -1,5 +1,7 @@
 // The sound bank on the offline back end: recordings and their bins, synthesized fallbacks, the voice
 // pool, the shot cursor, levels and pan, ambience, and the sound settings file.
+#include "audio/sound_bank.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <set>
 
 #include "audio/music_player.h"
-#include "audio/sound_bank.h"
 #include "audio/synth.h"
 #include "audio/tests/audio_test_util.h"
 #include "engine/audio/audio_output.h"
@@ -77,7 +78,8 @@ TEST_F(BankFixture, RecordingBinIsTheWantedOneOrTheNearestWithTiesToTheFirstFill
         double speed;
         std::string want;
     };
-    const std::vector<std::string> three = {"ball_ball_strong_1.wav", "ball_ball_weak_1.wav", "ball_ball_weak_2.wav"};
+    const std::vector<std::string> three = {"ball_ball_strong_1.wav", "ball_ball_weak_1.wav",
+                                            "ball_ball_weak_2.wav"};
     const std::vector<Case> cases = {
         {three, "ball_ball", 1.2, "strong"},  // wants mid; weak and strong tie; strong sorts first
         {three, "ball_ball", 0.89, "weak"},
@@ -131,7 +133,9 @@ TEST(SoundBankLevels, RecordingFactorNeverBoosts) {
         {"ball_ball", "any", 0.1, 1.0},
         {"score", "weak", 0.1, 1.0},
     };
-    for (const Case& c : cases) EXPECT_NEAR(SoundBank::_rec_factor(c.kind, c.bin, c.speed), c.want, 1e-9) << c.kind << c.bin << c.speed;
+    for (const Case& c : cases)
+        EXPECT_NEAR(SoundBank::_rec_factor(c.kind, c.bin, c.speed), c.want, 1e-9)
+            << c.kind << c.bin << c.speed;
 }
 
 TEST(SoundBankLevels, SynthesizedGainFollowsSpeed) {
@@ -149,7 +153,8 @@ TEST(SoundBankLevels, SynthesizedGainFollowsSpeed) {
         {"ball_ball", -1.0, 0.04},
         {"fail", 2.0, std::pow(0.5, 0.8)},
     };
-    for (const Case& c : cases) EXPECT_NEAR(SoundBank::gain_for(c.kind, c.speed), c.want, 1e-9) << c.kind << c.speed;
+    for (const Case& c : cases)
+        EXPECT_NEAR(SoundBank::gain_for(c.kind, c.speed), c.want, 1e-9) << c.kind << c.speed;
 }
 
 TEST_F(BankFixture, WithoutRecordingsEveryKindIsSynthesized) {
@@ -158,8 +163,13 @@ TEST_F(BankFixture, WithoutRecordingsEveryKindIsSynthesized) {
         const char* kind;
         size_t entries;
     };
-    for (const Case& c : std::vector<Case>{{"ball_ball", 12}, {"cushion", 12}, {"cue_hit", 12}, {"miscue", 2},
-                                           {"score", 1}, {"fail", 1}, {"ambience", 1}}) {
+    for (const Case& c : std::vector<Case>{{"ball_ball", 12},
+                                           {"cushion", 12},
+                                           {"cue_hit", 12},
+                                           {"miscue", 2},
+                                           {"score", 1},
+                                           {"fail", 1},
+                                           {"ambience", 1}}) {
         EXPECT_FALSE(b->has_recording(c.kind)) << c.kind;
         ASSERT_EQ(b->synth_entries(c.kind).size(), c.entries) << c.kind;
     }
@@ -241,8 +251,9 @@ TEST_F(BankFixture, RequestsThatCannotSoundTakeNoVoice) {
 TEST_F(BankFixture, PlayShotPlaysEachEventOnceAndStartsAfreshOnRewindOrANewShot) {
     auto b = bank();
     ShotResult a;
-    a.events = {ev(ShotEvent::CUE_STRIKE, 0.0, 0.7, 4.0), ev(ShotEvent::BALL_BALL, 0.5), ev(ShotEvent::BALL_CUSHION, 0.5),
-                ev(ShotEvent::MOTION_CHANGE, 0.7), ev(ShotEvent::BALL_CUSHION, 1.0)};
+    a.events = {ev(ShotEvent::CUE_STRIKE, 0.0, 0.7, 4.0), ev(ShotEvent::BALL_BALL, 0.5),
+                ev(ShotEvent::BALL_CUSHION, 0.5), ev(ShotEvent::MOTION_CHANGE, 0.7),
+                ev(ShotEvent::BALL_CUSHION, 1.0)};
     ShotResult m;
     m.miscue = true;
     m.events = {ev(ShotEvent::CUE_STRIKE, 0.0)};
@@ -254,15 +265,15 @@ TEST_F(BankFixture, PlayShotPlaysEachEventOnceAndStartsAfreshOnRewindOrANewShot)
     };
     const std::vector<Step> steps = {
         {&a, -0.1, false, 0},
-        {&a, 0.0, false, 1},   // the strike at 0 is heard at the first call with t >= 0
-        {&a, 0.0, false, 1},   // the same time again plays nothing
-        {&a, 0.6, false, 3},   // one frame passes two events: both are heard
-        {&a, 0.8, false, 3},   // a change of phase is silent
+        {&a, 0.0, false, 1},  // the strike at 0 is heard at the first call with t >= 0
+        {&a, 0.0, false, 1},  // the same time again plays nothing
+        {&a, 0.6, false, 3},  // one frame passes two events: both are heard
+        {&a, 0.8, false, 3},  // a change of phase is silent
         {&a, 2.0, false, 4},
-        {&a, 0.5, false, 7},   // rewind: from the start up to 0.5 again
-        {&m, 0.0, false, 9},   // a new shot, a miscue: the scrape, then the strike
+        {&a, 0.5, false, 7},  // rewind: from the start up to 0.5 again
+        {&m, 0.0, false, 9},  // a new shot, a miscue: the scrape, then the strike
         {&m, 0.1, false, 9},
-        {&m, 0.1, true, 11},   // after stop_shot the same shot starts afresh, scrape included
+        {&m, 0.1, true, 11},  // after stop_shot the same shot starts afresh, scrape included
         {nullptr, 1.0, false, 11},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
@@ -291,7 +302,8 @@ TEST_F(BankFixture, EventsArePannedHalfWayToTheirEndOfTheTableAndLevelledBySpeed
         const int v = b->next_voice();
         b->play_event(ev(c.type, 0.0, c.x, c.speed));
         EXPECT_NEAR(mixer.pan(SoundBank::voice_bus(v)), c.want_pan, 1e-12) << c.x;
-        EXPECT_NEAR(b->voice(v).volume_db(), 20.0 * std::log10(SoundBank::gain_for(c.kind, c.speed)), 1e-9) << c.x;
+        EXPECT_NEAR(b->voice(v).volume_db(), 20.0 * std::log10(SoundBank::gain_for(c.kind, c.speed)), 1e-9)
+            << c.x;
         EXPECT_NEAR(b->voice(v).pitch_scale(), 1.0, 0.02 + 1e-12);
     }
     const int before = b->played_count;
@@ -317,7 +329,8 @@ TEST_F(BankFixture, MixedSoundLeansToTheSideOfItsEvent) {
 }
 
 TEST_F(BankFixture, SamplesAreDiscoveredByKindAndBin) {
-    samples({"ball_ball_weak_1.wav", "Ball_ball_2.wav", "cushion_1.WAV", "cue_hit_strong_1.wav", "ambience_room.wav"});
+    samples({"ball_ball_weak_1.wav", "Ball_ball_2.wav", "cushion_1.WAV", "cue_hit_strong_1.wav",
+             "ambience_room.wav"});
     write_text(dir / "samples" / "cue_hit_strong_1.wav.import", "[remap]\n");
     write_text(dir / "samples" / "notes.txt", "not a sound");
     write_text(dir / "samples" / "miscue_bad.wav", "RIFF garbage");
@@ -364,7 +377,9 @@ TEST_F(BankFixture, RecordingsAreCleanedAtTheBanksLevelAndRedoneFromTheOriginals
     write_tone_wav(dir / "samples" / "ball_ball_mid_1.wav", 8000, 1);
     WavData file;
     ASSERT_TRUE(Wav::read((dir / "samples" / "ball_ball_mid_1.wav").string(), file));
-    auto pcm = [](const SoundBank::Stream& s) { return std::static_pointer_cast<const PcmStream>(s)->to_int16(); };
+    auto pcm = [](const SoundBank::Stream& s) {
+        return std::static_pointer_cast<const PcmStream>(s)->to_int16();
+    };
     auto b0 = bank(true, 0);
     EXPECT_EQ(pcm(b0->_pick_rec("ball_ball", 1.0).stream), file.samples);
     auto b2 = bank(true, 2);
@@ -410,15 +425,21 @@ TEST_F(BankFixture, BanksShareTheirBuses) {
 }
 
 TEST_F(BankFixture, DamagedSettingsKeepDefaultsAndClampNumbers) {
-    write_text(settings(), "[volume]\nmaster=\"abc\"\ncushion=7.0\nmiscue=-3\nthis line is damaged\nmusic=inf\n"
-                           "[music]\nin_match=false\n");
+    write_text(settings(),
+               "[volume]\nmaster=\"abc\"\ncushion=7.0\nmiscue=-3\nthis line is damaged\nmusic=inf\n"
+               "[music]\nin_match=false\n");
     auto b = bank();
     struct Case {
         const char* key;
         double want;
     };
-    for (const Case& c : std::vector<Case>{{"master", 1.0}, {"cushion", 1.0}, {"miscue", 0.0}, {"music", 0.35},
-                                           {"ball_ball", 1.0}, {"cue_hit", 1.0}, {"alert", 1.0}})
+    for (const Case& c : std::vector<Case>{{"master", 1.0},
+                                           {"cushion", 1.0},
+                                           {"miscue", 0.0},
+                                           {"music", 0.35},
+                                           {"ball_ball", 1.0},
+                                           {"cue_hit", 1.0},
+                                           {"alert", 1.0}})
         EXPECT_EQ(b->get_volume(c.key), c.want) << c.key;
     EXPECT_FALSE(b->music_in_match);
     EXPECT_FALSE(music->in_match);
@@ -439,7 +460,8 @@ TEST_F(BankFixture, ASettingsFileThatCannotBeReadSaysSoByName) {
         {"good", [&] { write_text(settings(), "[volume]\nmaster=0.5\n"); }, 0},
         {"damaged", [&] { write_text(settings(), "[volume]\nmaster=0.5\n%%%\n"); }, 1},
         {"a folder", [&] { fs::create_directories(settings()); }, 1},
-        {"too large", [&] { write_text(settings(), "[volume]\n" + std::string(ConfigFile::MAX_BYTES, '\n')); }, 1},
+        {"too large",
+         [&] { write_text(settings(), "[volume]\n" + std::string(ConfigFile::MAX_BYTES, '\n')); }, 1},
     };
     auto b = bank();
     for (const auto& c : cases) {

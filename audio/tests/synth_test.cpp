@@ -1,4 +1,6 @@
 // Synthesis: exact lengths, seeds, normalisation, brightness limits, the noise part and stream writing.
+#include "audio/synth.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,8 +9,6 @@
 #include <numeric>
 #include <string>
 #include <vector>
-
-#include "audio/synth.h"
 
 namespace {
 struct Sound {
@@ -70,7 +70,7 @@ TEST(Synth, BrightnessStopsAtItsLimits) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.make(c.limit), c.make(c.limit * 3.0)) << c.name;
-        EXPECT_EQ(c.make(0.05 * c.limit), c.make(0.0)) << c.name;      // near 0 counts as 5 %
+        EXPECT_EQ(c.make(0.05 * c.limit), c.make(0.0)) << c.name;  // near 0 counts as 5 %
         EXPECT_EQ(c.make(0.05 * c.limit), c.make(0.001)) << c.name;
         EXPECT_NE(c.make(0.5 * c.limit), c.make(c.limit)) << c.name;
     }
@@ -94,7 +94,8 @@ TEST(Synth, NoiseGainOnlyTouchesTheNoiseSpanAndNormOffKeepsRawLevels) {
         ASSERT_EQ(full.size(), modal.size());
         double inside = 0.0;
         for (size_t i = 0; i < full.size(); ++i) {
-            if (i < c.noise_span) inside = std::max(inside, static_cast<double>(std::fabs(full[i] - modal[i])));
+            if (i < c.noise_span)
+                inside = std::max(inside, static_cast<double>(std::fabs(full[i] - modal[i])));
             else EXPECT_EQ(full[i], modal[i]) << c.name << " sample " << i;
         }
         EXPECT_GT(inside, 0.0) << c.name;
@@ -140,7 +141,8 @@ TEST(Synth, ToWavWritesClampedSamplesAndFadesTheEnd) {
     EXPECT_EQ(v[1000 - 132], 16383);  // the fade starts at full level
     for (int i = 1000 - 131; i < 1000; ++i) {
         const double want = 0.5 * (1.0 - (i - (1000 - 132)) / 132.0) * 32767.0;
-        EXPECT_EQ(v[i], static_cast<int16_t>(std::trunc(static_cast<float>(0.5 * (1.0 - (i - 868) / 132.0)) * 32767.0)));
+        EXPECT_EQ(v[i], static_cast<int16_t>(
+                            std::trunc(static_cast<float>(0.5 * (1.0 - (i - 868) / 132.0)) * 32767.0)));
         EXPECT_NEAR(v[i], want, 1.0);
     }
     EXPECT_EQ(s->mix_rate, 44100);
@@ -161,6 +163,7 @@ TEST(Synth, ToWavWritesClampedSamplesAndFadesTheEnd) {
 TEST(Synth, AmbienceLoopsWithoutAClick) {
     const std::vector<float> x = Synth::ambience(1);
     double max_step = 0.0;
-    for (size_t i = 1; i < x.size(); ++i) max_step = std::max(max_step, static_cast<double>(std::fabs(x[i] - x[i - 1])));
+    for (size_t i = 1; i < x.size(); ++i)
+        max_step = std::max(max_step, static_cast<double>(std::fabs(x[i] - x[i - 1])));
     EXPECT_LE(std::fabs(x.front() - x.back()), max_step);
 }

@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "bench/bench_main.h"
 #include "ai/ai_brain.h"
 #include "ai/random_layouts.h"
 #include "ai/shot_search.h"
+#include "bench/bench_main.h"
 #include "engine/core/rng.h"
 #include "physics/physics_params.h"
 #include "rules/match_state.h"
@@ -33,7 +33,6 @@ std::vector<BallState> rack() {
     }
     return balls;
 }
-
 
 // The grid of the search around the self-check aim; every call gets a new key (aim moved by
 // 0.0001 deg per round) so each one is really simulated.

@@ -29,7 +29,11 @@ void BM_ConfigParseOneSection(benchmark::State& st) {
     st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * text.size()));
     st.SetComplexityN(st.range(0));
 }
-BENCHMARK(BM_ConfigParseOneSection)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_ConfigParseOneSection)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 // Many small sections: the worst case for a section lookup by scanning.
 void BM_ConfigParseManySections(benchmark::State& st) {
@@ -40,10 +44,15 @@ void BM_ConfigParseManySections(benchmark::State& st) {
     }
     st.SetComplexityN(st.range(0));
 }
-BENCHMARK(BM_ConfigParseManySections)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_ConfigParseManySections)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 void BM_JsonParseDeepRefused(benchmark::State& st) {
-    const std::string text = std::string(static_cast<size_t>(st.range(0)), '[') + std::string(static_cast<size_t>(st.range(0)), ']');
+    const std::string text = std::string(static_cast<size_t>(st.range(0)), '[') +
+                             std::string(static_cast<size_t>(st.range(0)), ']');
     for (auto _ : st) {
         bool ok = true;
         benchmark::DoNotOptimize(Json::parse(text, &ok));

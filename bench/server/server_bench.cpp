@@ -76,8 +76,9 @@ struct Child {
     // extra: the server's limits for this run (none: the defaults).
     Child(const std::string& dir, const std::string& name, bool tls, const std::vector<std::string>& extra)
         : log(dir + "/" + name + ".log") {
-        std::vector<std::string> args{CAROM_SERVER_BIN, "--listen", "127.0.0.1:0", "--db",
-                                      dir + "/" + name + ".db", "--hash-cost", "cheap", "--threads", "4"};
+        std::vector<std::string> args{
+            CAROM_SERVER_BIN, "--listen", "127.0.0.1:0", "--db", dir + "/" + name + ".db",
+            "--hash-cost",    "cheap",    "--threads",   "4"};
         if (tls) {
             args.insert(args.end(), {"--cert", dir + "/server.crt", "--key", dir + "/server.key"});
         } else {
@@ -138,7 +139,8 @@ struct Bot : std::enable_shared_from_this<Bot> {
     virtual void send(const M& m) = 0;
     // Any thread: the handler is changed on the bot's own strand, never under a running read.
     void set_on(std::function<void(Bot&, const V&, const std::string&)> f) {
-        asio::post(executor(), [self = shared_from_this(), f = std::move(f)]() mutable { self->on = std::move(f); });
+        asio::post(executor(),
+                   [self = shared_from_this(), f = std::move(f)]() mutable { self->on = std::move(f); });
     }
 };
 
@@ -224,7 +226,8 @@ struct BotOn : Bot {
         writing = true;
         auto text = out.front();
         out.erase(out.begin());
-        if (text->find("\"t\":\"shot\"") != std::string::npos || text->find("\"t\":\"stats\"") != std::string::npos)
+        if (text->find("\"t\":\"shot\"") != std::string::npos ||
+            text->find("\"t\":\"stats\"") != std::string::npos)
             sent = Clock::now();
         ws.text(true);
         ws.async_write(asio::buffer(*text), [self = me(), text](beast::error_code ec, size_t) {
@@ -502,7 +505,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::optional<Child> server_child;
-    server_child.emplace(dir, "bench", a.tls, std::vector<std::string>{"--entry-limit", "1000000", "--msg-rate", "100000"});
+    server_child.emplace(dir, "bench", a.tls,
+                         std::vector<std::string>{"--entry-limit", "1000000", "--msg-rate", "100000"});
     Child& server = *server_child;
     if (server.port == 0) {
         std::printf("carom-server did not start (log %s)\n", server.log.c_str());
@@ -670,11 +674,12 @@ int main(int argc, char** argv) {
     }
     std::atomic<int> popen{0};
     for (size_t i = 0; i < players.size(); ++i) {
-        players[i]->start(source_address(connections + static_cast<int>(i), PER_ADDRESS), server.port, [&, i](bool ok) {
-            if (!ok) return;
-            ++popen;
-            players[i]->send(register_msg(static_cast<int>(i)));
-        });
+        players[i]->start(source_address(connections + static_cast<int>(i), PER_ADDRESS), server.port,
+                          [&, i](bool ok) {
+                              if (!ok) return;
+                              ++popen;
+                              players[i]->send(register_msg(static_cast<int>(i)));
+                          });
     }
     wait_until([&] { return in_room >= matches; }, 60);
     wait_until([&] { return started >= 2 * matches; }, 60);
@@ -693,7 +698,8 @@ int main(int argc, char** argv) {
     }
     const long match_kib = rss_kib(server.pid);
 
-    std::printf("\n%s\n| figure | value | goal |\n|---|---|---|\n", a.tls ? "TLS (wss://)" : "plain WebSocket (ws://)");
+    std::printf("\n%s\n| figure | value | goal |\n|---|---|---|\n",
+                a.tls ? "TLS (wss://)" : "plain WebSocket (ws://)");
     std::printf("| connections held at once | %d of %d | 1000 |\n", held, connections);
     std::printf("| server memory, no connection | %ld KiB | |\n", base_kib);
     std::printf("| memory per idle connection (open, not entered) | %.1f KiB | < 100 KiB |\n",
@@ -726,17 +732,22 @@ int main(int argc, char** argv) {
         } else {
             const FloodFigures f = guest_flood(make, flood_server.port, a.flood_seconds);
             if (!f.member_in) std::printf("the member of the flood case did not enter\n");
-            std::printf("\n| guest flood from one address (%.0f s, 40 at once, each guest staying, at most 3000) | value |\n|---|---|\n", f.sec);
+            std::printf(
+                "\n| guest flood from one address (%.0f s, 40 at once, each guest staying, at most 3000) | "
+                "value |\n|---|---|\n",
+                f.sec);
             std::printf("| guest entries accepted (and held) | %d (%.0f per second) |\n", f.entered,
                         f.sec > 0 ? f.entered / f.sec : 0.0);
             std::printf("| guest entries refused or closed | %d |\n", f.refused);
-            std::printf("| connections refused at opening (tried again after 20 ms) | %d |\n", f.not_connected);
+            std::printf("| connections refused at opening (tried again after 20 ms) | %d |\n",
+                        f.not_connected);
             std::printf("| member round trip (\"stats\") before the flood p50 / p99 | %.1f / %.1f ms |\n",
                         pct(f.quiet_ms, 0.5), pct(f.quiet_ms, 0.99));
-            std::printf("| member round trip during the flood p50 / p99 / max | %.1f / %.1f / %.1f ms (%zu) |\n",
-                        pct(f.flood_ms, 0.5), pct(f.flood_ms, 0.99),
-                        f.flood_ms.empty() ? 0.0 : *std::max_element(f.flood_ms.begin(), f.flood_ms.end()),
-                        f.flood_ms.size());
+            std::printf(
+                "| member round trip during the flood p50 / p99 / max | %.1f / %.1f / %.1f ms (%zu) |\n",
+                pct(f.flood_ms, 0.5), pct(f.flood_ms, 0.99),
+                f.flood_ms.empty() ? 0.0 : *std::max_element(f.flood_ms.begin(), f.flood_ms.end()),
+                f.flood_ms.size());
             std::fflush(stdout);
         }
     }

@@ -2,9 +2,7 @@
 // lens, every frame's update and GL drawing, finished on the GPU (glFinish) so the GPU's work is counted.
 // The moving variant draws the simulated break with motion blur.
 #include <benchmark/benchmark.h>
-
 #include <epoxy/gl.h>
-
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -45,8 +43,10 @@ void run(benchmark::State& state, bool simple, bool moving, bool cache = true) {
         glFinish();
     }
     // Work per frame summed over all threads: steadier than wall time on a shared machine.
-    state.counters["cpu_ms_all_threads"] = (process_cpu() - cpu0) * 1000.0 / static_cast<double>(state.iterations());
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["cpu_ms_all_threads"] =
+        (process_cpu() - cpu0) * 1000.0 / static_cast<double>(state.iterations());
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_ScenePicture(benchmark::State& s) { run(s, false, false); }

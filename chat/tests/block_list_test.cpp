@@ -1,9 +1,10 @@
 // The local block list in online.cfg: lower-cased, each nickname once, other sections kept.
+#include "chat/block_list.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/core/config_file.h"
-#include "chat/block_list.h"
 #include "chat/tests/chat_fixture.h"
+#include "engine/core/config_file.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 // quick questions. Set CAROM_TEST_PNG_DIR to keep the pictures.
 #include <cstdlib>
 
+#include "chat/tests/chat_fixture.h"
 #include "engine/image.h"
 #include "engine/testing/headless_platform.h"
 #include "engine/testing/picture.h"
 #include "engine/widgets/scroll_area.h"
-#include "chat/tests/chat_fixture.h"
 #include "ui/app_colors.h"
 
 using engine_testing::colour_dist;

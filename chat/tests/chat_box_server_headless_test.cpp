@@ -63,10 +63,8 @@ protected:
         for (int i = 0; i < max_frames; ++i) {
             if (cond()) return true;
             for (auto& o : others) o->net.update(1.0 / 60.0);
-            if (tree)
-                frame();
-            else
-                net->update(1.0 / 60.0);
+            if (tree) frame();
+            else net->update(1.0 / 60.0);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return cond();

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "chat/chat_box.h"
 #include "engine/core/clock.h"
 #include "engine/core/json.h"
 #include "engine/input_event.h"
@@ -25,13 +26,11 @@
 #include "engine/testing/user_data_dir.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/line_edit.h"
-#include "chat/chat_box.h"
 #include "net/online_client.h"
 #include "net/testing/script_server.h"
 #include "ui/ui_theme.h"
 
 namespace chat_test {
-
 
 // A loopback WebSocket server on its own thread. Every text it gets is recorded; `script` (when set)
 // turns one received message into the messages sent back.

@@ -1,7 +1,8 @@
 // What a chat box sends and how a row shows names and bodies.
+#include "chat/chat_text.h"
+
 #include <gtest/gtest.h>
 
-#include "chat/chat_text.h"
 #include "net/net_protocol.h"
 
 namespace {

@@ -1,11 +1,12 @@
 // The companion's persona file: the editor's save, the switch, and the mode every reader agrees on.
+#include "chat/daruv_persona.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "engine/core/config_file.h"
-#include "chat/daruv_persona.h"
 #include "chat/tests/chat_fixture.h"
+#include "engine/core/config_file.h"
 
 namespace {
 

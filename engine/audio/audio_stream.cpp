@@ -1,12 +1,12 @@
 #include "engine/audio/audio_stream.h"
 
+#include <vorbis/vorbisenc.h>
+#include <vorbis/vorbisfile.h>
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-
-#include <vorbis/vorbisenc.h>
-#include <vorbis/vorbisfile.h>
 
 // ---- PcmStream ----
 
@@ -15,7 +15,9 @@ int PcmStream::frame_count() const {
     return static_cast<int>(data.size() / static_cast<size_t>(bytes_per_frame));
 }
 
-double PcmStream::length() const { return mix_rate > 0 ? static_cast<double>(frame_count()) / mix_rate : 0.0; }
+double PcmStream::length() const {
+    return mix_rate > 0 ? static_cast<double>(frame_count()) / mix_rate : 0.0;
+}
 
 float PcmStream::sample(int i, int c) const {
     const int ch = stereo ? std::clamp(c, 0, 1) : 0;
@@ -23,7 +25,8 @@ float PcmStream::sample(int i, int c) const {
     if (format == FORMAT_16_BITS) {
         const size_t b = idx * 2;
         if (b + 1 >= data.size()) return 0.0f;
-        const int16_t v = static_cast<int16_t>(static_cast<uint16_t>(data[b]) | (static_cast<uint16_t>(data[b + 1]) << 8));
+        const int16_t v =
+            static_cast<int16_t>(static_cast<uint16_t>(data[b]) | (static_cast<uint16_t>(data[b + 1]) << 8));
         return static_cast<float>(v) / 32768.0f;
     }
     if (idx >= data.size()) return 0.0f;
@@ -36,7 +39,8 @@ int PcmStream::effective_loop_end() const {
     return loop_end;
 }
 
-std::shared_ptr<PcmStream> PcmStream::from_int16(const std::vector<int16_t>& samples, int rate, bool stereo_) {
+std::shared_ptr<PcmStream> PcmStream::from_int16(const std::vector<int16_t>& samples, int rate,
+                                                 bool stereo_) {
     auto s = std::make_shared<PcmStream>();
     s->format = FORMAT_16_BITS;
     s->mix_rate = rate;
@@ -55,7 +59,8 @@ std::vector<int16_t> PcmStream::to_int16() const {
     if (format != FORMAT_16_BITS) return out;
     out.resize(data.size() / 2);
     for (size_t i = 0; i < out.size(); ++i)
-        out[i] = static_cast<int16_t>(static_cast<uint16_t>(data[2 * i]) | (static_cast<uint16_t>(data[2 * i + 1]) << 8));
+        out[i] = static_cast<int16_t>(static_cast<uint16_t>(data[2 * i]) |
+                                      (static_cast<uint16_t>(data[2 * i + 1]) << 8));
     return out;
 }
 
@@ -199,8 +204,8 @@ std::vector<float> VorbisStream::decode_all() const {
 
 // ---- VorbisEncoder ----
 
-bool VorbisEncoder::encode(const std::vector<float>& samples, int channels, int rate, std::vector<uint8_t>& out,
-                           float quality) {
+bool VorbisEncoder::encode(const std::vector<float>& samples, int channels, int rate,
+                           std::vector<uint8_t>& out, float quality) {
     out.clear();
     if (channels < 1 || channels > 2 || rate <= 0) return false;
     vorbis_info vi;

@@ -44,7 +44,8 @@ struct Cursor {
             if (loop_end <= loop_begin) loop = false;
             if (frames <= 0) return false;
             pos = std::max(0.0, from_sec) * rate;
-            if (loop && pos >= loop_end) pos = loop_begin + std::fmod(pos - loop_begin, static_cast<double>(loop_end - loop_begin));
+            if (loop && pos >= loop_end)
+                pos = loop_begin + std::fmod(pos - loop_begin, static_cast<double>(loop_end - loop_begin));
         } else {
             vorbis = static_cast<const VorbisStream*>(stream.get());
             dec = std::make_unique<VorbisDecoder>();

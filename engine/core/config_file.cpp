@@ -1,12 +1,12 @@
 #include "engine/core/config_file.h"
 
-#include "engine/core/paths.h"
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+
+#include "engine/core/paths.h"
 
 namespace {
 
@@ -116,7 +116,8 @@ bool ConfigFile::load(const std::string& path) {
     }
     const auto size = std::filesystem::file_size(path, ec);
     if (!ec && size > MAX_BYTES) {
-        _error = path + ": too large (" + std::to_string(size) + " bytes, at most " + std::to_string(MAX_BYTES) + ")";
+        _error = path + ": too large (" + std::to_string(size) + " bytes, at most " +
+                 std::to_string(MAX_BYTES) + ")";
         return false;
     }
     std::string text;
@@ -291,7 +292,8 @@ const ConfigFile::Value* ConfigFile::find(const std::string& section, const std:
     return it == sec->index.end() ? nullptr : &sec->entries[it->second].second;
 }
 
-std::string ConfigFile::get_string(const std::string& section, const std::string& key, const std::string& def) const {
+std::string ConfigFile::get_string(const std::string& section, const std::string& key,
+                                   const std::string& def) const {
     const Value* v = find(section, key);
     return v && v->kind == Value::STRING ? v->s : def;
 }
@@ -351,7 +353,9 @@ void ConfigFile::set_bool(const std::string& section, const std::string& key, bo
     v.b = b;
 }
 
-bool ConfigFile::has(const std::string& section, const std::string& key) const { return find(section, key) != nullptr; }
+bool ConfigFile::has(const std::string& section, const std::string& key) const {
+    return find(section, key) != nullptr;
+}
 
 bool ConfigFile::has_section(const std::string& section) const { return find_section(section) != nullptr; }
 

@@ -17,9 +17,21 @@ struct Vec2f {
     constexpr Vec2f operator*(float s) const { return {x * s, y * s}; }
     constexpr Vec2f operator/(float s) const { return {x / s, y / s}; }
     constexpr Vec2f operator*(Vec2f o) const { return {x * o.x, y * o.y}; }
-    Vec2f& operator+=(Vec2f o) { x += o.x; y += o.y; return *this; }
-    Vec2f& operator-=(Vec2f o) { x -= o.x; y -= o.y; return *this; }
-    Vec2f& operator*=(float s) { x *= s; y *= s; return *this; }
+    Vec2f& operator+=(Vec2f o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    Vec2f& operator-=(Vec2f o) {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
+    Vec2f& operator*=(float s) {
+        x *= s;
+        y *= s;
+        return *this;
+    }
     constexpr bool operator==(const Vec2f&) const = default;
 
     constexpr float dot(Vec2f o) const { return x * o.x + y * o.y; }
@@ -59,7 +71,9 @@ struct Rect2f {
     // Half-open on the far edges, so two rectangles that share an edge never both claim a point.
     constexpr bool has_point(Vec2f p) const { return p.x >= x && p.y >= y && p.x < x + w && p.y < y + h; }
     constexpr Rect2f grow(float by) const { return {x - by, y - by, w + 2 * by, h + 2 * by}; }
-    constexpr Rect2f grow_sides(float l, float t, float r, float b) const { return {x - l, y - t, w + l + r, h + t + b}; }
+    constexpr Rect2f grow_sides(float l, float t, float r, float b) const {
+        return {x - l, y - t, w + l + r, h + t + b};
+    }
     constexpr bool intersects(const Rect2f& o) const {
         return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h;
     }

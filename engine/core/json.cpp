@@ -12,10 +12,8 @@ bool nesting_within(const std::string& text, int limit) {
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (in_string) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                in_string = false;
+            if (c == '\\') ++i;
+            else if (c == '"') in_string = false;
             continue;
         }
         switch (c) {
@@ -91,7 +89,9 @@ int Json::as_int(const Value& v, int def, int lo, int hi) {
     return static_cast<int>(d);
 }
 
-std::string Json::as_str(const Value& v, const std::string& def) { return v.is_string() ? v.get<std::string>() : def; }
+std::string Json::as_str(const Value& v, const std::string& def) {
+    return v.is_string() ? v.get<std::string>() : def;
+}
 
 bool Json::as_bool(const Value& v, bool def) { return v.is_boolean() ? v.get<bool>() : def; }
 
@@ -101,6 +101,8 @@ int Json::integer(const Value& j, const std::string& key, int def, int lo, int h
     return as_int(get(j, key), def, lo, hi);
 }
 
-std::string Json::str(const Value& j, const std::string& key, const std::string& def) { return as_str(get(j, key), def); }
+std::string Json::str(const Value& j, const std::string& key, const std::string& def) {
+    return as_str(get(j, key), def);
+}
 
 bool Json::boolean(const Value& j, const std::string& key, bool def) { return as_bool(get(j, key), def); }

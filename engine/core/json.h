@@ -1,9 +1,8 @@
 #pragma once
 // JSON through nlohmann-json behind helpers that never throw: a missing key or a value of the
 // wrong type reads as the caller's default, invalid UTF-8 never raises.
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 
 class Json {
@@ -23,7 +22,8 @@ public:
     static const Value& get(const Value& j, const std::string& key);
     static double num(const Value& j, const std::string& key, double def);
     // Finite and inside [lo, hi] after truncation, else def.
-    static int integer(const Value& j, const std::string& key, int def, int lo = INT32_MIN, int hi = INT32_MAX);
+    static int integer(const Value& j, const std::string& key, int def, int lo = INT32_MIN,
+                       int hi = INT32_MAX);
     static std::string str(const Value& j, const std::string& key, const std::string& def = "");
     static bool boolean(const Value& j, const std::string& key, bool def);
     static bool has(const Value& j, const std::string& key);

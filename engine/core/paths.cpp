@@ -1,14 +1,15 @@
 #include "engine/core/paths.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #ifndef CAROM_SOURCE_DIR
 #define CAROM_SOURCE_DIR "."

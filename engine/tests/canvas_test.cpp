@@ -1,11 +1,12 @@
 // The recording canvas and the geometry the GL canvas builds on: state stacks recorded with each command,
 // the tree's transforms and modulate on the way down, polygon triangulation and dash splitting.
+#include "engine/canvas.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 
-#include "engine/canvas.h"
 #include "engine/control.h"
 #include "engine/font.h"
 #include "engine/scene_tree.h"
@@ -150,9 +151,18 @@ TEST(Tessellate, TriangulationCoversConvexAndConcavePolygonsExactly) {
         {"square other winding", {{0, 0}, {0, 10}, {10, 10}, {10, 0}}, 100},
         {"L shape", {{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 20}, {0, 20}}, 300},
         {"arrow (concave)", {{0, 0}, {10, 5}, {0, 10}, {3, 5}}, 35},
-        {"star", {{50, 0}, {61, 35}, {98, 35}, {68, 57}, {79, 91}, {50, 70}, {21, 91}, {32, 57}, {2, 35}, {39, 35}},
-         std::fabs(Tess::signed_area({{50, 0}, {61, 35}, {98, 35}, {68, 57}, {79, 91}, {50, 70}, {21, 91}, {32, 57},
-                                      {2, 35}, {39, 35}}))},
+        {"star",
+         {{50, 0}, {61, 35}, {98, 35}, {68, 57}, {79, 91}, {50, 70}, {21, 91}, {32, 57}, {2, 35}, {39, 35}},
+         std::fabs(Tess::signed_area({{50, 0},
+                                      {61, 35},
+                                      {98, 35},
+                                      {68, 57},
+                                      {79, 91},
+                                      {50, 70},
+                                      {21, 91},
+                                      {32, 57},
+                                      {2, 35},
+                                      {39, 35}}))},
         {"closing point repeated", {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, 100},
         {"collinear point on an edge", {{0, 0}, {5, 0}, {10, 0}, {10, 10}, {0, 10}}, 100},
     };

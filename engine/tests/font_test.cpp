@@ -1,12 +1,12 @@
 // Fonts on FreeType without GL: cutting with "…", wrapping that honours U+2060, the fallback chain for
 // symbols and emoji, and what happens when a font file is missing.
+#include "engine/font.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include "engine/font.h"
 
 namespace {
 
@@ -36,10 +36,14 @@ TEST_F(FontTest, EachCodePointComesFromTheFirstFaceThatHasIt) {
         int face;
     };
     const Case cases[] = {
-        {"Hangul syllable", U'한', 0}, {"Latin", U'A', 0},         {"multiplication x", U'✕', 1},
+        {"Hangul syllable", U'한', 0},
+        {"Latin", U'A', 0},
+        {"multiplication x", U'✕', 1},
         {"check mark", U'✔', 1},
         // DejaVu draws a few emoji (the smiley) in outline; the rest come from the colour font.
-        {"smiley", U'😀', 1},          {"billiards emoji", U'🎱', 2},  {"trophy emoji", U'🏆', 2},
+        {"smiley", U'😀', 1},
+        {"billiards emoji", U'🎱', 2},
+        {"trophy emoji", U'🏆', 2},
         {"private use", 0xF8FF, -1},
     };
     for (auto& c : cases) EXPECT_EQ(font->face_for(c.cp), c.face) << c.what;
@@ -76,7 +80,8 @@ TEST_F(FontTest, CutFitsTheWidthWithAnEllipsis) {
     // Too narrow even for the ellipsis: the ellipsis alone.
     EXPECT_EQ(font->cut(title, 32, 1), ELL);
     // A break never leaves a space before the ellipsis.
-    std::string c = font->cut("가나 다라마바사", 32, font->measure("가나 ", 32) + font->measure(ELL, 32) + 0.5f);
+    std::string c =
+        font->cut("가나 다라마바사", 32, font->measure("가나 ", 32) + font->measure(ELL, 32) + 0.5f);
     EXPECT_EQ(c, "가나" + ELL);
 }
 
@@ -93,7 +98,8 @@ std::string joined(const std::string& word) {
 
 TEST_F(FontTest, WrapBreaksOnlyAtSpacesWhenWordsAreJoined) {
     const std::string text = joined("프로그램") + " " + joined("개발과") + " " + joined("운영은") + " " +
-                             joined("AI의") + " " + joined("도움을") + " " + joined("받고") + " " + joined("있어요");
+                             joined("AI의") + " " + joined("도움을") + " " + joined("받고") + " " +
+                             joined("있어요");
     float size = 30;
     float max_w = font->measure(joined("프로그램") + " " + joined("개발과"), size) + 2;
     auto lines = font->wrap(text, size, max_w);
@@ -117,7 +123,8 @@ TEST_F(FontTest, WrapWithoutJoinersMayBreakInsideHangulButPrefersSpaces) {
     auto lines = font->wrap("가나다라마바사아자차카타파하", size, font->measure("가나다라", size) + 1);
     ASSERT_GT(lines.size(), 1u);
     EXPECT_EQ(lines[0], "가나다라");
-    // A joined word wider than the line still breaks (rather than overflow) and keeps joiners with their part.
+    // A joined word wider than the line still breaks (rather than overflow) and keeps joiners with their
+    // part.
     auto jl = font->wrap(joined("가나다라마바사"), size, font->measure("가나다", size) + 1);
     ASSERT_GT(jl.size(), 1u);
     for (auto& l : jl) EXPECT_LE(font->measure(l, size), font->measure("가나다", size) + 1);
@@ -195,10 +202,12 @@ TEST(Utf8, InvalidBytesBecomeReplacementCharacters) {
         std::u32string want;
     };
     const Case cases[] = {
-        {"a\xFF" "b", U"a\uFFFDb"},
+        {"a\xFF"
+         "b",
+         U"a\uFFFDb"},
         {"\xC0\xAF", U"\uFFFD"},        // overlong
         {"\xED\xA0\x80", U"\uFFFD"},    // surrogate
-        {"\xE2\x81", U"\uFFFD\uFFFD"},     // truncated
+        {"\xE2\x81", U"\uFFFD\uFFFD"},  // truncated
         {"한😀", U"한😀"},
     };
     for (auto& c : cases) EXPECT_EQ(Utf8::decode(c.in), c.want);

@@ -47,7 +47,8 @@ protected:
     GlCanvas canvas;
     RenderTarget rt;
     void SetUp() override {
-        ASSERT_TRUE(gl) << "no offscreen OpenGL 3.3 context (run under xvfb-run or SDL_VIDEODRIVER=offscreen)";
+        ASSERT_TRUE(gl)
+            << "no offscreen OpenGL 3.3 context (run under xvfb-run or SDL_VIDEODRIVER=offscreen)";
         ASSERT_TRUE(canvas.init());
     }
     // Starts a frame on a fresh w x h RGBA8 target cleared to black.
@@ -72,7 +73,8 @@ struct Probe {
 void check(const Image& img, std::initializer_list<Probe> probes, float tol = 0.02f) {
     for (auto& p : probes)
         EXPECT_TRUE(near(img.pixel(p.x, p.y), p.want, tol))
-            << p.what << " at (" << p.x << "," << p.y << "): " << str(img.pixel(p.x, p.y)) << " want " << str(p.want);
+            << p.what << " at (" << p.x << "," << p.y << "): " << str(img.pixel(p.x, p.y)) << " want "
+            << str(p.want);
 }
 
 TEST_F(GlCanvasTest, RoundedBoxWithBorderPerCornerRadius) {
@@ -126,7 +128,8 @@ TEST_F(GlCanvasTest, ShadowFallsBelowAndGlowSpreadsAllRound) {
     EXPECT_GT(img.pixel(70, 124).r, 0.2f) << str(img.pixel(70, 124));
     EXPECT_LT(img.pixel(70, 56).r, 0.1f) << str(img.pixel(70, 56));
     // Glow: lit on every side, fading with distance, gone past its spread.
-    for (auto [x, y] : {std::pair{220, 55}, {220, 125}, {175, 90}, {265, 90}}) EXPECT_GT(img.pixel(x, y).g, 0.2f);
+    for (auto [x, y] : {std::pair{220, 55}, {220, 125}, {175, 90}, {265, 90}})
+        EXPECT_GT(img.pixel(x, y).g, 0.2f);
     EXPECT_GT(img.pixel(220, 56).g, img.pixel(220, 52).g);
     EXPECT_LT(img.pixel(220, 45).g, 0.02f);
     // The body is drawn over its own shadow.
@@ -169,11 +172,15 @@ TEST_F(GlCanvasTest, CirclesArcsLinesAndDashes) {
 TEST_F(GlCanvasTest, ConcavePolygonLeavesItsNotchEmpty) {
     begin();
     // A "U": the notch between the arms must stay background.
-    std::vector<Vec2f> u = {{20, 20}, {60, 20}, {60, 140}, {140, 140}, {140, 20}, {180, 20}, {180, 180}, {20, 180}};
+    std::vector<Vec2f> u = {{20, 20},  {60, 20},  {60, 140},  {140, 140},
+                            {140, 20}, {180, 20}, {180, 180}, {20, 180}};
     canvas.draw_polygon(u, BLUE);
     Image img = finish();
-    check(img, {{"left arm", 40, 60, BLUE}, {"right arm", 160, 60, BLUE}, {"bottom", 100, 160, BLUE},
-                {"notch", 100, 60, BLACK}, {"outside", 10, 10, BLACK}});
+    check(img, {{"left arm", 40, 60, BLUE},
+                {"right arm", 160, 60, BLUE},
+                {"bottom", 100, 160, BLUE},
+                {"notch", 100, 60, BLACK},
+                {"outside", 10, 10, BLACK}});
 }
 
 TEST_F(GlCanvasTest, ClipTransformAndModulate) {
@@ -187,19 +194,21 @@ TEST_F(GlCanvasTest, ClipTransformAndModulate) {
     canvas.pop_modulate();
     canvas.pop_transform();
     Image img = finish();
-    check(img, {
-                   {"inside the clip", 75, 75, RED},
-                   {"cut by the clip", 120, 75, BLACK},
-                   {"transformed and modulated", 140, 140, {0.5f, 0.5f, 0.5f, 1}},
-                   {"outside the scaled rect", 165, 140, BLACK},
-               },
+    check(img,
+          {
+              {"inside the clip", 75, 75, RED},
+              {"cut by the clip", 120, 75, BLACK},
+              {"transformed and modulated", 140, 140, {0.5f, 0.5f, 0.5f, 1}},
+              {"outside the scaled rect", 165, 140, BLACK},
+          },
           0.03f);
 }
 
 TEST_F(GlCanvasTest, TexturesDrawUprightIncludingRenderTargets) {
     // A 2 x 2 image: red, green / blue, white (rows top first).
     Image src(2, 2);
-    src.set_pixel(0, 0, RED), src.set_pixel(1, 0, GREEN), src.set_pixel(0, 1, BLUE), src.set_pixel(1, 1, WHITE);
+    src.set_pixel(0, 0, RED), src.set_pixel(1, 0, GREEN), src.set_pixel(0, 1, BLUE),
+        src.set_pixel(1, 1, WHITE);
     GlTexture tex;
     ASSERT_TRUE(tex.create_from_image(src, true));
     EXPECT_TRUE(tex.has_mipmaps());
@@ -207,7 +216,9 @@ TEST_F(GlCanvasTest, TexturesDrawUprightIncludingRenderTargets) {
     begin();
     canvas.draw_texture_rect(&tex, {0, 0, 100, 100});
     Image img = finish();
-    check(img, {{"top left", 25, 25, RED}, {"top right", 75, 25, GREEN}, {"bottom left", 25, 75, BLUE},
+    check(img, {{"top left", 25, 25, RED},
+                {"top right", 75, 25, GREEN},
+                {"bottom left", 25, 75, BLUE},
                 {"bottom right", 75, 75, WHITE}});
     // Drawing the target itself into another target keeps it upright.
     RenderTarget second;
@@ -219,10 +230,13 @@ TEST_F(GlCanvasTest, TexturesDrawUprightIncludingRenderTargets) {
     c2.draw_texture_rect(&rt.texture(), {0, 0, 200, 200});
     c2.end_frame();
     Image img2 = second.read_pixels();
-    check(img2, {{"copied top left", 25, 25, RED}, {"copied bottom left", 25, 75, BLUE}, {"copied rest", 150, 150, BLACK}});
+    check(img2, {{"copied top left", 25, 25, RED},
+                 {"copied bottom left", 25, 75, BLUE},
+                 {"copied rest", 150, 150, BLACK}});
     // A textured polygon samples by its UVs.
     begin();
-    canvas.draw_textured_polygon(&tex, {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+    canvas.draw_textured_polygon(&tex, {{0, 0}, {100, 0}, {100, 100}, {0, 100}},
+                                 {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
     Image img3 = finish();
     check(img3, {{"polygon bottom right", 75, 75, WHITE}});
     EXPECT_EQ(tex.read_back().pixel_rgba(1, 0), 0x00ff00ffu);
@@ -251,7 +265,7 @@ TEST_F(GlCanvasTest, TextComesFromTheAtlasWithFallbackAndColourEmoji) {
         }
     EXPECT_GT(ink, 400);
     EXPECT_EQ(stray, 0);
-    EXPECT_GT(coloured, 50);  // the emoji keeps its own colours
+    EXPECT_GT(coloured, 50);                    // the emoji keeps its own colours
     EXPECT_GE(canvas.atlas().page_count(), 2);  // an alpha page and a colour page
     // Drawing the same text again adds no glyphs to the atlas.
     size_t glyphs = canvas.atlas().glyph_count();
@@ -292,7 +306,9 @@ TEST_F(GlCanvasTest, RawGlDrawingBetweenFlushesDoesNotRedirectTheCanvas) {
     glClear(GL_COLOR_BUFFER_BIT);
     canvas.draw_texture_rect(&other.texture(), {100, 100, 50, 50});
     Image img = finish();
-    check(img, {{"before the pass", 25, 25, RED}, {"the pass's picture", 125, 125, GREEN}, {"untouched", 75, 75, BLACK}});
+    check(img, {{"before the pass", 25, 25, RED},
+                {"the pass's picture", 125, 125, GREEN},
+                {"untouched", 75, 75, BLACK}});
     EXPECT_TRUE(near(other.read_pixels().pixel(10, 10), GREEN));
 }
 
@@ -310,7 +326,8 @@ TEST_F(GlCanvasTest, FloatTargetsKeepValuesAboveOne) {
 }
 
 TEST_F(GlCanvasTest, ShaderFailurePrintsOneLineAndTheOverrideFallsBackToTheBuiltIn) {
-    const std::string vs = "#version 330 core\nlayout(location=0) in vec2 p; void main(){gl_Position=vec4(p,0,1);}";
+    const std::string vs =
+        "#version 330 core\nlayout(location=0) in vec2 p; void main(){gl_Position=vec4(p,0,1);}";
     const std::string good = "#version 330 core\nout vec4 o; uniform vec4 u_col; void main(){o=u_col;}";
     const std::string bad = "#version 330 core\nout vec4 o; void main(){o=vec4(undefined_thing);}";
     ShaderProgram p;

@@ -80,21 +80,38 @@ TEST_P(Filters, PressOnTheButton) {
 // Phase 1 runs topmost first (Button, Hud, Table), phase 3 likewise.
 INSTANTIATE_TEST_SUITE_P(
     Cases, Filters,
-    ::testing::Values(
-        FilterCase{"stop consumes without handling", MouseFilter::STOP, MouseFilter::STOP, false,
-                   {"input Button", "input Hud", "input Table", "gui Button"}},
-        FilterCase{"pass bubbles to a stopping parent", MouseFilter::STOP, MouseFilter::PASS, false,
-                   {"input Button", "input Hud", "input Table", "gui Button", "gui Hud"}},
-        FilterCase{"pass that handles does not bubble", MouseFilter::STOP, MouseFilter::PASS, true,
-                   {"input Button", "input Hud", "input Table", "gui Button"}},
-        FilterCase{"pass all the way reaches unhandled", MouseFilter::PASS, MouseFilter::PASS, false,
-                   {"input Button", "input Hud", "input Table", "gui Button", "gui Hud", "unhandled Button",
-                    "unhandled Hud", "unhandled Table"}},
-        FilterCase{"ignored button lets the parent take it", MouseFilter::STOP, MouseFilter::IGNORE, false,
-                   {"input Button", "input Hud", "input Table", "gui Hud"}},
-        FilterCase{"all ignored goes to unhandled", MouseFilter::IGNORE, MouseFilter::IGNORE, false,
-                   {"input Button", "input Hud", "input Table", "unhandled Button", "unhandled Hud",
-                    "unhandled Table"}}));
+    ::testing::Values(FilterCase{"stop consumes without handling",
+                                 MouseFilter::STOP,
+                                 MouseFilter::STOP,
+                                 false,
+                                 {"input Button", "input Hud", "input Table", "gui Button"}},
+                      FilterCase{"pass bubbles to a stopping parent",
+                                 MouseFilter::STOP,
+                                 MouseFilter::PASS,
+                                 false,
+                                 {"input Button", "input Hud", "input Table", "gui Button", "gui Hud"}},
+                      FilterCase{"pass that handles does not bubble",
+                                 MouseFilter::STOP,
+                                 MouseFilter::PASS,
+                                 true,
+                                 {"input Button", "input Hud", "input Table", "gui Button"}},
+                      FilterCase{"pass all the way reaches unhandled",
+                                 MouseFilter::PASS,
+                                 MouseFilter::PASS,
+                                 false,
+                                 {"input Button", "input Hud", "input Table", "gui Button", "gui Hud",
+                                  "unhandled Button", "unhandled Hud", "unhandled Table"}},
+                      FilterCase{"ignored button lets the parent take it",
+                                 MouseFilter::STOP,
+                                 MouseFilter::IGNORE,
+                                 false,
+                                 {"input Button", "input Hud", "input Table", "gui Hud"}},
+                      FilterCase{"all ignored goes to unhandled",
+                                 MouseFilter::IGNORE,
+                                 MouseFilter::IGNORE,
+                                 false,
+                                 {"input Button", "input Hud", "input Table", "unhandled Button",
+                                  "unhandled Hud", "unhandled Table"}}));
 
 TEST_F(Dispatch, HandledInTheFirstPhaseStopsEverything) {
     hud->handle_input = true;
@@ -124,7 +141,9 @@ TEST_F(Dispatch, GuiPositionIsLocalAndHiddenControlsTakeNothing) {
 class HalfClaim : public Probe {
 public:
     using Probe::Probe;
-    bool has_point(Vec2f p) const override { return p.x >= 0 && p.y >= 0 && p.x < size().x / 2 && p.y < size().y; }
+    bool has_point(Vec2f p) const override {
+        return p.x >= 0 && p.y >= 0 && p.x < size().x / 2 && p.y < size().y;
+    }
 };
 
 TEST_F(Dispatch, HasPointDecidesPointByPoint) {
@@ -219,10 +238,13 @@ TEST_F(Dispatch, DirectionalFocusNavigationWithKeysAndDpad) {
         int want;
     };
     const Step steps[] = {
-        {InputEvent::key_event(Key::RIGHT, true), 1},        {InputEvent::key_event(Key::DOWN, true), 3},
-        {InputEvent::pad_button(0, PadButton::DPAD_LEFT, true), 2}, {InputEvent::pad_button(0, PadButton::DPAD_UP, true), 0},
+        {InputEvent::key_event(Key::RIGHT, true), 1},
+        {InputEvent::key_event(Key::DOWN, true), 3},
+        {InputEvent::pad_button(0, PadButton::DPAD_LEFT, true), 2},
+        {InputEvent::pad_button(0, PadButton::DPAD_UP, true), 0},
         {InputEvent::key_event(Key::UP, true), 0},  // nothing above: focus stays
-        {InputEvent::key_event(Key::TAB, true), 1},          {InputEvent::key_event(Key::TAB, true, KeyMod::SHIFT), 0},
+        {InputEvent::key_event(Key::TAB, true), 1},
+        {InputEvent::key_event(Key::TAB, true, KeyMod::SHIFT), 0},
     };
     for (auto& s : steps) {
         send(s.ev);

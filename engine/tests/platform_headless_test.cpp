@@ -156,7 +156,8 @@ TEST(ContentMapping, ExpandWidensAlongTheSpareSideKeepLetterboxes) {
         EXPECT_NEAR(p.y, 45, 1e-3);
     }
     // A zero-sized window (minimised) keeps the base canvas.
-    EXPECT_EQ(ContentMapping::compute({0, 0}, {1920, 864}, ContentAspect::EXPAND).canvas_size, (Vec2f{1920, 864}));
+    EXPECT_EQ(ContentMapping::compute({0, 0}, {1920, 864}, ContentAspect::EXPAND).canvas_size,
+              (Vec2f{1920, 864}));
 }
 
 }  // namespace
@@ -287,19 +288,25 @@ TEST_F(SkippedFrames, AFrameIsDrawnWhenItsPictureWouldChangeOrARedrawWasAskedFor
     };
     const std::vector<Case> cases{
         {"nothing", [](SkippedFrames&) {}, false},
-        {"a field the drawing reads, changed without asking", [](SkippedFrames& f) { f.shown->value = 5; }, true},
+        {"a field the drawing reads, changed without asking", [](SkippedFrames& f) { f.shown->value = 5; },
+         true},
         {"the same field set to the value it has", [](SkippedFrames& f) { f.shown->value = 5; }, false},
         {"queue_redraw with the same commands (pixels changed elsewhere)",
          [](SkippedFrames& f) { f.shown->queue_redraw(); }, true},
         {"request_redraw (a frame grab)", [](SkippedFrames& f) { f.tree.request_redraw(); }, true},
         {"an input event that nobody takes",
          [](SkippedFrames& f) { f.tree.inject(InputEvent::key_event(Key::SPACE, true)); }, true},
-        {"a node added that draws nothing", [](SkippedFrames& f) { f.tree.current_scene()->add_new<Node>(); }, true},
-        {"a node moved in draw order", [](SkippedFrames& f) { f.tree.current_scene()->move_child(f.other, 0); },
+        {"a node added that draws nothing", [](SkippedFrames& f) { f.tree.current_scene()->add_new<Node>(); },
          true},
+        {"a node moved in draw order",
+         [](SkippedFrames& f) { f.tree.current_scene()->move_child(f.other, 0); }, true},
         {"a node hidden", [](SkippedFrames& f) { f.other->hide(); }, true},
         {"a property of a hidden node", [](SkippedFrames& f) { f.other->value = 300; }, false},
-        {"a window size change", [](SkippedFrames& f) { f.p.resize({1280, 576}); }, true},
+        {"a window size change",
+         [](SkippedFrames& f) {
+             f.p.resize({1280, 576});
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -74,11 +74,10 @@ TEST_F(FrameOrder, ProcessingThenDeferredFifoThenFreesThenSceneChange) {
         a1->on_process = nullptr;
     };
     step();
-    Log want = {"process A",   "process A1",  "process A2", "process A2a", "process B",
-                "deferred 1",  "deferred 2",  "deferred 3 (queued by 1)",
+    Log want = {"process A", "process A1", "process A2", "process A2a", "process B", "deferred 1",
+                "deferred 2", "deferred 3 (queued by 1)",
                 // A parent's destructor runs before its children are destroyed.
-                "exit A2a",    "exit A2",     "free A2",    "free A2a",
-                "enter Next",  "ready Next"};
+                "exit A2a", "exit A2", "free A2", "free A2a", "enter Next", "ready Next"};
     EXPECT_EQ(log, want);
 }
 
@@ -86,7 +85,7 @@ TEST_F(FrameOrder, QueuedFreeKeepsTheNodeUsableUntilFrameEnd) {
     build();
     b->on_process = [&](LogNode* self) {
         self->queue_free();
-        self->queue_free();  // twice is harmless
+        self->queue_free();           // twice is harmless
         self->set_name("B-renamed");  // still alive within this frame
     };
     a->on_process = [&](LogNode*) { EXPECT_NE(tree.root()->find_child("B"), nullptr); };
@@ -132,8 +131,8 @@ TEST_F(FrameOrder, ChildAddedDuringProcessIsReadyAtOnce) {
     EXPECT_EQ(log, first);
     log.clear();
     step();
-    EXPECT_EQ(log, (Log{"process A", "process A1", "process Mine", "process A2", "process A2a", "process Late",
-                        "process B"}));
+    EXPECT_EQ(log, (Log{"process A", "process A1", "process Mine", "process A2", "process A2a",
+                        "process Late", "process B"}));
 }
 
 TEST_F(FrameOrder, LifecycleEnterParentFirstReadyChildrenFirstExitChildrenFirst) {
@@ -235,9 +234,9 @@ TEST(NodeTree, InsertAtIndexMoveAndLookupByNameAndPath) {
         const Node* want;
     };
     const PathCase paths[] = {
-        {scene, "Hud/Band", deep},    {deep, "..", hud},         {deep, "../../TableView", table},
+        {scene, "Hud/Band", deep},          {deep, "..", hud},        {deep, "../../TableView", table},
         {deep, "/root/Game/Overlay", over}, {scene, "Nope", nullptr}, {scene, "Hud/Nope", nullptr},
-        {deep, "/other/Game", nullptr}, {scene, ".", scene},
+        {deep, "/other/Game", nullptr},     {scene, ".", scene},
     };
     for (auto& p : paths) EXPECT_EQ(p.from->get_node(p.path), p.want) << p.path;
     EXPECT_EQ(scene->find_child("Band"), deep);

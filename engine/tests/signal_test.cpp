@@ -1,5 +1,7 @@
 // Signals: connections tied to a receiver die with it, and emitting works on a copy of the connection
 // list, so a slot may disconnect itself, disconnect others, connect more or destroy its own receiver.
+#include "engine/signal.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,7 +10,6 @@
 
 #include "engine/node.h"
 #include "engine/scene_tree.h"
-#include "engine/signal.h"
 
 namespace {
 

@@ -142,7 +142,8 @@ TEST_F(Controls, FocusMovesInAGridSkippingHiddenAndDisabled) {
     grid->set_rect({100, 100, 960, 400});
     std::vector<Button*> b;
     for (int i = 0; i < 9; ++i) {
-        b.push_back(grid->add(std::make_unique<Button>("칸 " + std::to_string(i), "cell" + std::to_string(i))));
+        b.push_back(
+            grid->add(std::make_unique<Button>("칸 " + std::to_string(i), "cell" + std::to_string(i))));
         b.back()->set_custom_minimum_size({300, 96});
     }
     frame(2);
@@ -404,7 +405,8 @@ TEST_F(Controls, ModalOverlayDimsAndClosesOnAPressOutsideItsCard) {
     // The backdrop covers the canvas in the dim colour.
     const DrawCommand* backdrop = nullptr;
     for (auto& c : canvas.commands())
-        if (c.op == DrawOp::BOX && c.rect.w >= 1920 && c.box.fill.a > 0.6f && c.box.fill.a < 0.8f) backdrop = &c;
+        if (c.op == DrawOp::BOX && c.rect.w >= 1920 && c.box.fill.a > 0.6f && c.box.fill.a < 0.8f)
+            backdrop = &c;
     EXPECT_NE(backdrop, nullptr);
     EXPECT_EQ(tree.focus_owner(), inside);
     // Keys never reach controls under it.

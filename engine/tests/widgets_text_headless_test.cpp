@@ -285,7 +285,8 @@ TEST_F(TextWidgets, WrappingEditorBreaksLongLinesIntoRowsAndMovesOverThem) {
     te->set_font_size(26);
     te->set_rect({0, 0, 420, 200});
     frame();
-    const std::string para = "zu는 주인님과 이야기할 때 늘 존댓말을 쓰고 짧게 대답해요. 샷 이야기는 두께와 힘부터 말해요.";
+    const std::string para =
+        "zu는 주인님과 이야기할 때 늘 존댓말을 쓰고 짧게 대답해요. 샷 이야기는 두께와 힘부터 말해요.";
     te->set_text(para + "\n둘째 줄");
     frame();
     Font* f = te->font();

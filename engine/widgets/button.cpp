@@ -134,8 +134,7 @@ void Button::gui_input(InputEvent& ev) {
         case InputType::PAD_BUTTON:
             if (ev.pressed && ev.button == PadButton::A) fire();
             return;
-        default:
-            return;
+        default: return;
     }
 }
 

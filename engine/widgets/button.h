@@ -58,7 +58,8 @@ protected:
 // A button with an on/off state that flips on every press and reports it through toggled.
 class ToggleButton : public Button {
 public:
-    explicit ToggleButton(std::string text = "", std::string name = "") : Button(std::move(text), std::move(name)) {}
+    explicit ToggleButton(std::string text = "", std::string name = "")
+        : Button(std::move(text), std::move(name)) {}
     bool checked() const { return _checked; }
     // Sets the state; toggled fires only when it changes and emit is true.
     void set_checked(bool on, bool emit = true);

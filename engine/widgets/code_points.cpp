@@ -86,4 +86,6 @@ std::size_t CodePoints::byte_offset(std::string_view s, int k) {
     return i;
 }
 
-std::string CodePoints::head(std::string_view s, int n) { return std::string(s.substr(0, byte_offset(s, n))); }
+std::string CodePoints::head(std::string_view s, int n) {
+    return std::string(s.substr(0, byte_offset(s, n)));
+}

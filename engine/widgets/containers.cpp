@@ -42,7 +42,8 @@ void Container::place(Control* c, Rect2f r) {
 
 // ---- boxes
 
-BoxContainer::BoxContainer(bool vertical, std::string name) : Container(std::move(name)), _vertical(vertical) {}
+BoxContainer::BoxContainer(bool vertical, std::string name)
+    : Container(std::move(name)), _vertical(vertical) {}
 
 void BoxContainer::set_vertical(bool v) {
     _vertical = v;
@@ -124,8 +125,8 @@ void GridContainer::set_gaps(float h, float v) {
     layout_changed();
 }
 
-void GridContainer::_measure(std::vector<float>& cols, std::vector<float>& rows, std::vector<bool>& col_expand,
-                             std::vector<bool>& row_expand) const {
+void GridContainer::_measure(std::vector<float>& cols, std::vector<float>& rows,
+                             std::vector<bool>& col_expand, std::vector<bool>& row_expand) const {
     auto kids = layout_children();
     int nrows = static_cast<int>((kids.size() + _columns - 1) / _columns);
     cols.assign(_columns, 0);
@@ -189,7 +190,8 @@ void GridContainer::layout() {
 
 // ---- margin
 
-MarginContainer::MarginContainer(float all, std::string name) : Container(std::move(name)), _m{all, all, all, all} {}
+MarginContainer::MarginContainer(float all, std::string name)
+    : Container(std::move(name)), _m{all, all, all, all} {}
 
 void MarginContainer::set_margins(float left, float top, float right, float bottom) {
     _m = {left, top, right, bottom};
@@ -207,7 +209,8 @@ Vec2f MarginContainer::minimum_size() const {
 }
 
 void MarginContainer::layout() {
-    Rect2f inner{_m[0], _m[1], std::max(0.0f, size().x - _m[0] - _m[2]), std::max(0.0f, size().y - _m[1] - _m[3])};
+    Rect2f inner{_m[0], _m[1], std::max(0.0f, size().x - _m[0] - _m[2]),
+                 std::max(0.0f, size().y - _m[1] - _m[3])};
     for (Control* c : layout_children()) place(c, inner);
 }
 

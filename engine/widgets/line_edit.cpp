@@ -179,10 +179,8 @@ void LineEdit::gui_input(InputEvent& ev) {
             queue_redraw();
             _update_hint();
             return;
-        case InputType::KEY:
-            break;
-        default:
-            return;
+        case InputType::KEY: break;
+        default: return;
     }
     if (!ev.pressed || !has_focus()) return;
     bool shift = ev.mods & KeyMod::SHIFT, ctrl = ev.mods & (KeyMod::CTRL | KeyMod::META);
@@ -265,7 +263,8 @@ void LineEdit::draw_widget(Canvas& canvas) {
         Color tc = _text_color.a > 0 ? _text_color : th.text;
         canvas.draw_text(*f, {x0, base}, Utf8::encode(shown), fs, tc.with_alpha(tc.a * a));
         if (_core.composing()) {
-            float u0 = _x_of(_core.caret()), u1 = _x_of(_core.caret() + static_cast<int>(_core.composition().size()));
+            float u0 = _x_of(_core.caret()),
+                  u1 = _x_of(_core.caret() + static_cast<int>(_core.composition().size()));
             canvas.draw_line({x0 + u0, base + 3}, {x0 + u1, base + 3}, th.composition, 2);
         }
     }

@@ -47,7 +47,8 @@ void ModalOverlay::open() {
     while (!stack.empty()) {
         Node* n = stack.front();
         stack.erase(stack.begin());
-        if (auto* c = dynamic_cast<Control*>(n); c && c != _card && c->is_focusable() && c->is_visible_in_tree()) {
+        if (auto* c = dynamic_cast<Control*>(n);
+            c && c != _card && c->is_focusable() && c->is_visible_in_tree()) {
             if (is_inside_tree()) c->grab_focus();
             break;
         }
@@ -76,8 +77,9 @@ void ModalOverlay::input(InputEvent& ev) {
         close();
         return;
     }
-    bool keyish = ev.type == InputType::KEY || ev.type == InputType::PAD_BUTTON || ev.type == InputType::PAD_AXIS ||
-                  ev.type == InputType::TEXT || ev.type == InputType::TEXT_EDIT;
+    bool keyish = ev.type == InputType::KEY || ev.type == InputType::PAD_BUTTON ||
+                  ev.type == InputType::PAD_AXIS || ev.type == InputType::TEXT ||
+                  ev.type == InputType::TEXT_EDIT;
     // An overlay over part of the canvas is modal for the pointer there only.
     if (!keyish || !is_inside_tree() || (_area.w > 0 && _area.h > 0)) return;
     Control* f = tree()->focus_owner();
@@ -107,7 +109,8 @@ void ModalOverlay::input(InputEvent& ev) {
     }
     // Navigation that would leave the card stays where it is (the focused control may still use the key).
     if (nav && to && !is_ancestor_of(to)) {
-        if (ev.type == InputType::PAD_BUTTON || ev.key == Key::TAB || ev.key == Key::UP || ev.key == Key::DOWN)
+        if (ev.type == InputType::PAD_BUTTON || ev.key == Key::TAB || ev.key == Key::UP ||
+            ev.key == Key::DOWN)
             ev.handled = true;
     }
 }
@@ -165,9 +168,10 @@ void ConfirmDialog::_answer(bool yes) {
 void ConfirmDialog::input(InputEvent& ev) {
     if (!is_open()) return;
     bool pointer = ev.type == InputType::MOUSE_BUTTON || ev.type == InputType::TOUCH;
-    bool pressish = (pointer && global_rect().has_point(ev.pos)) ||
-                    (!pointer && !(_area.w > 0 && _area.h > 0) &&
-                     ((ev.type == InputType::KEY && ev.pressed) || (ev.type == InputType::PAD_BUTTON && ev.pressed)));
+    bool pressish =
+        (pointer && global_rect().has_point(ev.pos)) ||
+        (!pointer && !(_area.w > 0 && _area.h > 0) &&
+         ((ev.type == InputType::KEY && ev.pressed) || (ev.type == InputType::PAD_BUTTON && ev.pressed)));
     if (pressish && Clock::main().msec() - _opened_ms < IGNORE_MS) {
         ev.handled = true;
         return;

@@ -48,7 +48,8 @@ protected:
 // double press that opened it cannot also answer it.
 class ConfirmDialog : public ModalOverlay {
 public:
-    ConfirmDialog(std::string message, std::string yes_text, std::string no_text, std::string name = "Confirm");
+    ConfirmDialog(std::string message, std::string yes_text, std::string no_text,
+                  std::string name = "Confirm");
     static constexpr int IGNORE_MS = 350;
 
     Label* message() const { return _msg; }

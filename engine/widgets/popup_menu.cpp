@@ -93,7 +93,8 @@ void PopupMenu::close() {
 
 void PopupMenu::input(InputEvent& ev) {
     if (!visible()) return;
-    bool press = (ev.type == InputType::MOUSE_BUTTON && ev.pressed) || (ev.type == InputType::TOUCH && ev.pressed);
+    bool press =
+        (ev.type == InputType::MOUSE_BUTTON && ev.pressed) || (ev.type == InputType::TOUCH && ev.pressed);
     if (press && !global_rect().has_point(ev.pos)) {
         ev.handled = true;  // the outside press only closes the menu
         close();

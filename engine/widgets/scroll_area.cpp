@@ -163,8 +163,7 @@ void ScrollArea::input(InputEvent& ev) {
         case InputType::TOUCH_DRAG:
             if (!_pressing || ev.index != _touch) return;
             break;
-        default:
-            return;
+        default: return;
     }
     // A motion of the held pointer.
     float dy = ev.pos.y - _press_pos.y;

@@ -35,7 +35,8 @@ void TabBar::_restyle() {
         auto look = i == _current ? t.tab_selected : t.tab;
         if (!look) continue;
         for (int s = 0; s < BUTTON_STATE_COUNT; ++s)
-            if (s != static_cast<int>(ButtonState::DISABLED)) _tabs[i]->set_look(static_cast<ButtonState>(s), look);
+            if (s != static_cast<int>(ButtonState::DISABLED))
+                _tabs[i]->set_look(static_cast<ButtonState>(s), look);
         _tabs[i]->set_text_color_all(i == _current ? t.accent : t.text);
     }
 }

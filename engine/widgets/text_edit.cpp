@@ -214,10 +214,8 @@ void TextEdit::gui_input(InputEvent& ev) {
             _core.set_composition(ev.text, ev.edit_start);
             queue_redraw();
             return;
-        case InputType::KEY:
-            break;
-        default:
-            return;
+        case InputType::KEY: break;
+        default: return;
     }
     if (!ev.pressed || !has_focus()) return;
     if (_core.composing()) {
@@ -281,7 +279,8 @@ void TextEdit::gui_input(InputEvent& ev) {
             if (ctrl && ev.key == Key::A) {
                 _core.select_all();
             } else if (ctrl && (ev.key == Key::C || ev.key == Key::X)) {
-                if (_core.has_selection() && tree()->set_clipboard) tree()->set_clipboard(_core.selected_text());
+                if (_core.has_selection() && tree()->set_clipboard)
+                    tree()->set_clipboard(_core.selected_text());
                 if (ev.key == Key::X) changed = _core.delete_selection();
             } else if (ctrl && ev.key == Key::V) {
                 if (tree()->get_clipboard) changed = _core.insert(tree()->get_clipboard());
@@ -324,7 +323,8 @@ void TextEdit::draw_widget(Canvas& canvas) {
     int col = caret - rows[caret_line].start;
     int comp = static_cast<int>(_core.composition().size());
     for (int i = _first_line; i < static_cast<int>(lines.size()) && i < _first_line + vis + 1; ++i) {
-        float base = std::round(c.y + lh * static_cast<float>(i - _first_line) + (lh + m.ascent - m.descent) / 2);
+        float base =
+            std::round(c.y + lh * static_cast<float>(i - _first_line) + (lh + m.ascent - m.descent) / 2);
         if (_core.has_selection()) {
             int ls = rows[i].start, le = rows[i].end;
             int b = std::max(ls, _core.sel_begin()), e = std::min(le, _core.sel_end());
@@ -338,10 +338,12 @@ void TextEdit::draw_widget(Canvas& canvas) {
         if (i == caret_line) {
             std::u32string shown_line = Utf8::decode(lines[i]);
             auto x_at = [&](int k) {
-                return f->measure(Utf8::encode(shown_line.substr(0, std::min<std::size_t>(k, shown_line.size()))), fs);
+                return f->measure(
+                    Utf8::encode(shown_line.substr(0, std::min<std::size_t>(k, shown_line.size()))), fs);
             };
             if (comp > 0)
-                canvas.draw_line({c.x + x_at(col), base + 3}, {c.x + x_at(col + comp), base + 3}, th.composition, 2);
+                canvas.draw_line({c.x + x_at(col), base + 3}, {c.x + x_at(col + comp), base + 3},
+                                 th.composition, 2);
             if (has_focus() && !_core.read_only()) {
                 float x = std::round(c.x + x_at(col + _core.composition_cursor()));
                 canvas.draw_line({x, base - m.ascent}, {x, base + m.descent}, th.caret, 2);

@@ -41,8 +41,8 @@ public:
     // Caret moves (extend keeps the anchor: selection).
     void move_left(bool extend);
     void move_right(bool extend);
-    void move_home(bool extend);  // start of the line
-    void move_end(bool extend);   // end of the line
+    void move_home(bool extend);             // start of the line
+    void move_end(bool extend);              // end of the line
     void move_line(int delta, bool extend);  // multi-line: same column on the line above / below
 
     // IME composition shown at the caret until committed (as text input) or cancelled (empty).

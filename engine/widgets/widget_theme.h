@@ -62,10 +62,10 @@ public:
     Color muted{0.64f, 0.68f, 0.73f, 1};
     Color placeholder{0.64f, 0.68f, 0.73f, 1};
     Color caret{0.95f, 0.79f, 0.30f, 1};
-    Color accent{0.95f, 0.79f, 0.30f, 1};     // check marks, switch on, selected tab line
+    Color accent{0.95f, 0.79f, 0.30f, 1};  // check marks, switch on, selected tab line
     Color selection{0.23f, 0.43f, 0.78f, 0.55f};
     Color composition{0.95f, 0.79f, 0.30f, 1};  // underline of the IME pre-edit
-    Color backdrop{0.04f, 0.06f, 0.09f, 0.7f};   // behind modal overlays
+    Color backdrop{0.04f, 0.06f, 0.09f, 0.7f};  // behind modal overlays
     Color scrollbar{0.64f, 0.68f, 0.73f, 0.45f};
 
     ButtonLooks button;

@@ -74,7 +74,8 @@ private:
     void _chevron(Vec2f c, std::string_view shape, float s, Color col);
     void _wood_panel(Rect2f r);
     void _ball_icon(Vec2f c, float r, int id, float alpha = 1);
-    void _text_centered(const Font& font, std::string_view text, float size, Rect2f r, Color col, float dy = 0);
+    void _text_centered(const Font& font, std::string_view text, float size, Rect2f r, Color col,
+                        float dy = 0);
     void _draw_panel();
     void _draw_tip();
     void _draw_elevation();

@@ -119,10 +119,12 @@ void Hud::_ball_icon(Vec2f c, float r, int id, float alpha) {
     disc.set_shadow(AppColors::a(AppColors::BG, 0.55f * alpha), std::max(2.0f, r * 0.35f), {0, r * 0.15f});
     _cv->draw_box({c.x - r, c.y - r, 2 * r, 2 * r}, disc);
     // Shade toward the lower right, a highlight at the upper left, a darker rim.
-    _cv->draw_circle(c + Vec2f(r * 0.18f, r * 0.2f), r * 0.72f, fade(AppColors::darken(col, 0.12f), 0.5f * alpha));
+    _cv->draw_circle(c + Vec2f(r * 0.18f, r * 0.2f), r * 0.72f,
+                     fade(AppColors::darken(col, 0.12f), 0.5f * alpha));
     _cv->draw_circle(c + Vec2f(-r * 0.12f, -r * 0.14f), r * 0.62f, fade(col, 0.6f * alpha));
     _cv->draw_circle(c + Vec2f(-r * 0.36f, -r * 0.4f), r * 0.24f, AppColors::a({1, 1, 1, 1}, 0.55f * alpha));
-    _cv->draw_circle(c, r, fade(AppColors::darken(col, 0.35f), 0.8f * alpha), false, std::max(1.0f, r * 0.08f));
+    _cv->draw_circle(c, r, fade(AppColors::darken(col, 0.35f), 0.8f * alpha), false,
+                     std::max(1.0f, r * 0.08f));
 }
 
 void Hud::_text_centered(const Font& font, std::string_view text, float size, Rect2f r, Color col, float dy) {
@@ -204,8 +206,9 @@ void Hud::_draw_elevation() {
     const Vec2f ball{b.x + 62, cloth_y - br - 1.5f};
     _cv->draw_circle(ball, br, fade(BALL_COLORS[0], a));
     _cv->draw_circle(ball, br, fade(AppColors::darken(BALL_COLORS[0], 0.35f), a), false, 1.5f);
-    const float ang = static_cast<float>(12.0 + 1.5 * std::clamp(input->elevation_deg, 0.0, ShotInput::ELEV_MAX)) *
-                      PI / 180.0f;
+    const float ang =
+        static_cast<float>(12.0 + 1.5 * std::clamp(input->elevation_deg, 0.0, ShotInput::ELEV_MAX)) * PI /
+        180.0f;
     const Vec2f dir{-std::cos(ang), -std::sin(ang)};
     // The cue as long as the bar leaves room for, so it stays inside at every elevation.
     const float reach = std::min((ball.x - b.x - 6) / std::cos(ang), (ball.y - b.y - 6) / std::sin(ang));
@@ -241,7 +244,8 @@ void Hud::_draw_power() {
     if (len > 0.5f) {
         const Color lo = fade(AppColors::BRASS_LO, a);
         const Color hi = fade(AppColors::BRASS.lerp(AppColors::BRASS_HI, p), a);
-        _cv->draw_polygon_colors({{x0, y0}, {x0 + len, y0}, {x0 + len, y0 + h}, {x0, y0 + h}}, {lo, hi, hi, lo});
+        _cv->draw_polygon_colors({{x0, y0}, {x0 + len, y0}, {x0 + len, y0 + h}, {x0, y0 + h}},
+                                 {lo, hi, hi, lo});
     }
     BoxStyle handle = BoxStyle::filled(fade({1, 1, 1, 1}, a), 3);
     handle.set_shadow(AppColors::a(AppColors::BG, 0.5f * a), 3, {0, 1});
@@ -346,8 +350,8 @@ void Hud::_draw_clock() {
         const float size = 44;
         const float room_x = ic.x + 22, room_w = timer_rect.right() - WOOD_FRAME - 4 - room_x;
         const float w = f->measure(t, size);
-        _cv->draw_text(*f, {room_x + (room_w - w) / 2, AppSpace::baseline(*f, size, timer_rect.center().y)}, t, size,
-                       col);
+        _cv->draw_text(*f, {room_x + (room_w - w) / 2, AppSpace::baseline(*f, size, timer_rect.center().y)},
+                       t, size, col);
     }
 }
 
@@ -397,7 +401,8 @@ void Hud::_draw_slot_buttons() {
             const float p = static_cast<float>(std::clamp(suggest_progress, 0.0, 1.0));
             const Rect2f track{r.x + 14, c.y + 14, r.w - 28, 8};
             _cv->draw_box(track, BoxStyle::filled(AppColors::a(AppColors::BG, 0.6f), 4));
-            if (p > 0) _cv->draw_box({track.x, track.y, track.w * p, track.h}, BoxStyle::filled(AppColors::GOLD, 4));
+            if (p > 0)
+                _cv->draw_box({track.x, track.y, track.w * p, track.h}, BoxStyle::filled(AppColors::GOLD, 4));
             if (auto f = AppFonts::number()) {
                 const std::string t = std::to_string(static_cast<int>(std::lround(p * 100))) + "%";
                 const float w = f->measure(t, 28);
@@ -423,8 +428,8 @@ void Hud::_draw_slot_buttons() {
             const float cy = sk.r.center().y + sk.dy;
             const Vec2f ic{x + icon_w / 2, cy};
             _cv->draw_arc(ic, 11, -PI * 0.15f, PI * 1.45f, sk.ink, 4);
-            _tri_toward(ic + Vec2f(std::cos(-PI * 0.15f), std::sin(-PI * 0.15f)) * 11 + Vec2f(0, 2), {0.3f, 1}, 6,
-                        sk.ink);
+            _tri_toward(ic + Vec2f(std::cos(-PI * 0.15f), std::sin(-PI * 0.15f)) * 11 + Vec2f(0, 2),
+                        {0.3f, 1}, 6, sk.ink);
             _cv->draw_text(*f, {x + icon_w + 8, cy + 0.36f * size}, t, size, sk.ink);
         }
     }
@@ -507,7 +512,8 @@ void Hud::_draw_band() {
     BoxStyle st = BoxStyle::filled(fade(look.fill, a), band_rect.h / 2);
     st.set_border(fade(look.border, a), 2);
     _cv->draw_box(cap, st);
-    _cv->draw_text(*f, {cap.center().x - tw / 2, band_rect.center().y + 0.36f * size}, t, size, fade(look.text, a));
+    _cv->draw_text(*f, {cap.center().x - tw / 2, band_rect.center().y + 0.36f * size}, t, size,
+                   fade(look.text, a));
 }
 
 void Hud::_draw_edge_arrows() {
@@ -556,7 +562,8 @@ void Hud::_draw_suggest() {
         const float p = static_cast<float>(std::clamp(suggest_progress, 0.0, 1.0));
         const Rect2f track{r.x + 24, r.y + 78, r.w - 48, 18};
         _cv->draw_box(track, BoxStyle::filled(AppColors::a(AppColors::BG, 0.7f), 9));
-        if (p > 0) _cv->draw_box({track.x, track.y, track.w * p, track.h}, BoxStyle::filled(AppColors::GOLD, 9));
+        if (p > 0)
+            _cv->draw_box({track.x, track.y, track.w * p, track.h}, BoxStyle::filled(AppColors::GOLD, 9));
         _cv->draw_text(*f, {r.x + 24, r.y + 138},
                        fit_text(*f, "힘·당점·기울기를 바꿔 가며 미리 쳐 보는 중", 26, r.w - 48), 26,
                        AppColors::MUTED);
@@ -655,15 +662,18 @@ void Hud::_draw_exit() {
             const float size = 26;
             const std::string s = fit_text(*f, exit_sub, size, inner.w);
             const float w = f->measure(s, size);
-            _cv->draw_text(*f, {exit_rect.center().x - w / 2, exit_rect.y + 32 + 90}, s, size, AppColors::MUTED);
+            _cv->draw_text(*f, {exit_rect.center().x - w / 2, exit_rect.y + 32 + 90}, s, size,
+                           AppColors::MUTED);
         }
     }
-    const std::pair<const char*, const char*> buttons[] = {{"exit:no", "아니오 (계속)"}, {"exit:yes", "예, 나가기"}};
+    const std::pair<const char*, const char*> buttons[] = {{"exit:no", "아니오 (계속)"},
+                                                           {"exit:yes", "예, 나가기"}};
     for (int i = 0; i < 2; ++i) {
         const char* id = buttons[i].first;
         const char* kind = i == 0 ? "action" : "warn";
         const Rect2f r = button_rect(id);
         AppButtons::draw(*_cv, r, kind, exit_focus == i, false, true);
-        if (auto f = AppFonts::body()) _text_centered(*f, buttons[i].second, 32, r, AppButtons::text_color(kind));
+        if (auto f = AppFonts::body())
+            _text_centered(*f, buttons[i].second, 32, r, AppButtons::text_color(kind));
     }
 }

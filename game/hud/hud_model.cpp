@@ -21,7 +21,8 @@ struct R {
 };
 
 Rect2f plain(R r) {
-    return {static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.w), static_cast<float>(r.h)};
+    return {static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.w),
+            static_cast<float>(r.h)};
 }
 
 // Rounds to the nearest whole unit, halves upward. The small bias keeps values that are exactly a half
@@ -44,9 +45,7 @@ HudModel::HudModel() {
     now_ms = [] { return Clock::main().msec(); };
 }
 
-float HudModel::table_scale_in(Rect2f r) {
-    return std::min(r.w / TABLE_RECT.w, r.h / TABLE_RECT.h);
-}
+float HudModel::table_scale_in(Rect2f r) { return std::min(r.w / TABLE_RECT.w, r.h / TABLE_RECT.h); }
 
 std::array<bool, 5> HudModel::_current_key() const {
     return {lesson, break_open, place_active, time_total > 0 && !lesson, chat_mode};
@@ -93,7 +92,8 @@ void HudModel::layout() {
         const int n = (lesson || owner_tools) ? 3 : 2;
         const double bw = (rest - GAP * (n - 1)) / n;
         const char* ids[3] = {"break_l", "break_r", "suggest"};
-        for (int i = 0; i < n; ++i) row_ids.emplace_back(ids[i], snapped({c0 + i * (bw + GAP), bty, bw, BTN}));
+        for (int i = 0; i < n; ++i)
+            row_ids.emplace_back(ids[i], snapped({c0 + i * (bw + GAP), bty, bw, BTN}));
     } else if (lesson || owner_tools) {
         row_ids.emplace_back("undo", snapped({c0, bty, BTN, BTN}));
         row_ids.emplace_back("suggest", snapped({c0 + 112, bty, BTN, BTN}));
@@ -226,7 +226,8 @@ void HudModel::layout() {
         suggest_rect = plain(sg);
         _add("sg:close", plain({sg.right() - 150, sg.y + 8, 138, 54}));
         for (int i = 0; i < 3; ++i)
-            _add("sg:" + std::to_string(i), plain({sg.x + 12, sg.y + 70 + i * (SG_ROW_H + 8), pw - 24, SG_ROW_H}));
+            _add("sg:" + std::to_string(i),
+                 plain({sg.x + 12, sg.y + 70 + i * (SG_ROW_H + 8), pw - 24, SG_ROW_H}));
     } else {
         suggest_rect = {};
     }
@@ -490,14 +491,14 @@ double HudModel::power_at(float x, Rect2f bar) {
 void HudModel::_apply_drag(Vec2f p) {
     if (!input) return;
     switch (_drag) {
-    case Drag::TIP: {
-        const auto v = tip_value_at(p, tip_c, tip_r);
-        input->set_tip(v[0], v[1]);
-        break;
-    }
-    case Drag::ELEVATION: input->set_elevation(elevation_at(p.x, elev_r)); break;
-    case Drag::POWER: input->set_power(power_at(p.x, pow_r)); break;
-    default: break;
+        case Drag::TIP: {
+            const auto v = tip_value_at(p, tip_c, tip_r);
+            input->set_tip(v[0], v[1]);
+            break;
+        }
+        case Drag::ELEVATION: input->set_elevation(elevation_at(p.x, elev_r)); break;
+        case Drag::POWER: input->set_power(power_at(p.x, pow_r)); break;
+        default: break;
     }
 }
 

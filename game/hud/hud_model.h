@@ -30,7 +30,8 @@ struct HudSuggestRow {
 class HudModel {
 public:
     // Layout constants, canvas units unless a unit is named.
-    static constexpr Rect2f TABLE_RECT{144, 50, 672, 372};  // table frame in map pixels; only its size is used
+    static constexpr Rect2f TABLE_RECT{144, 50, 672,
+                                       372};  // table frame in map pixels; only its size is used
     static constexpr float WOOD_MP = 22;
     static constexpr float BAND_H = 52;
     static constexpr float TIP_R = 60;
@@ -39,7 +40,8 @@ public:
     static constexpr float MENU_W = 420;
     static constexpr float BUBBLE_MIN_W = 200;
     static constexpr float FINE_GROW = 8;
-    static constexpr double REPEAT_DELAY = 0.35, REPEAT_SLOW = 0.1, REPEAT_FAST = 0.05, REPEAT_FAST_AFTER = 1.5;
+    static constexpr double REPEAT_DELAY = 0.35, REPEAT_SLOW = 0.1, REPEAT_FAST = 0.05,
+                            REPEAT_FAST_AFTER = 1.5;
     static constexpr int64_t DEBOUNCE_MS = 100;
     static constexpr int64_t EXIT_GUARD_MS = 350;
     static constexpr double BAND_SEC = 1.5;
@@ -78,19 +80,19 @@ public:
     std::string suggest_title;
     std::vector<HudSuggestRow> suggest_rows;
     bool suggest_bottom = false;
-    std::vector<int> target_balls;         // the two object balls in ascending id order, or empty
-    int target_sel = -1;                   // the chosen target ball or -1
-    std::map<int, Vec2f> target_screen;    // object balls' canvas points (2D aiming only)
+    std::vector<int> target_balls;       // the two object balls in ascending id order, or empty
+    int target_sel = -1;                 // the chosen target ball or -1
+    std::map<int, Vec2f> target_screen;  // object balls' canvas points (2D aiming only)
     float ball_r_px = 12;
     bool placing = false;
     bool place_active = false;
-    std::string place_layout_name;         // " " for a layout without a name, "" when none
+    std::string place_layout_name;  // " " for a layout without a name, "" when none
     bool chat_mode = false;
     std::string busy_text;
-    int exit_focus = 0;                    // 0 "exit:no", 1 "exit:yes"
-    std::string view_label = "고정";        // not drawn
-    bool power_linear = false;             // not drawn
-    bool portrait = false;                 // always false
+    int exit_focus = 0;               // 0 "exit:no", 1 "exit:yes"
+    std::string view_label = "고정";  // not drawn
+    bool power_linear = false;        // not drawn
+    bool portrait = false;            // always false
 
     // ---- Layout results ----
     Rect2f table_area, panel_rect, row_rect, bottom_rect, slot_rect, score_rect, timer_rect, band_rect;
@@ -174,8 +176,8 @@ public:
     // Drag mappings (points to values), shared with tests.
     // (side, vert) of a point on the tip control, right and up positive, each rounded to 0.01.
     static std::array<double, 2> tip_value_at(Vec2f p, Vec2f centre, float radius);
-    static double elevation_at(float x, Rect2f bar);                    // degrees, rounded to 0.5
-    static double power_at(float x, Rect2f bar);                        // 0..1, not rounded
+    static double elevation_at(float x, Rect2f bar);  // degrees, rounded to 0.5
+    static double power_at(float x, Rect2f bar);      // 0..1, not rounded
 
 protected:
     virtual void _emit(const std::string& id);

@@ -72,9 +72,7 @@ void AiPanel::ready() {
 
 bool AiPanel::first_screen_open() const { return ai && ai->dialog_open && game && !game->online; }
 
-bool AiPanel::match_in_progress() const {
-    return game && !game->match_state.over && game->shots_done > 0;
-}
+bool AiPanel::match_in_progress() const { return game && !game->match_state.over && game->shots_done > 0; }
 
 bool AiPanel::result_shows() const {
     if (!ai || !game || game->online || ai->dialog_open) return false;
@@ -257,8 +255,8 @@ void AiPanel::gui_input(InputEvent& ev) {
     } else if (ev.type == InputType::MOUSE_MOTION) {
         if (ev.button_mask & MouseButton::MASK_LEFT) _held = ev.pos;
         ev.handled = true;
-    } else if (ev.type == InputType::MOUSE_WHEEL || ev.type == InputType::TOUCH || ev.type == InputType::TOUCH_DRAG ||
-               ev.type == InputType::PINCH || ev.type == InputType::PAN) {
+    } else if (ev.type == InputType::MOUSE_WHEEL || ev.type == InputType::TOUCH ||
+               ev.type == InputType::TOUCH_DRAG || ev.type == InputType::PINCH || ev.type == InputType::PAN) {
         // Zoom and pan gestures over the panel must not move the table hidden below it.
         ev.handled = true;
     }
@@ -269,10 +267,8 @@ void AiPanel::_press(Vec2f p) {
     // 1. Only the result panel is up.
     if (!ai->dialog_open) {
         if (!result_shows()) return;
-        if (_hit("r_home", p))
-            go_title();
-        else if (_hit("r_again", p))
-            ai->rematch();
+        if (_hit("r_home", p)) go_title();
+        else if (_hit("r_again", p)) ai->rematch();
         return;
     }
     // 2. The quit confirmation.
@@ -312,14 +308,10 @@ void AiPanel::_press(Vec2f p) {
     // 5. The menu closes on any press.
     if (_menu_open) {
         _menu_open = false;
-        if (_hit("m_settings", p))
-            _open_settings();
-        else if (_hit("m_records", p))
-            records_open = true;
-        else if (_hit("m_resume", p))
-            ai->dialog_open = false;
-        else if (_hit("m_quit", p))
-            open_quit_confirm();
+        if (_hit("m_settings", p)) _open_settings();
+        else if (_hit("m_records", p)) records_open = true;
+        else if (_hit("m_resume", p)) ai->dialog_open = false;
+        else if (_hit("m_quit", p)) open_quit_confirm();
         return;
     }
     if (_hit("menu", p)) {
@@ -382,9 +374,10 @@ bool AiPanel::covers_canvas() const {
 void AiPanel::draw(Canvas& c) {
     if (_rects.empty() || !ai || !game) return;
     if (!ai->dialog_open) {
-        ResultPanel::draw(c, _rects, ResultPanel::texts(game->match_state, ai->vs_ai ? ai->human_index() : -1,
-                                                        &ai->records),
-                          _pressed("r_home"), _pressed("r_again"));
+        ResultPanel::draw(
+            c, _rects,
+            ResultPanel::texts(game->match_state, ai->vs_ai ? ai->human_index() : -1, &ai->records),
+            _pressed("r_home"), _pressed("r_again"));
         return;
     }
     c.draw_box({0, 0, _canvas.x, _canvas.y}, BoxStyle::filled(AppColors::BG));
@@ -460,7 +453,8 @@ void AiPanel::_draw_card(Canvas& c, const std::string& id) {
         }
     }
     if (auto f = AppFonts::title())
-        PanelDraw::text_centered(c, *f, t.title, 42, {r.x, r.y + 186, r.w, 56}, daruv ? AppColors::DARUV : AppColors::FG);
+        PanelDraw::text_centered(c, *f, t.title, 42, {r.x, r.y + 186, r.w, 56},
+                                 daruv ? AppColors::DARUV : AppColors::FG);
     if (auto f = AppFonts::body()) {
         PanelDraw::text_centered(c, *f, t.line1, 27, {r.x, r.y + 244, r.w, 38}, AppColors::MUTED);
         PanelDraw::text_centered(c, *f, t.line2, 27, {r.x, r.y + 280, r.w, 38}, AppColors::MUTED);
@@ -471,7 +465,8 @@ void AiPanel::_draw_card(Canvas& c, const std::string& id) {
 void AiPanel::_draw_ball_row(Canvas& c) {
     const Rect2f w = _r("white"), y = _r("yellow");
     if (page == "title")
-        if (auto f = AppFonts::body()) text_left(c, *f, "내 공", 32, {w.x - 144, w.center().y}, AppColors::MUTED);
+        if (auto f = AppFonts::body())
+            text_left(c, *f, "내 공", 32, {w.x - 144, w.center().y}, AppColors::MUTED);
     const std::array<std::pair<const char*, Rect2f>, 2> rows{{{"흰 공 (초구)", w}, {"노란 공", y}}};
     for (int i = 0; i < 2; ++i) {
         const Rect2f r = rows[i].second;
@@ -485,8 +480,8 @@ void AiPanel::_draw_ball_row(Canvas& c) {
             const float total = 28 + 14 + tw;
             const float x = r.center().x - total / 2;
             PanelDraw::ball(c, {x + 14, r.center().y + dy}, 14, i);
-            c.draw_text(*f, {std::round(x + 42), AppSpace::baseline(*f, size, r.center().y) + dy}, rows[i].first, size,
-                        sel ? AppColors::FG : AppColors::MUTED);
+            c.draw_text(*f, {std::round(x + 42), AppSpace::baseline(*f, size, r.center().y) + dy},
+                        rows[i].first, size, sel ? AppColors::FG : AppColors::MUTED);
         }
     }
 }
@@ -500,7 +495,8 @@ void AiPanel::_draw_menu(Canvas& c) {
         c.draw_line({m.center().x - 22, y}, {m.center().x + 22, y}, AppColors::FG, 5);
     }
     const Rect2f p = _r("mpanel");
-    c.draw_box(p, BoxStyle::filled(AppColors::SURFACE, 22).set_border(AppColors::LINE, 2)
+    c.draw_box(p, BoxStyle::filled(AppColors::SURFACE, 22)
+                      .set_border(AppColors::LINE, 2)
                       .set_shadow(AppColors::a({0, 0, 0, 1}, 0.5f), 20, {0, 8}));
     const std::array<std::pair<const char*, const char*>, 3> rows{
         {{"m_settings", "설정"}, {"m_records", "내 기록"}, {"m_resume", "경기로 돌아가기"}}};
@@ -510,26 +506,33 @@ void AiPanel::_draw_menu(Canvas& c) {
     c.draw_line({p.x + 24, q.y - 12}, {p.x + p.w - 24, q.y - 12}, AppColors::LINE, 2);
     AppButtons::draw(c, q, "warn", false, _pressed("m_quit"));
     if (auto f = AppFonts::body())
-        PanelDraw::text_centered(c, *f, "앱 끄기", 32, q, AppColors::WARN, _pressed("m_quit") ? GemStyle::PRESS_DY : 0);
+        PanelDraw::text_centered(c, *f, "앱 끄기", 32, q, AppColors::WARN,
+                                 _pressed("m_quit") ? GemStyle::PRESS_DY : 0);
 }
 
 void AiPanel::_draw_records(Canvas& c) {
     c.draw_box({0, 0, _canvas.x, _canvas.y}, BoxStyle::filled(AppColors::DIM));
     const Rect2f d = _r("rdlg");
-    c.draw_box(d, BoxStyle::filled(AppColors::SURFACE, 28).set_border(AppColors::LINE, 2)
+    c.draw_box(d, BoxStyle::filled(AppColors::SURFACE, 28)
+                      .set_border(AppColors::LINE, 2)
                       .set_shadow(AppColors::a({0, 0, 0, 1}, 0.5f), 24, {0, 8}));
-    if (auto f = AppFonts::title()) PanelDraw::text_centered(c, *f, "내 기록", 48, {d.x, d.y + 28, d.w, 64}, AppColors::FG);
+    if (auto f = AppFonts::title())
+        PanelDraw::text_centered(c, *f, "내 기록", 48, {d.x, d.y + 28, d.w, 64}, AppColors::FG);
     if (auto f = AppFonts::body())
-        PanelDraw::text_centered(c, *f, "zu와 한 판 · 이 기기에서 친 판", 28, {d.x, d.y + 96, d.w, 40}, AppColors::DARUV);
+        PanelDraw::text_centered(c, *f, "zu와 한 판 · 이 기기에서 친 판", 28, {d.x, d.y + 96, d.w, 40},
+                                 AppColors::DARUV);
     const AiRecords& rec = ai->records;
-    const std::array<std::pair<std::string, std::string>, 3> tiles{{{"전적", rec.record_text()},
-                                                                     {"애버리지", avg_text(rec.average())},
-                                                                     {"하이런", std::to_string(rec.get_value("human_high_run"))}}};
+    const std::array<std::pair<std::string, std::string>, 3> tiles{
+        {{"전적", rec.record_text()},
+         {"애버리지", avg_text(rec.average())},
+         {"하이런", std::to_string(rec.get_value("human_high_run"))}}};
     const float pad = AppSpace::DIALOG_PAD, tw = (d.w - 2 * pad - 2 * AppSpace::GAP) / 3;
     for (int i = 0; i < 3; ++i)
-        PanelDraw::tile(c, {d.x + pad + i * (tw + AppSpace::GAP), d.y + 160, tw, 150}, tiles[i].first, tiles[i].second);
+        PanelDraw::tile(c, {d.x + pad + i * (tw + AppSpace::GAP), d.y + 160, tw, 150}, tiles[i].first,
+                        tiles[i].second);
     if (auto f = AppFonts::body()) {
-        PanelDraw::text_centered(c, *f, "온라인 대전 기록은 로그인한 뒤", 26, {d.x, d.y + 336, d.w, 36}, AppColors::MUTED);
+        PanelDraw::text_centered(c, *f, "온라인 대전 기록은 로그인한 뒤", 26, {d.x, d.y + 336, d.w, 36},
+                                 AppColors::MUTED);
         PanelDraw::text_centered(c, *f, "로비의 '내 기록'에서 볼 수 있어요.", 26, {d.x, d.y + 372, d.w, 36},
                                  AppColors::MUTED);
     }
@@ -539,9 +542,11 @@ void AiPanel::_draw_records(Canvas& c) {
 void AiPanel::_draw_quit(Canvas& c) {
     c.draw_box({0, 0, _canvas.x, _canvas.y}, BoxStyle::filled(AppColors::DIM));
     const Rect2f d = _r("qdlg");
-    c.draw_box(d, BoxStyle::filled(AppColors::SURFACE, 28).set_border(AppColors::WARN, 3)
+    c.draw_box(d, BoxStyle::filled(AppColors::SURFACE, 28)
+                      .set_border(AppColors::WARN, 3)
                       .set_shadow(AppColors::a({0, 0, 0, 1}, 0.5f), 24, {0, 8}));
-    if (auto f = AppFonts::title()) PanelDraw::text_centered(c, *f, "게임을 끌까요?", 46, {d.x, d.y + 44, d.w, 80}, AppColors::FG);
+    if (auto f = AppFonts::title())
+        PanelDraw::text_centered(c, *f, "게임을 끌까요?", 46, {d.x, d.y + 44, d.w, 80}, AppColors::FG);
     PanelDraw::button(c, _r("qno"), "아니오", "normal", false, _pressed("qno"));
     PanelDraw::button(c, _r("qyes"), "예, 끄기", "warn", false, _pressed("qyes"));
 }
@@ -553,16 +558,19 @@ void AiPanel::_draw_daruv(Canvas& c) {
     const float dy = bp ? GemStyle::PRESS_DY : 0;
     const Vec2f tc{back.x + 44, back.center().y + dy};
     c.draw_polygon({{tc.x - 12, tc.y}, {tc.x + 10, tc.y - 14}, {tc.x + 10, tc.y + 14}}, AppColors::FG);
-    if (auto f = AppFonts::body()) text_left(c, *f, "처음으로", 32, {back.x + 72, back.center().y + dy}, AppColors::FG);
+    if (auto f = AppFonts::body())
+        text_left(c, *f, "처음으로", 32, {back.x + 72, back.center().y + dy}, AppColors::FG);
     const float ox = std::round((_canvas.x - 1920) / 2);
-    if (auto f = AppFonts::title()) PanelDraw::text_centered(c, *f, "zu와 한 판", 48, {ox, 36, 1920, 76}, AppColors::DARUV);
+    if (auto f = AppFonts::title())
+        PanelDraw::text_centered(c, *f, "zu와 한 판", 48, {ox, 36, 1920, 76}, AppColors::DARUV);
 
     // zu's card.
     const Rect2f cc = _r("ccard");
     c.draw_box(cc, BoxStyle::filled(AppColors::SURFACE, 28).set_border(AppColors::DARUV, 3));
     PanelDraw::face(c, {cc.x + 170, cc.y + 170}, 110);
     const float nx = cc.x + 320;
-    if (auto f = AppFonts::title()) text_left(c, *f, DaruvSkill::NAME, 72, {nx, cc.y + 120}, AppColors::DARUV);
+    if (auto f = AppFonts::title())
+        text_left(c, *f, DaruvSkill::NAME, 72, {nx, cc.y + 120}, AppColors::DARUV);
     const Rect2f pill{nx, cc.y + 180, 170, 52};
     c.draw_box(pill, BoxStyle::filled(AppColors::DARUV_BG, 26).set_border(AppColors::DARUV, 2));
     if (auto f = AppFonts::body()) {
@@ -601,12 +609,12 @@ void AiPanel::_draw_daruv(Canvas& c) {
         AppButtons::draw(c, r, "normal", false, pr);
         const Vec2f m{r.center().x, r.center().y + (pr ? GemStyle::PRESS_DY : 0)};
         const float s = std::string(id) == "t_minus" ? -1.0f : 1.0f;
-        c.draw_polygon({{m.x + s * 16, m.y}, {m.x - s * 12, m.y - 20}, {m.x - s * 12, m.y + 20}}, AppColors::FG);
+        c.draw_polygon({{m.x + s * 16, m.y}, {m.x - s * 12, m.y - 20}, {m.x - s * 12, m.y + 20}},
+                       AppColors::FG);
     }
     const Rect2f tm = _r("t_minus"), tp = _r("t_plus");
     if (auto n = AppFonts::number())
-        PanelDraw::text_centered(c, *n, std::to_string(target), 72, {tm.x + tm.w, tm.y, tp.x - tm.x - tm.w, tm.h},
-                                 AppColors::GOLD);
+        PanelDraw::text_centered(c, *n, std::to_string(target), 72,
+                                 {tm.x + tm.w, tm.y, tp.x - tm.x - tm.w, tm.h}, AppColors::GOLD);
     PanelDraw::button(c, _r("start"), "경기 시작", "action", false, _pressed("start"), 40);
 }
-

@@ -50,7 +50,8 @@ void AiPlayer::configure(const Args& args) {
     if (!autoplay) {
         ConfigFile f;
         if (!f.load(settings_path) && std::filesystem::exists(settings_path)) {
-            std::printf("[zu] %s 일부를 읽지 못해 기본값을 써요: %s\n", settings_path.c_str(), f.error().c_str());
+            std::printf("[zu] %s 일부를 읽지 못해 기본값을 써요: %s\n", settings_path.c_str(),
+                        f.error().c_str());
             std::fflush(stdout);
         }
         human_white = f.get_bool(SETTINGS_SECTION, "human_white", true);
@@ -117,10 +118,8 @@ void AiPlayer::choose_lesson(bool p_human_white) {
 }
 
 void AiPlayer::rematch() {
-    if (lesson)
-        choose_lesson(human_white);
-    else
-        choose(vs_ai, human_white);
+    if (lesson) choose_lesson(human_white);
+    else choose(vs_ai, human_white);
 }
 
 void AiPlayer::open_dialog(bool force) {
@@ -134,8 +133,8 @@ MatchState AiPlayer::new_match(int target) {
     // The brain is about to change; no search may read it meanwhile.
     stop_search();
     const std::string daruv = AiPlayers::shown(DaruvSkill::NAME);
-    std::array<std::string, 2> names = human_white ? std::array<std::string, 2>{"나", daruv}
-                                                   : std::array<std::string, 2>{daruv, "나"};
+    std::array<std::string, 2> names =
+        human_white ? std::array<std::string, 2>{"나", daruv} : std::array<std::string, 2>{daruv, "나"};
     _recorded = false;
     if (brain) {
         const double est = DaruvSkill::estimate(records.skill_info());
@@ -284,8 +283,8 @@ void AiPlayer::_start_turn() {
         const MatchState& m = game->match_state;
         const int h = human_index();
         char buf[160];
-        std::snprintf(buf, sizeof buf, "%s 차례  %d : %d", AiPlayers::shown(DaruvSkill::NAME).c_str(), m.scores[h],
-                      m.scores[1 - h]);
+        std::snprintf(buf, sizeof buf, "%s 차례  %d : %d", AiPlayers::shown(DaruvSkill::NAME).c_str(),
+                      m.scores[h], m.scores[1 - h]);
         game->hud->show_band(buf, TURN_BAND_SEC, "daruv");
     }
 }
@@ -300,10 +299,11 @@ void AiPlayer::_take_plan() {
     _start_side = in.side;
     _start_vert = in.vert;
     _start_elev = in.elevation_deg;
-    std::printf("[zu %s] %d ms · 샷 %d번 미리 쳐 봄 · %s → 조준 %.2f° 힘 %d%% 옆 %+.2f 위 %+.2f 기울기 %.1f°\n",
-                AiBrain::level_name(brain->level).c_str(), last_think_ms, brain->last_evals + brain->last_exact,
-                brain->last_note.c_str(), plan.aim_deg, static_cast<int>(std::lround(plan.power * 100.0)), plan.side,
-                plan.vert, plan.elevation_deg);
+    std::printf(
+        "[zu %s] %d ms · 샷 %d번 미리 쳐 봄 · %s → 조준 %.2f° 힘 %d%% 옆 %+.2f 위 %+.2f 기울기 %.1f°\n",
+        AiBrain::level_name(brain->level).c_str(), last_think_ms, brain->last_evals + brain->last_exact,
+        brain->last_note.c_str(), plan.aim_deg, static_cast<int>(std::lround(plan.power * 100.0)), plan.side,
+        plan.vert, plan.elevation_deg);
     std::fflush(stdout);
 }
 

@@ -88,7 +88,9 @@ int AiRecords::get_value(const std::string& key) const { return as_whole(_cfg.fi
 
 void AiRecords::_add(const std::string& key, int d) { _cfg.set_int(SECTION, key, get_value(key) + d); }
 
-double AiRecords::_real(const std::string& key, double def) const { return _cfg.get_double(SECTION, key, def); }
+double AiRecords::_real(const std::string& key, double def) const {
+    return _cfg.get_double(SECTION, key, def);
+}
 
 double AiRecords::daruv_corr() const { return _real("daruv_corr", 1.0); }
 
@@ -97,12 +99,9 @@ void AiRecords::add_game(const MatchState& m, int h) {
     const int c = 1 - h;
     const int w = m.winner();
     _add("games", 1);
-    if (w == h)
-        _add("human_wins", 1);
-    else if (w == c)
-        _add("ai_wins", 1);
-    else
-        _add("draws", 1);
+    if (w == h) _add("human_wins", 1);
+    else if (w == c) _add("ai_wins", 1);
+    else _add("draws", 1);
     _add("human_points", m.scores[h]);
     _add("human_innings", m.innings[h]);
     _add("ai_points", m.scores[c]);
@@ -114,7 +113,8 @@ void AiRecords::add_game(const MatchState& m, int h) {
         int n = get_value("skill_n");
         if (n <= 0) {
             auto it = info.find("n");
-            const int info_n = it != info.end() && std::isfinite(it->second) ? static_cast<int>(it->second) : 0;
+            const int info_n =
+                it != info.end() && std::isfinite(it->second) ? static_cast<int>(it->second) : 0;
             n = std::min(std::max(info_n, 0), DaruvSkill::FAST_GAMES);
         }
         const double game_avg = static_cast<double>(m.scores[h]) / m.innings[h];
@@ -146,7 +146,8 @@ DaruvSkill::Info AiRecords::skill_info() const {
     if (!server_path.empty() && load_server_copy(s, server_path)) {  // a damaged file gives nothing
         const int sn = as_whole(s.find(SECTION, "server_n"));
         if (sn > 0)
-            return {{"avg", s.get_double(SECTION, "server_avg", DaruvSkill::START_AVG)}, {"n", static_cast<double>(sn)}};
+            return {{"avg", s.get_double(SECTION, "server_avg", DaruvSkill::START_AVG)},
+                    {"n", static_cast<double>(sn)}};
     }
     return {};
 }

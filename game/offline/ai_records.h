@@ -19,8 +19,9 @@ public:
     static constexpr const char* SECTION = "daruv";
     static constexpr const char* LEGACY_PREFIX = "level_";
     // The eight count keys, in file order.
-    static constexpr std::array<const char*, 8> KEYS{"games",         "human_wins", "ai_wins",   "draws",
-                                                     "human_points",  "human_innings", "ai_points", "ai_innings"};
+    static constexpr std::array<const char*, 8> KEYS{"games",     "human_wins",   "ai_wins",
+                                                     "draws",     "human_points", "human_innings",
+                                                     "ai_points", "ai_innings"};
 
     // Loads the records file of the user data folder (a missing or unreadable file gives an empty record;
     // one that is there but could not be read whole is never written over, the counts then hold for this

@@ -18,18 +18,20 @@
 // ---------------------------------------------------------------------------------------------
 // Shared drawing pieces
 
-void PanelDraw::text_centered(Canvas& c, const Font& f, std::string_view text, float size, Rect2f r, Color col,
-                              float dy) {
+void PanelDraw::text_centered(Canvas& c, const Font& f, std::string_view text, float size, Rect2f r,
+                              Color col, float dy) {
     const std::string t = Hud::fit_text(f, text, size, std::max(1.0f, r.w - 8));
     const float w = f.measure(t, size);
-    c.draw_text(f, {std::round(r.center().x - w / 2), AppSpace::baseline(f, size, r.center().y) + dy}, t, size, col);
+    c.draw_text(f, {std::round(r.center().x - w / 2), AppSpace::baseline(f, size, r.center().y) + dy}, t,
+                size, col);
 }
 
 void PanelDraw::button(Canvas& c, Rect2f r, std::string_view label, std::string_view kind, bool selected,
                        bool pressed, float size) {
     AppButtons::draw(c, r, kind, selected, pressed);
     if (auto f = AppFonts::body())
-        text_centered(c, *f, label, size, r, AppButtons::text_color(kind), pressed ? GemStyle::PRESS_DY : 0.0f);
+        text_centered(c, *f, label, size, r, AppButtons::text_color(kind),
+                      pressed ? GemStyle::PRESS_DY : 0.0f);
 }
 
 float PanelDraw::tile_value_size(const Font& f, std::string_view value, float tile_w) {
@@ -40,7 +42,8 @@ float PanelDraw::tile_value_size(const Font& f, std::string_view value, float ti
 
 void PanelDraw::tile(Canvas& c, Rect2f r, std::string_view label, std::string_view value) {
     c.draw_box(r, BoxStyle::filled(AppColors::SURFACE_2, 18).set_border(AppColors::LINE, 2));
-    if (auto f = AppFonts::body()) text_centered(c, *f, label, 26, {r.x, r.y + 10, r.w, 40}, AppColors::MUTED);
+    if (auto f = AppFonts::body())
+        text_centered(c, *f, label, 26, {r.x, r.y + 10, r.w, 40}, AppColors::MUTED);
     if (auto n = AppFonts::number()) {
         const float size = tile_value_size(*n, value, r.w);
         text_centered(c, *n, value, size, {r.x, r.y + 50, r.w, r.h - 60}, AppColors::FG);
@@ -52,8 +55,8 @@ void PanelDraw::face(Canvas& c, Vec2f center, float radius) {
     c.draw_circle({center.x - radius * 0.32f, center.y - radius * 0.34f}, radius * 0.42f,
                   AppColors::a(AppColors::lighten(AppColors::DARUV, 0.6f), 0.45f));
     if (auto f = AppFonts::title())
-        text_centered(c, *f, "큐", radius * 0.95f, {center.x - radius, center.y - radius, radius * 2, radius * 2},
-                      AppColors::DARUV_BG);
+        text_centered(c, *f, "큐", radius * 0.95f,
+                      {center.x - radius, center.y - radius, radius * 2, radius * 2}, AppColors::DARUV_BG);
 }
 
 void PanelDraw::ball(Canvas& c, Vec2f center, float radius, int id) {
@@ -101,12 +104,10 @@ ResultPanel::Texts ResultPanel::texts(const MatchState& m, int h, const AiRecord
                    {std::string(DaruvSkill::NAME) + "와 전적", records ? records->record_text() : "0승 0패"}};
         t.end_line = END_LINES[w == h ? 0 : w == c ? 1 : 2];
     } else {
-        if (w >= 0)
-            t.title = m.player_names[w] + " 승리!";
-        else
-            t.title = "비겼어요";
-        std::snprintf(buf, sizeof buf, "%s %d : %d %s · 이닝 %d", m.player_names[0].c_str(), m.scores[0], m.scores[1],
-                      m.player_names[1].c_str(), innings);
+        if (w >= 0) t.title = m.player_names[w] + " 승리!";
+        else t.title = "비겼어요";
+        std::snprintf(buf, sizeof buf, "%s %d : %d %s · 이닝 %d", m.player_names[0].c_str(), m.scores[0],
+                      m.scores[1], m.player_names[1].c_str(), innings);
         t.line = buf;
         t.tiles = {{m.player_names[0] + " 애버리지", fmt3(m.average(0))},
                    {m.player_names[1] + " 애버리지", fmt3(m.average(1))},
@@ -134,8 +135,8 @@ std::map<std::string, Rect2f> ResultPanel::controls(Rect2f p) {
             {"r_again", {p.x + pad + bw + AppSpace::GAP, by, bw, 88}}};
 }
 
-void ResultPanel::draw(Canvas& c, const std::map<std::string, Rect2f>& rects, const Texts& t, bool home_pressed,
-                       bool again_pressed) {
+void ResultPanel::draw(Canvas& c, const std::map<std::string, Rect2f>& rects, const Texts& t,
+                       bool home_pressed, bool again_pressed) {
     auto it = rects.find("res");
     if (it == rects.end()) return;
     const Rect2f p = it->second;
@@ -144,8 +145,10 @@ void ResultPanel::draw(Canvas& c, const std::map<std::string, Rect2f>& rects, co
                       .set_border(AppColors::GOLD, 3)
                       .set_shadow(AppColors::a(AppColors::BG, 0.6f), 24, {0, 8}));
     if (auto f = AppFonts::title())
-        PanelDraw::text_centered(c, *f, t.title, 60, {p.x, p.y + 24, p.w, 80}, t.title_gold ? AppColors::GOLD : AppColors::FG);
-    if (auto f = AppFonts::body()) PanelDraw::text_centered(c, *f, t.line, 30, {p.x, p.y + 104, p.w, 44}, AppColors::FG);
+        PanelDraw::text_centered(c, *f, t.title, 60, {p.x, p.y + 24, p.w, 80},
+                                 t.title_gold ? AppColors::GOLD : AppColors::FG);
+    if (auto f = AppFonts::body())
+        PanelDraw::text_centered(c, *f, t.line, 30, {p.x, p.y + 104, p.w, 44}, AppColors::FG);
     const int n = static_cast<int>(t.tiles.size());
     if (n > 0) {
         const float tw = (p.w - 2 * pad - (n - 1) * AppSpace::GAP) / n;

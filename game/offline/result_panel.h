@@ -18,8 +18,8 @@ class Font;
 // Drawing pieces shared by the first screen and the result panel.
 struct PanelDraw {
     // One line of text centred in r (cut with "…" when it does not fit), moved down by dy.
-    static void text_centered(Canvas& c, const Font& f, std::string_view text, float size, Rect2f r, Color col,
-                              float dy = 0);
+    static void text_centered(Canvas& c, const Font& f, std::string_view text, float size, Rect2f r,
+                              Color col, float dy = 0);
     // A pill button of a kind with its label; pressed moves the label down by the press offset.
     static void button(Canvas& c, Rect2f r, std::string_view label, std::string_view kind, bool selected,
                        bool pressed, float size = 34);

@@ -32,8 +32,7 @@ void AutoTarget::process(double) {
     if (game->auto_target_on && st == GameMain::AIM && _prev_state == GameMain::JUDGE && game->shots_done > 0)
         _start();
     _prev_state = st;
-    if (_worker && !_given_up &&
-        (!game->auto_target_on || Clock::main().msec() - _start_ms > LIMIT_MS)) {
+    if (_worker && !_given_up && (!game->auto_target_on || Clock::main().msec() - _start_ms > LIMIT_MS)) {
         _brain->cancel.store(true);
         _given_up = true;
         if (game->hud) game->hud->busy_text.clear();
@@ -75,7 +74,8 @@ void AutoTarget::_start() {
         const auto t0 = std::chrono::steady_clock::now();
         _result = brain->think(*copy, cue, params, stroke);
         last_ms = static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+                .count());
     });
 }
 
@@ -106,7 +106,8 @@ void AutoTarget::_apply() {
     std::string safety;
     if (_result && _result->scored && _result->safety >= 0) {
         char buf[64];
-        std::snprintf(buf, sizeof buf, " (득점 길 안전도 %d%%)", static_cast<int>(std::lround(_result->safety * 100.0)));
+        std::snprintf(buf, sizeof buf, " (득점 길 안전도 %d%%)",
+                      static_cast<int>(std::lround(_result->safety * 100.0)));
         safety = buf;
     }
     std::printf("[자동 목적구] %s%s · %d ms\n", name, safety.c_str(), last_ms);

@@ -58,7 +58,8 @@ public:
         const Vec2f ctr{s.x / 2, s.y / 2};
         const float r = std::min(FACE_R, s.y / 2 - 2);
         if (r <= 0) return;
-        const std::string id = panel->opponent_ai().empty() ? std::string(AiPlayers::DEFAULT) : panel->opponent_ai();
+        const std::string id =
+            panel->opponent_ai().empty() ? std::string(AiPlayers::DEFAULT) : panel->opponent_ai();
         const Color col = AppColors::ai(id);
         if (panel->glowing()) {
             const float k = 0.5f + 0.5f * std::sin(static_cast<float>(panel->_anim * M_PI));
@@ -244,7 +245,9 @@ void DaruvPanel::_place() {
     const float w = std::max(slot.w, BUBBLE_MIN_W);
     if (w != _fit_w && !_bubble_full.empty()) {
         auto f = AppFonts::body();
-        if (f) _bubble_fit = fit_text(*f, AppFonts::keep_all(_bubble_full), w - 2 * BUBBLE_PAD_X, _bubble_lines());
+        if (f)
+            _bubble_fit =
+                fit_text(*f, AppFonts::keep_all(_bubble_full), w - 2 * BUBBLE_PAD_X, _bubble_lines());
         _fit_w = w;
     }
     float need = 48;
@@ -410,9 +413,11 @@ void DaruvPanel::draw(Canvas& c) {
         const float mix = static_cast<float>(_arrival_t / ARRIVAL_SEC) * 0.6f;
         const Color border = AppColors::lighten(AppColors::DARUV, mix);
         c.push_modulate({1, 1, 1, _bubble_alpha});
-        c.draw_box(_bubble_rect, BoxStyle::filled(AppColors::a(AppColors::DARUV_BG, 0.94f), 18).set_border(border, 2));
+        c.draw_box(_bubble_rect,
+                   BoxStyle::filled(AppColors::a(AppColors::DARUV_BG, 0.94f), 18).set_border(border, 2));
         const float cy = _bubble_rect.y + _bubble_rect.h / 2;
-        c.draw_polygon({{_bubble_rect.x, cy - 9}, {_bubble_rect.x - 12, cy}, {_bubble_rect.x, cy + 9}}, border);
+        c.draw_polygon({{_bubble_rect.x, cy - 9}, {_bubble_rect.x - 12, cy}, {_bubble_rect.x, cy + 9}},
+                       border);
         const std::vector<std::string> rows =
             f->wrap(_bubble_fit, BUBBLE_FS, std::max(_bubble_rect.w - 2 * BUBBLE_PAD_X, 100.0f));
         const float lh = f->line_height(BUBBLE_FS);

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "ai/shot_plan.h"
+#include "chat/chat_box.h"
 #include "engine/control.h"
 #include "engine/core/json.h"
 #include "engine/core/worker.h"
 #include "engine/signal.h"
-#include "chat/chat_box.h"
 #include "physics/ball_state.h"
 
 class GameMain;
@@ -43,7 +43,7 @@ public:
 
     GameMain* game = nullptr;
     OnlineClient* client = nullptr;  // the online match driver's connection; none offline
-    ChatBox* box = nullptr;  // the compact chat box: the popup
+    ChatBox* box = nullptr;          // the compact chat box: the popup
     bool hide_bubbles = false;
     std::string face_hover = "zu";  // hover text of the face button
 

@@ -9,9 +9,9 @@
 #include "engine/input_event.h"
 #include "engine/scene_tree.h"
 #include "game/game_main.h"
+#include "game/hud/hud.h"
 #include "game/offline/ai_panel.h"
 #include "game/offline/ai_player.h"
-#include "game/hud/hud.h"
 #include "game/panels/settings_panel.h"
 #include "game/panels/sound_settings_panel.h"
 #include "ui/app_colors.h"
@@ -206,12 +206,9 @@ void PadInput::input(InputEvent& ev) {
 
 void PadInput::_press(int b, int64_t now) {
     const std::string c = ctx();
-    if (c == "play")
-        _press_play(b, now);
-    else if (c == "vol")
-        _press_vol(b);
-    else
-        _press_modal(c, b);
+    if (c == "play") _press_play(b, now);
+    else if (c == "vol") _press_vol(b);
+    else _press_modal(c, b);
 }
 
 void PadInput::_press_play(int b, int64_t now) {
@@ -272,10 +269,8 @@ void PadInput::_press_vol(int b) {
     // A on the focused control is the user interface's own: a focused button takes the gamepad's A
     // and presses itself, so the layer does not press it a second time.
     if (b != PadButton::B && b != PadButton::START) return;
-    if (game->vol_panel && game->vol_panel->is_visible_in_tree())
-        game->vol_panel->closed.emit();
-    else if (game->settings_panel)
-        game->settings_panel->closed.emit();
+    if (game->vol_panel && game->vol_panel->is_visible_in_tree()) game->vol_panel->closed.emit();
+    else if (game->settings_panel) game->settings_panel->closed.emit();
 }
 
 void PadInput::_move_focus(const std::string& c, int d) {
@@ -372,10 +367,8 @@ void PadInput::_play_update(double dt, int64_t now) {
     const double k = 1.0 - std::exp(-dt / STICK_TAU);
     // Aim.
     const Vec2f ls = _read_stick(PadAxis::LEFT_X, PadAxis::LEFT_Y, _above_l);
-    if (ls.x == 0 && ls.y == 0)
-        _aim_f = 0.0;
-    else
-        _aim_f += (ls.x - _aim_f) * k;
+    if (ls.x == 0 && ls.y == 0) _aim_f = 0.0;
+    else _aim_f += (ls.x - _aim_f) * k;
     double d = 0;
     if (_held[PadButton::DPAD_RIGHT]) d += 1;
     if (_held[PadButton::DPAD_LEFT]) d -= 1;
@@ -385,8 +378,9 @@ void PadInput::_play_update(double dt, int64_t now) {
         _aim_acc = 0.0;
     } else {
         _aim_hold_ms += static_cast<int64_t>(dt * 1000.0);
-        const double rate = AIM_RATE_MIN + (AIM_RATE_MAX - AIM_RATE_MIN) *
-                                               std::min(static_cast<double>(_aim_hold_ms) / (AIM_RAMP_S * 1000.0), 1.0);
+        const double rate =
+            AIM_RATE_MIN + (AIM_RATE_MAX - AIM_RATE_MIN) *
+                               std::min(static_cast<double>(_aim_hold_ms) / (AIM_RAMP_S * 1000.0), 1.0);
         _aim_acc -= m * rate * dt;
         if (std::fabs(_aim_acc) >= 0.01) {
             const double step = std::round(_aim_acc * 100.0) / 100.0;
@@ -396,10 +390,8 @@ void PadInput::_play_update(double dt, int64_t now) {
     }
     // Tip.
     const Vec2f rs = _read_stick(PadAxis::RIGHT_X, PadAxis::RIGHT_Y, _above_r);
-    if (rs.x == 0 && rs.y == 0)
-        _tip_f = {0, 0};
-    else
-        _tip_f = _tip_f + (rs - _tip_f) * static_cast<float>(k);
+    if (rs.x == 0 && rs.y == 0) _tip_f = {0, 0};
+    else _tip_f = _tip_f + (rs - _tip_f) * static_cast<float>(k);
     if (ok && std::sqrt(_tip_f.x * _tip_f.x + _tip_f.y * _tip_f.y) > 0.01f)
         g.input.set_tip(g.input.side + _tip_f.x * TIP_RATE * dt, g.input.vert - _tip_f.y * TIP_RATE * dt);
     // Power: L2 lowers, R2 raises.
@@ -516,12 +508,14 @@ Rect2f PadInput::_focus_rect(const std::string& c) const {
     if (c == "exit") return h->button_rect(h->exit_focus == 1 ? "exit:yes" : "exit:no");
     if (c == "ai" || c == "result") {
         const auto rows = _rows(c);
-        return _ai_rect(_ai_id(rows[static_cast<size_t>(std::clamp(focus, 0, static_cast<int>(rows.size()) - 1))]));
+        return _ai_rect(
+            _ai_id(rows[static_cast<size_t>(std::clamp(focus, 0, static_cast<int>(rows.size()) - 1))]));
     }
     if (c == "menu" || c == "suggest") {
         const auto rows = _rows(c);
         if (rows.empty()) return {};
-        return h->button_rect(rows[static_cast<size_t>(std::clamp(focus, 0, static_cast<int>(rows.size()) - 1))]);
+        return h->button_rect(
+            rows[static_cast<size_t>(std::clamp(focus, 0, static_cast<int>(rows.size()) - 1))]);
     }
     return {};
 }
@@ -587,7 +581,8 @@ void PadInput::draw(Canvas& cv) {
         const float w = font->measure(hint, fs);
         const Rect2f bar = _hint_rect(c, w + 48);
         cv.draw_box(bar, BoxStyle::filled(AppColors::a(AppColors::BG, 0.8f), HINT_H / 2));
-        cv.draw_text(*font, {bar.x + 24, AppSpace::baseline(*font, fs, bar.center().y)}, hint, fs, AppColors::FG);
+        cv.draw_text(*font, {bar.x + 24, AppSpace::baseline(*font, fs, bar.center().y)}, hint, fs,
+                     AppColors::FG);
         return;
     }
     // Guide strip at the top, centred on the table area.
@@ -596,20 +591,22 @@ void PadInput::draw(Canvas& cv) {
     const float cx = area.x + area.w / 2;
     const float fs = 22;
     if (guide_open) {
-        const std::string text = w > 800
-                                     ? "스틱 조준/당점 · L2 R2 힘 · A 길게 치기 · X 목적구 · Y 시점 · B 되돌리기 · Back 나가기 · Start 메뉴"
-                                     : "A 길게 치기 · X 목적구 · Y 시점 · B 되돌림 · Back 나가기 · Start 메뉴";
+        const std::string text =
+            w > 800 ? "스틱 조준/당점 · L2 R2 힘 · A 길게 치기 · X 목적구 · Y 시점 · B 되돌리기 · Back "
+                      "나가기 · Start 메뉴"
+                    : "A 길게 치기 · X 목적구 · Y 시점 · B 되돌림 · Back 나가기 · Start 메뉴";
         const Rect2f bar{cx - w / 2, 8, w, 44};
         cv.draw_box(bar, BoxStyle::filled(AppColors::a(AppColors::BG, 0.6f), 22));
         const float tw = std::min(font->measure(text, fs), w - 32);
-        cv.draw_text_cut(*font, {cx - tw / 2, AppSpace::baseline(*font, fs, bar.center().y)}, text, fs, w - 32,
-                         AppColors::FG);
+        cv.draw_text_cut(*font, {cx - tw / 2, AppSpace::baseline(*font, fs, bar.center().y)}, text, fs,
+                         w - 32, AppColors::FG);
     } else {
         const std::string chip = "패드 안내 ▾";
         const float tw = font->measure(chip, fs);
         const Rect2f bar{cx - tw / 2 - 18, 8, tw + 36, 40};
         cv.draw_box(bar, BoxStyle::filled(AppColors::a(AppColors::BG, 0.6f), 20));
-        cv.draw_text(*font, {bar.x + 18, AppSpace::baseline(*font, fs, bar.center().y)}, chip, fs, AppColors::MUTED);
+        cv.draw_text(*font, {bar.x + 18, AppSpace::baseline(*font, fs, bar.center().y)}, chip, fs,
+                     AppColors::MUTED);
     }
     if (fire_progress > 0.0) {
         const Vec2f m = sz * 0.5f;

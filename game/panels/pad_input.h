@@ -114,7 +114,7 @@ private:
     std::string _prev_ctx = "play";
     std::string _prev_sub;
     bool _keys = false;  // the latest dialog step came from the keyboard
-    int _nav_dir = -1;  // 0 left, 1 right, 2 up, 3 down
+    int _nav_dir = -1;   // 0 left, 1 right, 2 up, 3 down
     int64_t _nav_first = 0, _nav_last = 0;
     int _nav_steps = 0;
     int64_t _prev_ms = -1;

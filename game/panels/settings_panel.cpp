@@ -35,7 +35,8 @@ constexpr double PI = 3.14159265358979323846;
 // A plain filled box; the background stops the pointer, the header lets it through.
 class Fill : public Control {
 public:
-    Fill(std::string name, Color fill, bool bottom_line) : Control(std::move(name)), _fill(fill), _line(bottom_line) {}
+    Fill(std::string name, Color fill, bool bottom_line)
+        : Control(std::move(name)), _fill(fill), _line(bottom_line) {}
     void draw(Canvas& c) override {
         c.draw_rect({0, 0, size().x, size().y}, _fill);
         if (_line) c.draw_rect({0, size().y - 2, size().x, 2}, AppColors::LINE);
@@ -362,8 +363,9 @@ std::vector<SettingsPanel::Row> SettingsPanel::_make_rows() {
         const char* icon;
         bool AssistOptions::*field;
     };
-    for (const Sw& s : {Sw{"겨냥선", "aim", &AssistOptions::aim_line}, Sw{"그림자볼", "ghost", &AssistOptions::ghost_ball},
-                        Sw{"보조선", "assist", &AssistOptions::assist_line}}) {
+    for (const Sw& s :
+         {Sw{"겨냥선", "aim", &AssistOptions::aim_line}, Sw{"그림자볼", "ghost", &AssistOptions::ghost_ball},
+          Sw{"보조선", "assist", &AssistOptions::assist_line}}) {
         r = {};
         r.label = s.label, r.tab = "basic", r.icon = s.icon, r.kind = "switch";
         auto field = s.field;
@@ -416,7 +418,8 @@ std::vector<SettingsPanel::Row> SettingsPanel::_make_rows() {
 
     if (Device::keyboard_hints()) {
         r = {};
-        r.label = "패드 무감 구역", r.tab = "advanced", r.desc = "게임패드 막대를 조금 밀어도 움직이지 않는 범위";
+        r.label = "패드 무감 구역", r.tab = "advanced",
+        r.desc = "게임패드 막대를 조금 밀어도 움직이지 않는 범위";
         r.num = true;
         auto dz = [g]() -> double& { return g->pad ? g->pad->deadzone : g->_pad_deadzone; };
         r.val = [dz] { return fmt_i("%d%%", static_cast<int>(std::lround(dz() * 100.0))); };
@@ -661,7 +664,9 @@ void SettingsPanel::layout() {
     }
     for (size_t i = 0; i < TABS.size(); ++i) {
         Button* b = tab_button(TABS[i]);
-        if (b) b->set_rect({AppSpace::EDGE, HEAD_H + AppSpace::GROUP + static_cast<float>(i) * (TAB_H + GAP), TAB_W, TAB_H});
+        if (b)
+            b->set_rect({AppSpace::EDGE, HEAD_H + AppSpace::GROUP + static_cast<float>(i) * (TAB_H + GAP),
+                         TAB_W, TAB_H});
     }
 }
 

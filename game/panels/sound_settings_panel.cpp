@@ -121,10 +121,8 @@ std::string SoundSettingsPanel::match_text() const {
     if (!bank) return "";
     if (!bank->music_in_match) return "끔";
     size_t n = 0;
-    if (MusicPlayer* p = _player())
-        n = p->match_pool.size();
-    else
-        n = MusicPlayer::available_match_pool().size();
+    if (MusicPlayer* p = _player()) n = p->match_pool.size();
+    else n = MusicPlayer::available_match_pool().size();
     return n > 1 ? "여러 곡 무작위" : "켬";
 }
 
@@ -135,7 +133,8 @@ void SoundSettingsPanel::refresh() {
             label->set_text(match_text());
         } else {
             char buf[16];
-            std::snprintf(buf, sizeof buf, "%d", static_cast<int>(std::lround(bank->get_volume(key) * 100.0)));
+            std::snprintf(buf, sizeof buf, "%d",
+                          static_cast<int>(std::lround(bank->get_volume(key) * 100.0)));
             label->set_text(buf);
         }
     }
@@ -163,14 +162,10 @@ void SoundSettingsPanel::_step(const std::string& key, int d) {
         bank->set_volume(key, step_volume(bank->get_volume(key), d));
         if (key == "master" || key == "ball_ball")
             bank->play_kind("ball_ball", bank->event_gain("ball_ball", 2.0), 2.0, 0.0);
-        else if (key == "cushion")
-            bank->play_kind("cushion", bank->event_gain("cushion", 1.2), 1.2, 0.0);
-        else if (key == "cue_hit")
-            bank->play_kind("cue_hit", bank->event_gain("cue_hit", 4.0), 4.0, 0.0);
-        else if (key == "miscue")
-            bank->play_kind("miscue", 0.8, 1.0, 0.0);
-        else if (key == "alert")
-            bank->play_score();
+        else if (key == "cushion") bank->play_kind("cushion", bank->event_gain("cushion", 1.2), 1.2, 0.0);
+        else if (key == "cue_hit") bank->play_kind("cue_hit", bank->event_gain("cue_hit", 4.0), 4.0, 0.0);
+        else if (key == "miscue") bank->play_kind("miscue", 0.8, 1.0, 0.0);
+        else if (key == "alert") bank->play_score();
     }
     _save();
     refresh();

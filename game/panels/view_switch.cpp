@@ -186,7 +186,8 @@ std::vector<OverlayItem> GameViewSwitch::overlay_items() const {
     if (sg_open && !(g.hud && g.hud->suggest_busy)) {
         for (size_t i = 0; i < g.suggest_plans.size(); ++i)
             plan_item(g.suggest_plans[i], GameMain::SUGGEST_COLORS[std::min(i, size_t{2})].with_alpha(0.6f));
-        if (g.suggest_plans.empty() && g.suggest_nearest) plan_item(*g.suggest_nearest, grey.with_alpha(0.5f));
+        if (g.suggest_plans.empty() && g.suggest_nearest)
+            plan_item(*g.suggest_nearest, grey.with_alpha(0.5f));
     } else if (g.suggest_applied && g._input_is(*g.suggest_applied)) {
         size_t idx = 0;
         for (size_t i = 0; i < g.suggest_plans.size(); ++i)

@@ -187,7 +187,8 @@ protected:
     // Fires the current input through the HUD's fire button and runs to the next AIM or OVER.
     void fire_and_wait() {
         click_button("fire");
-        ASSERT_TRUE(run_until([&] { return game->state == GameMain::AIM || game->state == GameMain::OVER; }, 6000));
+        ASSERT_TRUE(
+            run_until([&] { return game->state == GameMain::AIM || game->state == GameMain::OVER; }, 6000));
     }
     // The frame of the first change to s at or after index from of `changes`, or -1.
     int64_t frame_of(int s, size_t from = 0) const {

@@ -66,8 +66,8 @@ protected:
         auto scene = GameMain::make_scene(Args::from(args));
         game = scene.get();
         tree->set_current_scene(std::move(scene));
-        ASSERT_TRUE(run_until([&] { return game->state == GameMain::AIM && panel() && panel()->is_inside_tree(); },
-                              600));
+        ASSERT_TRUE(run_until(
+            [&] { return game->state == GameMain::AIM && panel() && panel()->is_inside_tree(); }, 600));
         frame(12);  // past the first screen's press gap after start
     }
     AiPlayer* ai() const { return game ? game->ai : nullptr; }

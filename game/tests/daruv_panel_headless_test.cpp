@@ -218,7 +218,8 @@ TEST_F(DaruvScene, LongLineWithoutSpacesIsCutToTwentyCharacters) {
     const std::string word(200, 'x');
     const std::string cut = DaruvPanel::fit_text(*f, word, 200, 1);
     EXPECT_EQ(cut, std::string(20, 'x') + "…");
-    const std::string spaced = "가나다 라마바 사아자 차카타 파하 가나다 라마바 사아자 차카타 파하 가나다 라마바";
+    const std::string spaced =
+        "가나다 라마바 사아자 차카타 파하 가나다 라마바 사아자 차카타 파하 가나다 라마바";
     const std::string fitted = DaruvPanel::fit_text(*f, AppFonts::keep_all(spaced), 300, 1);
     EXPECT_TRUE(fitted.size() > 4 && fitted.substr(fitted.size() - 4) == " …") << fitted;
     EXPECT_EQ(DaruvPanel::fit_text(*f, "짧아요", 300, 2), "짧아요");

@@ -34,15 +34,16 @@ TEST(ExplainLineJson, ServerLinesAreCheckedAndCapped) {
     const std::vector<Case> cases{
         {"missing fields", R"([{}])", 1, 0, "cue"},
         {"not a list", R"({"kind": "obj"})", 0, 0, ""},
-        {"items that are not objects", R"([1, "x", null, {"kind": "obj", "pts": [[0, 0], [1, 1]]}])", 1, 2, "obj"},
-        {"bad points skipped", R"([{"pts": [[0, 0], [1], [1, 2, 3], ["a", 1], [null, 1], [1.2, 0.5]]}])", 1, 2,
-         "cue"},
+        {"items that are not objects", R"([1, "x", null, {"kind": "obj", "pts": [[0, 0], [1, 1]]}])", 1, 2,
+         "obj"},
+        {"bad points skipped", R"([{"pts": [[0, 0], [1], [1, 2, 3], ["a", 1], [null, 1], [1.2, 0.5]]}])", 1,
+         2, "cue"},
         {"kind not a text", R"([{"kind": 3, "pts": [[0, 0], [0, 1]]}])", 1, 2, "cue"},
         {"pts not a list", R"([{"pts": 5, "nums": {"a": 1}}])", 1, 0, "cue"},
         // The cloth spans 1.42 m by 0.71 m from its centre; a point more than a metre beyond is refused.
         {"a metre off the table kept", R"([{"pts": [[2.42, 1.71], [-2.42, -1.71], [0, 0]]}])", 1, 3, "cue"},
-        {"farther off refused", R"([{"pts": [[2.43, 0], [0, -1.72], [1e306, 0], [0, -1e306], [1, 0.5]]}])",
-         1, 1, "cue"},
+        {"farther off refused", R"([{"pts": [[2.43, 0], [0, -1.72], [1e306, 0], [0, -1e306], [1, 0.5]]}])", 1,
+         1, "cue"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,7 +74,8 @@ TEST(ExplainLineJson, ServerLinesAreCheckedAndCapped) {
     // Caps on the number of lines, points and numbered points.
     Json::Value many = Json::Value::array();
     Json::Value pts = Json::Value::array();
-    for (int i = 0; i < ExplainLine::MAX_POINTS + 50; ++i) pts.push_back(Json::Value::array({i * 0.001, 0.0}));
+    for (int i = 0; i < ExplainLine::MAX_POINTS + 50; ++i)
+        pts.push_back(Json::Value::array({i * 0.001, 0.0}));
     for (int i = 0; i < ExplainLine::MAX_LINES + 5; ++i)
         many.push_back(Json::Value{{"kind", "cue"}, {"pts", pts}, {"nums", pts}});
     auto out = ExplainLine::lines_from_json(many);
@@ -94,7 +96,8 @@ TEST(AssistOptionsTest, RoomOldLevelAndWords) {
         int level;
         bool ghost, line;
     };
-    for (const Case& c : {Case{2, false, false}, Case{0, true, true}, Case{1, true, true}, Case{3, true, true}}) {
+    for (const Case& c :
+         {Case{2, false, false}, Case{0, true, true}, Case{1, true, true}, Case{3, true, true}}) {
         AssistOptions o = AssistOptions::from_old_level(c.level);
         EXPECT_TRUE(o.aim_line);
         EXPECT_EQ(o.ghost_ball, c.ghost);

@@ -24,10 +24,8 @@ struct ArgCase {
 // The settings panel's selected tab, whether the panel keeps it as a field or behind an accessor.
 template <class P>
 std::string tab_of(const P& p) {
-    if constexpr (requires { p.tab(); })
-        return p.tab();
-    else
-        return p.tab;
+    if constexpr (requires { p.tab(); }) return p.tab();
+    else return p.tab;
 }
 
 // A table with white at the left, yellow and red apart from each other and from the rails.
@@ -38,7 +36,7 @@ TEST_F(GameScene, ArgumentDictionary) {
     const int F = GameMain::FIXED, A = GameMain::AUTO;
     const std::vector<ArgCase> cases{
         {{}, 1.0, 2, F, 1, 10, true},
-        {{"--speed"}, 1.0, 2, F, 1, 10, true},                 // bare key: "1"
+        {{"--speed"}, 1.0, 2, F, 1, 10, true},                   // bare key: "1"
         {{"--speed=2", "--speed=0.5"}, 0.5, 2, F, 1, 10, true},  // the last one wins
         {{"--speed=0"}, 1.0, 2, F, 1, 10, true},
         {{"--speed=-3"}, 1.0, 2, F, 1, 10, true},
@@ -220,7 +218,9 @@ struct ButtonCase {
 }  // namespace
 
 TEST_F(GameScene, CommandIds) {
-    auto aim_is = [](double want) { return [want](GameMain& g) { EXPECT_NEAR(g.input.aim_deg, want, 1e-9); }; };
+    auto aim_is = [](double want) {
+        return [want](GameMain& g) { EXPECT_NEAR(g.input.aim_deg, want, 1e-9); };
+    };
     const std::vector<ButtonCase> cases{
         {"aim+1.0", aim_is(11.0)},
         {"aim+0.1", aim_is(10.1)},

@@ -85,8 +85,7 @@ protected:
     ShotResult server_result() const {
         const ShotInput& in = game->input;
         return StrokeType::simulate(game->sim, in.stroke, game->balls, game->cue_id(), in.aim_dir(),
-                                    in.speed(), in.side, in.vert,
-                                    in.elevation_deg, GameMain::FRAME_DT);
+                                    in.speed(), in.side, in.vert, in.elevation_deg, GameMain::FRAME_DT);
     }
 };
 

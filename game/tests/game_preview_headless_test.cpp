@@ -65,7 +65,8 @@ TEST_F(PreviewScene, PathAfterTheHitIsSampledWithinBounds) {
         double thin;  // sideways offset of the aim point from yellow's centre, m
         double bar;
     };
-    const std::vector<Case> cases{{0.0, 0.6}, {0.02, 0.4}, {-0.03, 0.9}, {0.045, 0.3}, {0.01, 1.0}, {0.0, 0.26}};
+    const std::vector<Case> cases{{0.0, 0.6},   {0.02, 0.4}, {-0.03, 0.9},
+                                  {0.045, 0.3}, {0.01, 1.0}, {0.0, 0.26}};
     int with_path = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.thin);

@@ -29,9 +29,10 @@ TEST_F(GameScene, SettingsRoundTrip) {
     game->set_power_curve(true);  // saves everything above
     const std::string text = dir->read(FILE_NAME);
     // The fourteen keys, in their order.
-    const std::vector<std::string> keys{"break_side",   "practice_count", "cloth_level", "view_setting", "aim_line",
-                                        "ghost_ball",   "assist_line",    "power_linear", "pad_deadzone", "pad_guide",
-                                        "render_mode",  "auto_target",    "cushion_e",    "settings_v"};
+    const std::vector<std::string> keys{"break_side",   "practice_count", "cloth_level", "view_setting",
+                                        "aim_line",     "ghost_ball",     "assist_line", "power_linear",
+                                        "pad_deadzone", "pad_guide",      "render_mode", "auto_target",
+                                        "cushion_e",    "settings_v"};
     size_t at = text.find("[game]");
     ASSERT_NE(at, std::string::npos);
     for (const auto& k : keys) {
@@ -62,14 +63,14 @@ TEST_F(GameScene, SettingsRoundTrip) {
 namespace {
 struct FileCase {
     const char* name;
-    std::string text;                // the [game] section's lines
-    std::vector<std::string> args;   // user arguments
+    std::string text;               // the [game] section's lines
+    std::vector<std::string> args;  // user arguments
     int cloth;
     int practice;
     int view;
     double cushion_e;
     bool linear;
-    std::array<bool, 3> assist;      // aim line, ghost ball, after-hit line
+    std::array<bool, 3> assist;  // aim line, ghost ball, after-hit line
 };
 }  // namespace
 
@@ -93,12 +94,34 @@ TEST_F(GameScene, OlderFilesArgumentsAndClamping) {
         // The older assist level.
         {"level 2", "level=2\n", {}, 1, 2, F, 0.9, false, {true, false, false}},
         {"level 1", "level=1\n", {}, 1, 2, F, 0.9, false, ON},
-        {"keys over level", "level=2\naim_line=false\nghost_ball=true\nassist_line=true\n", {}, 1, 2, F, 0.9, false,
+        {"keys over level",
+         "level=2\naim_line=false\nghost_ball=true\nassist_line=true\n",
+         {},
+         1,
+         2,
+         F,
+         0.9,
+         false,
          {false, true, true}},
         // Arguments against the file.
-        {"cloth argument keeps the cushion", "cloth_level=0\ncushion_e=0.85\nsettings_v=3\n", {"--cloth=slow"}, 2, 2,
-         F, 0.85, false, ON},
-        {"power argument loses to the file", "power_linear=false\n", {"--power=linear"}, 1, 2, F, 0.9, false, ON},
+        {"cloth argument keeps the cushion",
+         "cloth_level=0\ncushion_e=0.85\nsettings_v=3\n",
+         {"--cloth=slow"},
+         2,
+         2,
+         F,
+         0.85,
+         false,
+         ON},
+        {"power argument loses to the file",
+         "power_linear=false\n",
+         {"--power=linear"},
+         1,
+         2,
+         F,
+         0.9,
+         false,
+         ON},
         {"file power", "power_linear=true\n", {}, 1, 2, F, 0.9, true, ON},
         {"view argument", "view_setting=1\n", {"--view=cue"}, 1, 2, A, 0.9, false, ON},
         {"view from the file", "view_setting=1\n", {}, 1, 2, F, 0.9, false, ON},
@@ -150,7 +173,7 @@ TEST_F(GameScene, EveryUserFileThatCannotBeReadSaysSoByName) {
     // names it, and the game starts on what could be read.
     struct Case {
         const char* file;
-        const char* text;  // nullptr: a folder in the file's place
+        const char* text;   // nullptr: a folder in the file's place
         const char* other;  // another file the reading needs, and its text
         const char* other_text;
         std::vector<std::string> args;
@@ -179,10 +202,8 @@ TEST_F(GameScene, EveryUserFileThatCannotBeReadSaysSoByName) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + (c.text ? " damaged" : " a folder"));
         fresh();
-        if (c.text)
-            dir->write(c.file, c.text);
-        else
-            std::filesystem::create_directories(dir->file(c.file) + "/x");
+        if (c.text) dir->write(c.file, c.text);
+        else std::filesystem::create_directories(dir->file(c.file) + "/x");
         if (c.other) dir->write(c.other, c.other_text);
         testing::internal::CaptureStdout();
         start(c.args);
@@ -226,8 +247,8 @@ TEST_F(GameScene, CushionSetterSnapsClampsAndRejectsNonFinite) {
         double in, want;
     };
     for (const Case& c : {Case{0.98 + 0.01, 0.98}, Case{0.80 - 0.01, 0.80}, Case{0.876, 0.88}, Case{0.5, 0.8},
-                          Case{std::nan(""), 0.8}, Case{INFINITY, 0.8}, Case{-INFINITY, 0.8}, Case{0.91, 0.91},
-                          Case{std::nan(""), 0.91}}) {
+                          Case{std::nan(""), 0.8}, Case{INFINITY, 0.8}, Case{-INFINITY, 0.8},
+                          Case{0.91, 0.91}, Case{std::nan(""), 0.91}}) {
         SCOPED_TRACE(c.in);
         game->set_cushion_e(c.in);
         EXPECT_DOUBLE_EQ(game->cushion_e, c.want);
@@ -350,8 +371,18 @@ TEST_F(GameScene, OwnerMatrix) {
         {"operator, --autoplay=2", OP, nullptr, {"--autoplay=2"}, {"--autoplay=2"}, false},
         {"operator, --autoplayx", OP, nullptr, {}, {"--autoplayx"}, false},
         {"operator, --script", OP, nullptr, {"--script", "--", "--speed=2"}, {"--speed=2"}, false},
-        {"operator, script as a user argument value", OP, nullptr, {"--name=--script"}, {"--name=--script"}, true},
-        {"operator, damaged online file with the key", "[owner]\noperator=true\n%%%\n", nullptr, {}, {}, true},
+        {"operator, script as a user argument value",
+         OP,
+         nullptr,
+         {"--name=--script"},
+         {"--name=--script"},
+         true},
+        {"operator, damaged online file with the key",
+         "[owner]\noperator=true\n%%%\n",
+         nullptr,
+         {},
+         {},
+         true},
         {"operator, damaged persona file", OP, "[mode\n", {}, {}, true},
     };
     for (const auto& c : cases) {

@@ -192,8 +192,12 @@ TEST_F(GameScene, PracticeAndStrikeFollowTheStrokeAndCount) {
         int practice;
         int stroke;
     };
-    const std::vector<Case> cases{{0, StrokeType::NORMAL}, {1, StrokeType::NORMAL}, {3, StrokeType::NORMAL},
-                                  {2, StrokeType::PUSH},   {1, 2},                  {3, 3}};
+    const std::vector<Case> cases{{0, StrokeType::NORMAL},
+                                  {1, StrokeType::NORMAL},
+                                  {3, StrokeType::NORMAL},
+                                  {2, StrokeType::PUSH},
+                                  {1, 2},
+                                  {3, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "practice " << c.practice << " stroke " << c.stroke);
         start({"--practice=" + std::to_string(c.practice), "--speed=8"});

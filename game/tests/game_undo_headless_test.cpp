@@ -18,15 +18,15 @@ struct TableState {
     bool operator==(const TableState& o) const {
         for (int i = 0; i < 3; ++i)
             if (pos[i].x != o.pos[i].x || pos[i].y != o.pos[i].y) return false;
-        return scores == o.scores && innings == o.innings && current == o.current && shots_done == o.shots_done &&
-               aim == o.aim && std::fabs(power - o.power) < 1e-9;
+        return scores == o.scores && innings == o.innings && current == o.current &&
+               shots_done == o.shots_done && aim == o.aim && std::fabs(power - o.power) < 1e-9;
     }
 };
 
 std::ostream& operator<<(std::ostream& os, const TableState& t) {
-    return os << "white (" << t.pos[0].x << ", " << t.pos[0].y << ") scores " << t.scores[0] << ":" << t.scores[1]
-              << " innings " << t.innings[0] << ":" << t.innings[1] << " current " << t.current << " shots "
-              << t.shots_done << " aim " << t.aim << " power " << t.power;
+    return os << "white (" << t.pos[0].x << ", " << t.pos[0].y << ") scores " << t.scores[0] << ":"
+              << t.scores[1] << " innings " << t.innings[0] << ":" << t.innings[1] << " current " << t.current
+              << " shots " << t.shots_done << " aim " << t.aim << " power " << t.power;
 }
 
 }  // namespace

@@ -2,21 +2,20 @@
 // the offline games, its menu, records dialog and quit confirmation, the set-up page of a match
 // against zu, the back chain, the online card with and without a registered online scene, the way back
 // into a match, the settings round trip and the result panel.
+#include "engine/core/config_file.h"
+#include "game/offline/ai_records.h"
 #include "game/panels/pad_input.h"
 #include "game/panels/settings_panel.h"
 #include "game/screen_hooks.h"
 #include "game/testing/offline_fixture.h"
-
-#include "engine/core/config_file.h"
-#include "game/offline/ai_records.h"
 
 TEST_F(OfflineScene, OpensAtStartAndLocksTheTable) {
     start({});
     EXPECT_TRUE(ai()->dialog_open);
     EXPECT_TRUE(game->input_locked());
     EXPECT_EQ(panel()->page, "title");
-    for (const char* id : {"menu", "card_solo", "card_daruv", "card_lesson", "card_online", "solo", "daruv", "lesson",
-                           "online", "white", "yellow"})
+    for (const char* id : {"menu", "card_solo", "card_daruv", "card_lesson", "card_online", "solo", "daruv",
+                           "lesson", "online", "white", "yellow"})
         EXPECT_TRUE(has(id)) << id;
     // Presses anywhere land on the first screen, never on the table or the HUD.
     const double aim = game->input.aim_deg;
@@ -57,7 +56,8 @@ TEST_F(OfflineScene, TheFirstFrameDrawnIsTheFirstScreen) {
     tree->set_current_scene(std::move(scene));
     frame();
     EXPECT_EQ(tree->canvas_cover(), panel());
-    EXPECT_NE(platform->recording().find_text(AiPanel::TITLE_GOLD), nullptr) << platform->recording().all_text();
+    EXPECT_NE(platform->recording().find_text(AiPanel::TITLE_GOLD), nullptr)
+        << platform->recording().all_text();
     EXPECT_EQ(platform->recording().find_text("치기"), nullptr);
 }
 
@@ -150,7 +150,8 @@ TEST_F(OfflineScene, SetUpPageTargetsAndStart) {
         int times;
         int want;
     };
-    for (const Step& s : {Step{"t_minus", 1, 8}, Step{"t_minus", 3, 5}, Step{"t_plus", 9, 30}, Step{"t_minus", 1, 25}}) {
+    for (const Step& s :
+         {Step{"t_minus", 1, 8}, Step{"t_minus", 3, 5}, Step{"t_plus", 9, 30}, Step{"t_minus", 1, 25}}) {
         for (int i = 0; i < s.times; ++i) tap(s.id);
         EXPECT_EQ(panel()->target, s.want) << s.id;
     }

@@ -89,17 +89,27 @@ TEST_F(KeyboardScene, EveryOfflineGameStartsFromTheFirstScreenByKeys) {
     };
     const std::vector<Case> cases{
         {"down to solo, Enter", {{Key::DOWN, 0}, {Key::ENTER, 0}}, false, false, true},
-        {"the yellow ball, Tab to solo, keypad Enter", {{Key::RIGHT, 0}, {Key::TAB, 0}, {Key::KP_ENTER, 0}},
-         false, false, false},
-        {"down to the lesson, Space", {{Key::DOWN, 0}, {Key::DOWN, 0}, {Key::DOWN, 0}, {Key::SPACE, 0}}, false, true,
+        {"the yellow ball, Tab to solo, keypad Enter",
+         {{Key::RIGHT, 0}, {Key::TAB, 0}, {Key::KP_ENTER, 0}},
+         false,
+         false,
+         false},
+        {"down to the lesson, Space",
+         {{Key::DOWN, 0}, {Key::DOWN, 0}, {Key::DOWN, 0}, {Key::SPACE, 0}},
+         false,
+         true,
          true},
         // The set-up page of a match against zu keeps the focus index (its third row), one down is the start.
         {"zu's page, then its start",
          {{Key::DOWN, 0}, {Key::DOWN, 0}, {Key::ENTER, 0}, {Key::DOWN, 0}, {Key::ENTER, 0}},
-         true, false, true},
+         true,
+         false,
+         true},
         {"up at the top stays, right steps past the cards",
-         {{Key::UP, 0}, {Key::LEFT, 0}, {Key::DOWN, 0}, {Key::RIGHT, 0}, {Key::LEFT, 0}, {Key::ENTER, 0}}, false,
-         false, true},
+         {{Key::UP, 0}, {Key::LEFT, 0}, {Key::DOWN, 0}, {Key::RIGHT, 0}, {Key::LEFT, 0}, {Key::ENTER, 0}},
+         false,
+         false,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,11 +262,19 @@ TEST_F(KeyboardScene, TheHintBarLeavesEveryControlFree) {
     };
     const std::vector<Case> cases{
         {"the HUD menu", {"--vs=solo"}, [&] { game->hud->open_menu(); }},
-        {"the exit confirmation", {"--vs=solo"}, [&] { keys({{Key::ESCAPE, 0}}); }},
+        {"the exit confirmation",
+         {"--vs=solo"},
+         [&] {
+             keys({{Key::ESCAPE, 0}});
+         }},
         {"the result panel", {"--vs=solo", "--target=5"}, [&] { finish_match(); }},
         {"the suggestion panel", {"--lesson"}, [&] { game->start_suggest(); }},
         {"the first screen", {}, [] {}},
-        {"zu's set-up page", {}, [&] { keys({{Key::DOWN, 0}, {Key::DOWN, 0}, {Key::ENTER, 0}}); }},
+        {"zu's set-up page",
+         {},
+         [&] {
+             keys({{Key::DOWN, 0}, {Key::DOWN, 0}, {Key::ENTER, 0}});
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,7 +288,8 @@ TEST_F(KeyboardScene, TheHintBarLeavesEveryControlFree) {
         if (ai()->dialog_open) {
             for (const auto& [id, r] : panel()->_rects) live.push_back({id, r});
         } else {
-            for (const std::string& id : game->hud->visible_ids()) live.push_back({id, game->hud->button_rect(id)});
+            for (const std::string& id : game->hud->visible_ids())
+                live.push_back({id, game->hud->button_rect(id)});
             live.push_back({"the bottom row", game->hud->row_rect});
             live.push_back({"the companion's face", game->hud->daruv_rect});
             if (panel()->result_shows()) live.push_back({"the result panel", panel()->_rects.at("res")});
@@ -299,7 +318,8 @@ TEST_F(KeyboardScene, BackOnTheFirstScreenTheFocusHasALookOfItsOwn) {
     ASSERT_GT(f.w, 0) << "no focus frame";
     EXPECT_TRUE(f.encloses(white));
     EXPECT_GE(white.x - f.x, 6.0f) << "on the selection's gold ring";
-    EXPECT_FALSE(colour.r == AppColors::GOLD.r && colour.g == AppColors::GOLD.g && colour.b == AppColors::GOLD.b);
+    EXPECT_FALSE(colour.r == AppColors::GOLD.r && colour.g == AppColors::GOLD.g &&
+                 colour.b == AppColors::GOLD.b);
     EXPECT_GT(colour.b, 0.8f) << "a light line reads on the gold glow and on the orange action button";
     // Down moves it to the solo card's button.
     keys({{Key::DOWN, 0}});

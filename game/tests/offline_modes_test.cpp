@@ -18,8 +18,8 @@ TEST(OfflineModes, AimTakesTheShorterArc) {
         double start, target, k, want;
     };
     const std::vector<Case> cases{
-        {10, 30, 0.5, 20},     {170, -170, 0.5, -180}, {-170, 170, 0.5, -180}, {170, -170, 0.25, 175},
-        {-90, 90, 0.5, -180},  {0, -179, 1.0, -179},   {179, -179, 1.0, -179}, {45, 45, 0.7, 45},
+        {10, 30, 0.5, 20},    {170, -170, 0.5, -180}, {-170, 170, 0.5, -180}, {170, -170, 0.25, 175},
+        {-90, 90, 0.5, -180}, {0, -179, 1.0, -179},   {179, -179, 1.0, -179}, {45, 45, 0.7, 45},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(AiPlayer::arc_aim(c.start, c.target, c.k), c.want, 1e-9) << c.start << " → " << c.target;

@@ -21,16 +21,20 @@ protected:
         auto scene = GameMain::make_scene(Args::from({"--practice=0"}));
         game = scene.get();
         tree->set_current_scene(std::move(scene));
-        ASSERT_TRUE(run_until([&] { return game->state == GameMain::AIM && panel() && panel()->is_inside_tree(); },
-                              600));
+        ASSERT_TRUE(run_until(
+            [&] { return game->state == GameMain::AIM && panel() && panel()->is_inside_tree(); }, 600));
         frame(12);
     }
     Image shot(const char* name) {
         frame();
         return engine_testing::keep_picture(*platform, name);
     }
-    static float dist(Color a, Color b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
-    Color at(const Image& img, Vec2f p) const { return img.pixel(static_cast<int>(p.x), static_cast<int>(p.y)); }
+    static float dist(Color a, Color b) {
+        return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+    }
+    Color at(const Image& img, Vec2f p) const {
+        return img.pixel(static_cast<int>(p.x), static_cast<int>(p.y));
+    }
 };
 
 TEST_F(OfflinePicture, TitlePageCoversTheTable) {

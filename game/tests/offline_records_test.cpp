@@ -61,14 +61,20 @@ protected:
 TEST_F(Records, LegacySectionsAreSummedAndDroppedAtTheNextSave) {
     dir.write("ai_records.cfg",
               "[level_1]\ngames=2\nhuman_wins=1\nai_wins=1\nhuman_points=7\nhuman_innings=20\n"
-              "[level_3]\ngames=3\nhuman_wins=2\ndraws=1\nhuman_points=\"9\"\nhuman_innings=30\nhuman_high_run=9\n");
+              "[level_3]\ngames=3\nhuman_wins=2\ndraws=1\nhuman_points=\"9\"\nhuman_innings=30\nhuman_high_"
+              "run=9\n");
     AiRecords r(rec(), srv());
     struct Want {
         const char* key;
         int value;
     };
-    for (const Want& w : std::vector<Want>{{"games", 5}, {"human_wins", 3}, {"ai_wins", 1}, {"draws", 1},
-                                           {"human_points", 16}, {"human_innings", 50}, {"human_high_run", 0}})
+    for (const Want& w : std::vector<Want>{{"games", 5},
+                                           {"human_wins", 3},
+                                           {"ai_wins", 1},
+                                           {"draws", 1},
+                                           {"human_points", 16},
+                                           {"human_innings", 50},
+                                           {"human_high_run", 0}})
         EXPECT_EQ(r.get_value(w.key), w.value) << w.key;
     // Nothing is written until a match is recorded.
     EXPECT_NE(dir.read("ai_records.cfg").find("[level_1]"), std::string::npos);
@@ -216,16 +222,46 @@ TEST(ResultTexts, EachEnding) {
     MatchState solo_draw = finished(10, 10, 12, 12);
     solo_draw.player_names = {"흰 공", "노란 공"};
     const std::vector<Case> cases{
-        {"player wins as white", finished(10, 6, 12, 11, 3, 2), 0, "승리!", true, "10 : 6 · 이닝 12",
-         {"애버리지", "하이런", "zu와 전적"}, ResultPanel::END_LINES[0]},
-        {"zu wins, player yellow", finished(10, 6, 12, 12), 1, "아쉬워요", false, "6 : 10 · 이닝 12",
-         {"애버리지", "하이런", "zu와 전적"}, "내가 이겼어요. 한 판 더 하면 또 받아 줄게요!"},
-        {"draw against zu", finished(10, 10, 12, 12), 0, "비겼어요", true, "10 : 10 · 이닝 12",
-         {"애버리지", "하이런", "zu와 전적"}, ResultPanel::END_LINES[2]},
-        {"solo win", solo, -1, "흰 공 승리!", true, "흰 공 10 : 6 노란 공 · 이닝 12",
-         {"흰 공 애버리지", "노란 공 애버리지", "하이런"}, ""},
-        {"solo draw", solo_draw, -1, "비겼어요", true, "흰 공 10 : 10 노란 공 · 이닝 12",
-         {"흰 공 애버리지", "노란 공 애버리지", "하이런"}, ""},
+        {"player wins as white",
+         finished(10, 6, 12, 11, 3, 2),
+         0,
+         "승리!",
+         true,
+         "10 : 6 · 이닝 12",
+         {"애버리지", "하이런", "zu와 전적"},
+         ResultPanel::END_LINES[0]},
+        {"zu wins, player yellow",
+         finished(10, 6, 12, 12),
+         1,
+         "아쉬워요",
+         false,
+         "6 : 10 · 이닝 12",
+         {"애버리지", "하이런", "zu와 전적"},
+         "내가 이겼어요. 한 판 더 하면 또 받아 줄게요!"},
+        {"draw against zu",
+         finished(10, 10, 12, 12),
+         0,
+         "비겼어요",
+         true,
+         "10 : 10 · 이닝 12",
+         {"애버리지", "하이런", "zu와 전적"},
+         ResultPanel::END_LINES[2]},
+        {"solo win",
+         solo,
+         -1,
+         "흰 공 승리!",
+         true,
+         "흰 공 10 : 6 노란 공 · 이닝 12",
+         {"흰 공 애버리지", "노란 공 애버리지", "하이런"},
+         ""},
+        {"solo draw",
+         solo_draw,
+         -1,
+         "비겼어요",
+         true,
+         "흰 공 10 : 10 노란 공 · 이닝 12",
+         {"흰 공 애버리지", "노란 공 애버리지", "하이런"},
+         ""},
     };
     for (const Case& c : cases) {
         ResultPanel::Texts t = ResultPanel::texts(c.m, c.human, &rec);

@@ -53,7 +53,8 @@ TEST_F(AutoTargetTest, MissThenTheSearchPicksABall) {
     // A full hit on the picked ball: the aim points at its centre.
     const BallState* cb = game->ball_by_id(game->cue_id());
     const BallState* tb = game->ball_by_id(game->target_id);
-    const double want = std::atan2(tb->pos.y - cb->pos.y, tb->pos.x - cb->pos.x) * 180.0 / 3.14159265358979323846;
+    const double want =
+        std::atan2(tb->pos.y - cb->pos.y, tb->pos.x - cb->pos.x) * 180.0 / 3.14159265358979323846;
     EXPECT_NEAR(std::remainder(game->input.aim_deg - want, 360.0), 0.0, 0.02);
 }
 
@@ -92,7 +93,8 @@ TEST_F(AutoTargetTest, NothingWithoutTheOptionOrWithNoAutotarget) {
         std::vector<std::string> args;
         bool option;
     };
-    const std::vector<Case> cases{{{"--practice=0"}, false}, {{"--practice=0", "--no-autotarget", "--autotarget"}, true}};
+    const std::vector<Case> cases{{{"--practice=0"}, false},
+                                  {{"--practice=0", "--no-autotarget", "--autotarget"}, true}};
     for (const auto& c : cases) {
         fresh();
         start(c.args);

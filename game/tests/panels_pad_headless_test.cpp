@@ -196,7 +196,8 @@ TEST_F(PadTest, MenuToSettingsThenAStepsTheFocusedRowAndBCloses) {
     begin();
     tap(PadButton::START);
     ASSERT_TRUE(game->hud->menu_open);
-    EXPECT_EQ(pad()->_rows("menu"), (std::vector<std::string>{"m:continue", "m:settings", "m:sound", "exit"}));
+    EXPECT_EQ(pad()->_rows("menu"),
+              (std::vector<std::string>{"m:continue", "m:settings", "m:sound", "exit"}));
     tap(PadButton::DPAD_DOWN);
     EXPECT_EQ(pad()->focus, 1);
     tap(PadButton::A);
@@ -396,7 +397,8 @@ TEST_F(PadTest, DrawsNothingUntilAPadIsSeenThenTheGuideAndTheRing) {
     draw();
     // The wide table area has room for the whole long line, uncut.
     ASSERT_GT(game->hud->table_area.w - 16, 800.0f);
-    EXPECT_NE(cv.find_text("스틱 조준/당점 · L2 R2 힘 · A 길게 치기 · X 목적구 · Y 시점 · B 되돌리기 · Back 나가기 · Start 메뉴"),
+    EXPECT_NE(cv.find_text("스틱 조준/당점 · L2 R2 힘 · A 길게 치기 · X 목적구 · Y 시점 · B 되돌리기 · Back "
+                           "나가기 · Start 메뉴"),
               nullptr)
         << cv.all_text();
     wait_ms(200);

@@ -140,8 +140,8 @@ TEST_F(SettingsPanelTest, TabsAndTheirFirstFocus) {
     struct Case {
         std::string asked, shown;
     };
-    const std::vector<Case> cases{{"advanced", "advanced"}, {"info", "info"}, {"nope", "basic"},
-                                  {"sound", "sound"},       {"", "basic"}};
+    const std::vector<Case> cases{
+        {"advanced", "advanced"}, {"info", "info"}, {"nope", "basic"}, {"sound", "sound"}, {"", "basic"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.asked);
         panel()->show_tab(c.asked);
@@ -166,9 +166,11 @@ TEST_F(SettingsPanelTest, RowOrderPerTab) {
     open();
     std::vector<std::string> basic, advanced;
     for (const auto& r : panel()->_rows) (r.tab == "basic" ? basic : advanced).push_back(r.label);
-    EXPECT_EQ(basic, (std::vector<std::string>{"천 속도", "시점", "겨냥선", "그림자볼", "보조선", "zu 말풍선"}));
-    EXPECT_EQ(advanced, (std::vector<std::string>{"힘 곡선", "스트로크", "예비 스트로크", "쿠션 반발", "화면",
-                                                  "그리기 방식", "패드 무감 구역", "목적구 자동 고르기", "패드 안내"}));
+    EXPECT_EQ(basic,
+              (std::vector<std::string>{"천 속도", "시점", "겨냥선", "그림자볼", "보조선", "zu 말풍선"}));
+    EXPECT_EQ(advanced,
+              (std::vector<std::string>{"힘 곡선", "스트로크", "예비 스트로크", "쿠션 반발", "화면",
+                                        "그리기 방식", "패드 무감 구역", "목적구 자동 고르기", "패드 안내"}));
 }
 
 TEST_F(SettingsPanelTest, StepsWithTheirLimitsAndWrapping) {
@@ -181,43 +183,119 @@ TEST_F(SettingsPanelTest, StepsWithTheirLimitsAndWrapping) {
         std::function<bool(GameMain&)> check;
     };
     const std::vector<Case> cases{
-        {"dead zone up", "패드 무감 구역", [](GameMain& g) { g.pad->deadzone = 0.3; }, {+1}, "35%",
+        {"dead zone up",
+         "패드 무감 구역",
+         [](GameMain& g) { g.pad->deadzone = 0.3; },
+         {+1},
+         "35%",
          [](GameMain& g) { return std::fabs(g.pad->deadzone - 0.35) < 1e-9; }},
-        {"dead zone up and back", "패드 무감 구역", [](GameMain& g) { g.pad->deadzone = 0.3; }, {+1, -1}, "30%",
+        {"dead zone up and back",
+         "패드 무감 구역",
+         [](GameMain& g) { g.pad->deadzone = 0.3; },
+         {+1, -1},
+         "30%",
          [](GameMain& g) { return std::fabs(g.pad->deadzone - 0.30) < 1e-9; }},
-        {"dead zone top", "패드 무감 구역", [](GameMain& g) { g.pad->deadzone = 0.6; }, {+1}, "60%",
+        {"dead zone top",
+         "패드 무감 구역",
+         [](GameMain& g) { g.pad->deadzone = 0.6; },
+         {+1},
+         "60%",
          [](GameMain& g) { return std::fabs(g.pad->deadzone - 0.6) < 1e-9; }},
-        {"dead zone bottom", "패드 무감 구역", [](GameMain& g) { g.pad->deadzone = 0.15; }, {-1}, "15%",
+        {"dead zone bottom",
+         "패드 무감 구역",
+         [](GameMain& g) { g.pad->deadzone = 0.15; },
+         {-1},
+         "15%",
          [](GameMain& g) { return std::fabs(g.pad->deadzone - 0.15) < 1e-9; }},
-        {"practice wraps down", "예비 스트로크", [](GameMain& g) { g.practice_count = 0; }, {-1}, "3번",
+        {"practice wraps down",
+         "예비 스트로크",
+         [](GameMain& g) { g.practice_count = 0; },
+         {-1},
+         "3번",
          [](GameMain& g) { return g.practice_count == 3; }},
-        {"practice wraps up", "예비 스트로크", [](GameMain& g) { g.practice_count = 3; }, {+1}, "꺼짐",
+        {"practice wraps up",
+         "예비 스트로크",
+         [](GameMain& g) { g.practice_count = 3; },
+         {+1},
+         "꺼짐",
          [](GameMain& g) { return g.practice_count == 0; }},
-        {"cloth holds at slow", "천 속도", [](GameMain& g) { g.set_cloth_level(2); }, {+1}, "느림",
+        {"cloth holds at slow",
+         "천 속도",
+         [](GameMain& g) { g.set_cloth_level(2); },
+         {+1},
+         "느림",
          [](GameMain& g) { return g.cloth_level == 2; }},
-        {"cloth holds at fast", "천 속도", [](GameMain& g) { g.set_cloth_level(0); }, {-1}, "빠름",
+        {"cloth holds at fast",
+         "천 속도",
+         [](GameMain& g) { g.set_cloth_level(0); },
+         {-1},
+         "빠름",
          [](GameMain& g) { return g.cloth_level == 0; }},
-        {"stroke wraps", "스트로크", [](GameMain& g) { g.input.set_stroke(0); }, {-1}, "부드럽게",
+        {"stroke wraps",
+         "스트로크",
+         [](GameMain& g) { g.input.set_stroke(0); },
+         {-1},
+         "부드럽게",
          [](GameMain& g) { return g.input.stroke == 3; }},
-        {"view wraps", "시점", [](GameMain& g) { g.set_view_setting(GameMain::FIXED); }, {+1}, "자동",
+        {"view wraps",
+         "시점",
+         [](GameMain& g) { g.set_view_setting(GameMain::FIXED); },
+         {+1},
+         "자동",
          [](GameMain& g) { return g.view_setting == GameMain::AUTO; }},
-        {"render wraps back", "그리기 방식", [](GameMain& g) { g.set_render_mode(0); }, {-1},
-         RenderCompat::label(RenderCompat::GL), [](GameMain& g) { return g.render_mode == RenderCompat::GL; }},
-        {"render wraps forward", "그리기 방식", [](GameMain& g) { g.set_render_mode(2); }, {+1},
-         RenderCompat::label(RenderCompat::NORMAL), [](GameMain& g) { return g.render_mode == 0; }},
-        {"cushion up", "쿠션 반발", [](GameMain& g) { g.set_cushion_e(0.9); }, {+1}, "0.91",
+        {"render wraps back",
+         "그리기 방식",
+         [](GameMain& g) { g.set_render_mode(0); },
+         {-1},
+         RenderCompat::label(RenderCompat::GL),
+         [](GameMain& g) { return g.render_mode == RenderCompat::GL; }},
+        {"render wraps forward",
+         "그리기 방식",
+         [](GameMain& g) { g.set_render_mode(2); },
+         {+1},
+         RenderCompat::label(RenderCompat::NORMAL),
+         [](GameMain& g) { return g.render_mode == 0; }},
+        {"cushion up",
+         "쿠션 반발",
+         [](GameMain& g) { g.set_cushion_e(0.9); },
+         {+1},
+         "0.91",
          [](GameMain& g) { return std::fabs(g.cushion_e - 0.91) < 1e-9; }},
-        {"cushion top", "쿠션 반발", [](GameMain& g) { g.set_cushion_e(0.98); }, {+1}, "0.98",
+        {"cushion top",
+         "쿠션 반발",
+         [](GameMain& g) { g.set_cushion_e(0.98); },
+         {+1},
+         "0.98",
          [](GameMain& g) { return std::fabs(g.cushion_e - 0.98) < 1e-9; }},
-        {"cushion bottom", "쿠션 반발", [](GameMain& g) { g.set_cushion_e(0.8); }, {-1, -1}, "0.80",
+        {"cushion bottom",
+         "쿠션 반발",
+         [](GameMain& g) { g.set_cushion_e(0.8); },
+         {-1, -1},
+         "0.80",
          [](GameMain& g) { return std::fabs(g.cushion_e - 0.8) < 1e-9; }},
-        {"auto pick flips", "목적구 자동 고르기", [](GameMain& g) { g.auto_target_on = false; }, {-1}, "켬",
+        {"auto pick flips",
+         "목적구 자동 고르기",
+         [](GameMain& g) { g.auto_target_on = false; },
+         {-1},
+         "켬",
          [](GameMain& g) { return g.auto_target_on; }},
-        {"pad guide flips", "패드 안내", [](GameMain& g) { g.pad->guide_open = true; }, {+1}, "접음",
+        {"pad guide flips",
+         "패드 안내",
+         [](GameMain& g) { g.pad->guide_open = true; },
+         {+1},
+         "접음",
          [](GameMain& g) { return !g.pad->guide_open; }},
-        {"aim line switch", "겨냥선", [](GameMain& g) { g.set_assist(AssistOptions{}); }, {+1}, "off",
+        {"aim line switch",
+         "겨냥선",
+         [](GameMain& g) { g.set_assist(AssistOptions{}); },
+         {+1},
+         "off",
          [](GameMain& g) { return !g.assist.aim_line && g.assist.ghost_ball && g.assist.assist_line; }},
-        {"ghost ball switch", "그림자볼", [](GameMain& g) { g.set_assist(AssistOptions{}); }, {+1, +1}, "on",
+        {"ghost ball switch",
+         "그림자볼",
+         [](GameMain& g) { g.set_assist(AssistOptions{}); },
+         {+1, +1},
+         "on",
          [](GameMain& g) { return g.assist.ghost_ball; }},
         {"screen row stays 2D", "화면", [](GameMain&) {}, {+1}, "2D", [](GameMain&) { return true; }},
     };
@@ -370,9 +448,8 @@ TEST_F(SettingsPanelTest, AWriteThatFailsIsSaidInThePanelAndOnStandardOutput) {
         bool scripted = false;  // a self-check run, which keeps sound settings in a file of its own
     };
     const std::vector<Case> cases{
-        {"a row's step (the game settings)", GameMain::SETTINGS_FILE,
-         [this] { step("예비 스트로크", +1); }, "설정을 저장하지 못했어요",
-         "[설정] 저장 실패"},
+        {"a row's step (the game settings)", GameMain::SETTINGS_FILE, [this] { step("예비 스트로크", +1); },
+         "설정을 저장하지 못했어요", "[설정] 저장 실패"},
         {"the bubble switch of the corner", "online.cfg", [this] { step("zu 말풍선", +1); },
          "말풍선 설정을 저장하지 못했어요", "[설정] online.cfg 저장 실패"},
         {"the bubble switch without a corner", "online.cfg",
@@ -387,9 +464,8 @@ TEST_F(SettingsPanelTest, AWriteThatFailsIsSaidInThePanelAndOnStandardOutput) {
              panel()->sound_page->_step("master", -1);
          },
          "소리 설정을 저장하지 못했어요", "[소리] sound_settings.cfg 저장 실패"},
-        {"the sound page's reset", SoundBank::SETTINGS_FILE,
-         [this] { panel()->sound_page->_reset(); }, "소리 설정을 저장하지 못했어요",
-         "[소리] sound_settings.cfg 저장 실패"},
+        {"the sound page's reset", SoundBank::SETTINGS_FILE, [this] { panel()->sound_page->_reset(); },
+         "소리 설정을 저장하지 못했어요", "[소리] sound_settings.cfg 저장 실패"},
         {"a volume step in a self-check run", SoundBankNode::TEST_FILE,
          [this] {
              panel()->show_tab("sound");
@@ -402,10 +478,8 @@ TEST_F(SettingsPanelTest, AWriteThatFailsIsSaidInThePanelAndOnStandardOutput) {
         fresh();
         std::filesystem::create_directories(dir->file(c.file) + "/x");
         ScreenHooks::self_check() = c.scripted;
-        if (c.scripted)
-            start({"--autoplay"});
-        else
-            start({});
+        if (c.scripted) start({"--autoplay"});
+        else start({});
         open("basic");
         EXPECT_EQ(panel()->notice(), "");
         testing::internal::CaptureStdout();

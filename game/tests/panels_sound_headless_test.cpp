@@ -14,8 +14,8 @@ TEST(SoundStepVolume, NextMultipleOfTenPercent) {
         int d;
         double want;
     };
-    const std::vector<Case> cases{{0.35, +1, 0.4}, {0.35, -1, 0.3}, {0.4, +1, 0.5}, {0.4, -1, 0.3},
-                                  {1.0, +1, 1.0},  {0.0, -1, 0.0},  {0.0, +1, 0.1}, {0.8, -1, 0.7},
+    const std::vector<Case> cases{{0.35, +1, 0.4},  {0.35, -1, 0.3},     {0.4, +1, 0.5}, {0.4, -1, 0.3},
+                                  {1.0, +1, 1.0},   {0.0, -1, 0.0},      {0.0, +1, 0.1}, {0.8, -1, 0.7},
                                   {0.999, +1, 1.0}, {0.7000001, -1, 0.6}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.v << " " << c.d);
@@ -66,11 +66,11 @@ TEST_F(SoundPage, VolumeStepsPreviewAndSave) {
         bool preview;
     };
     const std::vector<Case> cases{
-        {"master", 0.35, +1, 0.4, "40", true},    {"master", 0.4, -1, 0.3, "30", true},
-        {"master", 1.0, +1, 1.0, "100", true},    {"ball_ball", 0.5, +1, 0.6, "60", true},
+        {"master", 0.35, +1, 0.4, "40", true},   {"master", 0.4, -1, 0.3, "30", true},
+        {"master", 1.0, +1, 1.0, "100", true},   {"ball_ball", 0.5, +1, 0.6, "60", true},
         {"ball_ball", 0.0, -1, 0.0, "0", false},  // a silent kind plays no preview
-        {"cushion", 0.8, -1, 0.7, "70", true},    {"cue_hit", 0.5, +1, 0.6, "60", true},
-        {"miscue", 0.3, +1, 0.4, "40", true},     {"alert", 0.6, -1, 0.5, "50", true},
+        {"cushion", 0.8, -1, 0.7, "70", true},   {"cue_hit", 0.5, +1, 0.6, "60", true},
+        {"miscue", 0.3, +1, 0.4, "40", true},    {"alert", 0.6, -1, 0.5, "50", true},
         {"music", 0.35, +1, 0.4, "40", false},
     };
     for (const auto& c : cases) {
@@ -118,7 +118,7 @@ TEST_F(SoundPage, MatchRowFlipsWithEitherArrowAndResetRestoresDefaults) {
     open();
     ASSERT_TRUE(bank().music_in_match);
     const size_t songs = MusicPlayer::get_player(true) ? MusicPlayer::get_player(true)->match_pool.size()
-                                                        : MusicPlayer::available_match_pool().size();
+                                                       : MusicPlayer::available_match_pool().size();
     EXPECT_EQ(shown("match"), songs > 1 ? "여러 곡 무작위" : "켬");
     step("match", +1);
     EXPECT_FALSE(bank().music_in_match);
@@ -126,11 +126,12 @@ TEST_F(SoundPage, MatchRowFlipsWithEitherArrowAndResetRestoresDefaults) {
     step("match", -1);
     EXPECT_TRUE(bank().music_in_match);
     step("match", -1);
-    for (const char* k : {"master", "music", "ball_ball", "cushion", "cue_hit", "miscue", "alert"}) bank().set_volume(k, 0.2);
+    for (const char* k : {"master", "music", "ball_ball", "cushion", "cue_hit", "miscue", "alert"})
+        bank().set_volume(k, 0.2);
     page()->_reset();
-    const std::vector<std::pair<std::string, std::string>> want{{"master", "100"}, {"music", "35"},  {"ball_ball", "100"},
-                                                                {"cushion", "80"}, {"cue_hit", "100"}, {"miscue", "100"},
-                                                                {"alert", "100"}};
+    const std::vector<std::pair<std::string, std::string>> want{
+        {"master", "100"},  {"music", "35"},   {"ball_ball", "100"}, {"cushion", "80"},
+        {"cue_hit", "100"}, {"miscue", "100"}, {"alert", "100"}};
     for (const auto& [k, t] : want) EXPECT_EQ(shown(k), t) << k;
     EXPECT_TRUE(bank().music_in_match);
     EXPECT_NEAR(saved("cushion"), 0.8, 1e-9);

@@ -103,7 +103,12 @@ TEST_F(ViewSwitchTest, FileAndArguments) {
         {"height not kept", "[view]\nquality=1\nsave_height=false\nheight=0.7\n", {}, 1, 0.1, false},
         {"argument quality wins", "[view]\nquality=0\n", {"--quality3d=1"}, 1, 0.1, true},
         {"view2d skips the file", "[view]\nquality=0\nheight=0.7\n", {"--view2d"}, 2, 0.1, true},
-        {"view3d skips the file", "[view]\nquality=0\nheight=0.7\n", {"--view3d", "--quality3d=7"}, 2, 0.1, true},
+        {"view3d skips the file",
+         "[view]\nquality=0\nheight=0.7\n",
+         {"--view3d", "--quality3d=7"},
+         2,
+         0.1,
+         true},
         {"check3d skips the file", "[view]\nquality=0\n", {"--check3d"}, 2, 0.1, true},
         {"damaged file", "[view\nquality=x\n", {}, 2, 0.1, true},
     };

@@ -1,5 +1,7 @@
 // The saved-layouts file: round trip in a fresh user data folder, damaged and hostile files, the limits,
 // automatic names and renaming.
+#include "lesson/layout_store.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "engine/core/json.h"
-#include "lesson/layout_store.h"
 
 namespace {
 
@@ -106,17 +107,25 @@ TEST_F(Store, DamagedOrHostileFilesGiveWhatCanBeUsed) {
         {"items not an array", "{\"items\":{\"a\":1}}", {}},
         {"entry not an object", file_of({"3", "\"x\"", entry("ok")}), {"ok"}},
         {"two points", file_of({"{\"name\":\"two\",\"pos\":[[0,0],[0.5,0]]}", entry("next")}), {"next"}},
-        {"point with one number", file_of({"{\"name\":\"one\",\"pos\":[[0],[0.5,0],[-0.5,0]]}", entry("next")}),
+        {"point with one number",
+         file_of({"{\"name\":\"one\",\"pos\":[[0],[0.5,0],[-0.5,0]]}", entry("next")}),
          {"next"}},
-        {"text for a number", file_of({"{\"name\":\"t\",\"pos\":[[\"0\",0],[0.5,0],[-0.5,0]]}", entry("n")}), {"n"}},
+        {"text for a number",
+         file_of({"{\"name\":\"t\",\"pos\":[[\"0\",0],[0.5,0],[-0.5,0]]}", entry("n")}),
+         {"n"}},
         {"ball outside the cushions", file_of({entry("out", 0, -1.40), entry("in")}), {"in"}},
-        {"balls overlapping", file_of({"{\"name\":\"ov\",\"pos\":[[0,0],[0.05,0],[0.5,0]]}", entry("in")}), {"in"}},
+        {"balls overlapping",
+         file_of({"{\"name\":\"ov\",\"pos\":[[0,0],[0.05,0],[0.5,0]]}", entry("in")}),
+         {"in"}},
         {"same spot", file_of({"{\"name\":\"eq\",\"pos\":[[0,0],[0,0],[0.5,0]]}", entry("in")}), {"in"}},
-        {"number too large", file_of({"{\"name\":\"big\",\"pos\":[[1e999,0],[0.5,0],[-0.5,0]]}", entry("in")}),
+        {"number too large",
+         file_of({"{\"name\":\"big\",\"pos\":[[1e999,0],[0.5,0],[-0.5,0]]}", entry("in")}),
          {}},
         {"missing name and date", file_of({"{\"pos\":[[0,0],[0.5,0],[-0.5,0]]}"}), {""}},
         {"name of the wrong type", file_of({"{\"name\":5,\"pos\":[[0,0],[0.5,0],[-0.5,0]]}"}), {""}},
-        {"nested 100000 deep", "{\"items\":[" + std::string(100000, '[') + std::string(100000, ']') + "]}", {}},
+        {"nested 100000 deep",
+         "{\"items\":[" + std::string(100000, '[') + std::string(100000, ']') + "]}",
+         {}},
         {"an entry nested too deep",
          file_of({"{\"name\":\"deep\",\"x\":" + std::string(100, '[') + std::string(100, ']') +
                       ",\"pos\":[[0,0],[0.5,0],[-0.5,0]]}",
@@ -130,7 +139,8 @@ TEST_F(Store, DamagedOrHostileFilesGiveWhatCanBeUsed) {
         LayoutStore s(file);
         const std::string said = testing::internal::GetCapturedStdout();
         // One line about what could not be used; none when every entry loaded.
-        const bool all_used = std::string(c.what).rfind("missing", 0) == 0 || std::string(c.what).rfind("name of", 0) == 0;
+        const bool all_used =
+            std::string(c.what).rfind("missing", 0) == 0 || std::string(c.what).rfind("name of", 0) == 0;
         if (all_used) {
             EXPECT_EQ(said, "");
         } else {
@@ -146,9 +156,10 @@ TEST_F(Store, DamagedOrHostileFilesGiveWhatCanBeUsed) {
 }
 
 TEST_F(Store, CueIsClampedAndLongTextsAreCut) {
-    write(file_of({entry("five", 5), entry("minus", -3), "{\"name\":\"none\",\"pos\":[[0,0],[0.5,0],[-0.5,0]]}",
-                   "{\"name\":\"" + std::string(200, 'x') + "\",\"date\":\"" + std::string(50, '1') +
-                       "\",\"pos\":[[0,0],[0.5,0],[-0.5,0]]}"}));
+    write(
+        file_of({entry("five", 5), entry("minus", -3), "{\"name\":\"none\",\"pos\":[[0,0],[0.5,0],[-0.5,0]]}",
+                 "{\"name\":\"" + std::string(200, 'x') + "\",\"date\":\"" + std::string(50, '1') +
+                     "\",\"pos\":[[0,0],[0.5,0],[-0.5,0]]}"}));
     LayoutStore s(file);
     ASSERT_EQ(s.count(), 4);
     EXPECT_EQ(s.items[0].cue, 1);
@@ -214,7 +225,8 @@ TEST_F(Store, RenameTrimsCutsAndRefuses) {
         {0, "   ", false, "내 배치 1"},
         {0, "", false, "내 배치 1"},
         {0, "\xE3\x80\x80가나\t", true, "가나"},
-        {0, "가나다라마바사아자차카타파하가나다라마바사아자", true, "가나다라마바사아자차카타파하가나다라마바"},
+        {0, "가나다라마바사아자차카타파하가나다라마바사아자", true,
+         "가나다라마바사아자차카타파하가나다라마바"},
         {0, "abcdefghijklmnopqrstuvwxy", true, "abcdefghijklmnopqrst"},
         {1, "밖", false, ""},
         {-1, "밖", false, ""},

@@ -14,9 +14,10 @@ std::string layouts_file(int n) {
     std::string s = "{\"v\":1,\"items\":[";
     for (int i = 0; i < n; ++i) {
         char buf[200];
-        std::snprintf(buf, sizeof buf,
-                      "%s{\"name\":\"L%d\",\"date\":\"1/%d\",\"cue\":%d,\"pos\":[[%.2f,0.3],[-0.5,-0.3],[0.9,0.4]]}",
-                      i ? "," : "", i, i + 1, i % 2, -1.0 + 0.1 * i);
+        std::snprintf(
+            buf, sizeof buf,
+            "%s{\"name\":\"L%d\",\"date\":\"1/%d\",\"cue\":%d,\"pos\":[[%.2f,0.3],[-0.5,-0.3],[0.9,0.4]]}",
+            i ? "," : "", i, i + 1, i % 2, -1.0 + 0.1 * i);
         s += buf;
     }
     return s + "]}";
@@ -106,7 +107,9 @@ TEST_F(PlaceScene, RefusedDropsReturnTheBallWithAWarning) {
     const std::vector<Case> cases = {
         {"past the long cushion", {2.5, 0.0}, {1.46, 0.0}, "쿠션 밖이에요 — 원래 자리로 돌아갔어요"},
         {"past the short cushion", {0.0, -1.5}, {0.0, -0.75}, "쿠션 밖이에요 — 원래 자리로 돌아갔어요"},
-        {"onto the yellow ball", {yellow.x + 0.03, yellow.y}, {yellow.x + 0.03, yellow.y},
+        {"onto the yellow ball",
+         {yellow.x + 0.03, yellow.y},
+         {yellow.x + 0.03, yellow.y},
          "공끼리 겹쳐요 — 원래 자리로 돌아갔어요"},
     };
     for (const Case& c : cases) {
@@ -134,9 +137,9 @@ TEST_F(PlaceScene, FaultRulesAtTheEdges) {
         const char* fault;
     };
     const std::vector<Case> cases = {
-        {{1.38925, 0.2}, ""},         {{1.38935, 0.2}, "쿠션 밖"}, {{-1.38925, 0.2}, ""},
-        {{0.5, 0.67925}, ""},         {{0.5, -0.6794}, "쿠션 밖"}, {{-1.0 + 0.0615, 0.5}, "겹침"},
-        {{-1.0 + 0.063, 0.5}, ""},    {{-1.0, 0.5}, "겹침"},       {{1.45, 0.0}, "쿠션 밖"},
+        {{1.38925, 0.2}, ""},      {{1.38935, 0.2}, "쿠션 밖"}, {{-1.38925, 0.2}, ""},
+        {{0.5, 0.67925}, ""},      {{0.5, -0.6794}, "쿠션 밖"}, {{-1.0 + 0.0615, 0.5}, "겹침"},
+        {{-1.0 + 0.063, 0.5}, ""}, {{-1.0, 0.5}, "겹침"},       {{1.45, 0.0}, "쿠션 밖"},
     };
     for (const Case& c : cases) EXPECT_EQ(ed->why_bad(2, c.m), c.fault) << c.m.x << ", " << c.m.y;
     // A ball is never in its own way.
@@ -245,8 +248,10 @@ TEST_F(PlaceScene, AFullStoreRefusesToSave) {
 }
 
 TEST_F(PlaceScene, AHostileFileShowsOnlyLayoutsThatFit) {
-    open("{\"items\":[{\"name\":\"겹침\",\"pos\":[[0,0],[0.01,0],[0.5,0]]},"
-         "{\"name\":\"밖\",\"pos\":[[3,0],[0.5,0],[-0.5,0]]},{\"name\":\"좋음\",\"pos\":[[0,0],[0.5,0],[-0.5,0]]}]}");
+    open(
+        "{\"items\":[{\"name\":\"겹침\",\"pos\":[[0,0],[0.01,0],[0.5,0]]},"
+        "{\"name\":\"밖\",\"pos\":[[3,0],[0.5,0],[-0.5,0]]},{\"name\":\"좋음\",\"pos\":[[0,0],[0.5,0],[-0.5,"
+        "0]]}]}");
     click_ed("load");
     ASSERT_EQ(ed->store->count(), 1);
     EXPECT_EQ(ed->store->items[0].name, "좋음");
@@ -310,7 +315,7 @@ TEST_F(PlaceScene, RenameThroughTheField) {
         std::string stored, cur;
     };
     const std::vector<Case> cases = {
-        {"   ", false, "L1", "L1"},            // blanks only: refused, the dialog closes
+        {"   ", false, "L1", "L1"},                         // blanks only: refused, the dialog closes
         {"  코너 연습  ", true, "코너 연습", "코너 연습"},  // Enter is the same as the button
         {"가나다라마바사아자차카타파하가나다라마바사아자", false, "가나다라마바사아자차카타파하가나다라마바",
          "가나다라마바사아자차카타파하가나다라마바"},
@@ -416,7 +421,8 @@ TEST_F(PlaceScene, ListButtonsNeverOverlap) {
     for (size_t a = 0; a < list.size(); ++a) {
         EXPECT_TRUE(ed->list_box().encloses(list[a].second)) << list[a].first;
         for (size_t b = a + 1; b < list.size(); ++b)
-            EXPECT_FALSE(list[a].second.intersects(list[b].second)) << list[a].first << " / " << list[b].first;
+            EXPECT_FALSE(list[a].second.intersects(list[b].second))
+                << list[a].first << " / " << list[b].first;
     }
 }
 

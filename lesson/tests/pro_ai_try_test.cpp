@@ -1,11 +1,12 @@
 // The AI try's measures and texts, and where the replay's timeline ends: the fullness of the first
 // hit from real simulations, the information line of a hit and of a miss, the physics of the try, and
 // the end of the timeline for simulations and tracks of different lengths.
+#include "lesson/pro_ai_try.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "lesson/pro_ai_try.h"
 #include "lesson/pro_replay.h"
 #include "lesson/pro_shots.h"
 #include "physics/billiard_sim.h"
@@ -46,10 +47,8 @@ TEST(ProAiTry, FullnessOfTheFirstHit) {
     for (const Case& c : cases) {
         const ShotResult r = shoot(s, c.aim, 1.5);
         const double got = ProAiTry::first_thickness(r, 0);
-        if (c.want < 0)
-            EXPECT_EQ(got, -1.0) << c.what;
-        else
-            EXPECT_NEAR(got, c.want, c.tol) << c.what;
+        if (c.want < 0) EXPECT_EQ(got, -1.0) << c.what;
+        else EXPECT_NEAR(got, c.want, c.tol) << c.what;
     }
     // The yellow ball as cue ball hits nothing on the same layout when it is never struck towards one.
     EXPECT_EQ(ProAiTry::first_thickness(ShotResult{}, 1), -1.0);
@@ -112,9 +111,7 @@ TEST(ProReplayViewer, TimelineEndsAtTheLongerOfShotAndTrackAtMostTenSeconds) {
     const std::vector<Case> cases = {
         {12.0, 8.0, 0.0, 10.0},  // a long simulation is cut at 10 s
         {3.0, 8.0, 0.5, 7.5},    // the track outlasts the simulation: until R - dt
-        {3.0, 2.0, 0.4, 3.0},
-        {0.0, 0.0, 0.0, 0.0},
-        {2.0, 30.0, 1.0, 10.0},
+        {3.0, 2.0, 0.4, 3.0},   {0.0, 0.0, 0.0, 0.0}, {2.0, 30.0, 1.0, 10.0},
     };
     for (const Case& c : cases) {
         ProReplayViewer v;

@@ -97,7 +97,8 @@ TEST_F(ProReplayScene, WithoutRecordingsItSaysSoAndClosesCleanly) {
     EXPECT_FALSE(v->has_shot());
     EXPECT_FALSE(game->hud->visible());
     frame();
-    EXPECT_NE(platform->recording().find_text("프로 샷 자료가 없어요"), nullptr) << platform->recording().all_text();
+    EXPECT_NE(platform->recording().find_text("프로 샷 자료가 없어요"), nullptr)
+        << platform->recording().all_text();
     EXPECT_EQ(v->visible_buttons(), std::vector<std::string>{"close"});
     // Commands that need a shot do nothing; the keys never reach the table.
     for (int k : {Key::SPACE, Key::LEFT, Key::RIGHT, Key::I, Key::C, Key::S}) key(k);
@@ -189,16 +190,51 @@ TEST_F(ProReplayScene, KeysRunTheirCommandsAndNeverReachTheGame) {
     double t0 = 0;
     const std::vector<Case> cases = {
         {Key::SPACE, [&] { v->playing = true; }, [&] { EXPECT_FALSE(v->playing); }},
-        {Key::SPACE, [&] { v->playing = false; v->t = 0.5; }, [&] { EXPECT_TRUE(v->playing); }},
-        {Key::BACKSPACE, [&] { v->playing = false; v->t = 2.0; }, [&] { EXPECT_NEAR(v->t, 1.0, 1e-9); }},
+        {Key::SPACE,
+         [&] {
+             v->playing = false;
+             v->t = 0.5;
+         },
+         [&] { EXPECT_TRUE(v->playing); }},
+        {Key::BACKSPACE,
+         [&] {
+             v->playing = false;
+             v->t = 2.0;
+         },
+         [&] { EXPECT_NEAR(v->t, 1.0, 1e-9); }},
         {Key::BACKSPACE, [&] { v->t = -0.5; }, [&] { EXPECT_EQ(v->t, -1.0); }},
-        {Key::HOME, [&] { v->playing = false; v->t = 2.0; }, [&] { EXPECT_LT(v->t, -0.9); EXPECT_TRUE(v->playing); }},
+        {Key::HOME,
+         [&] {
+             v->playing = false;
+             v->t = 2.0;
+         },
+         [&] {
+             EXPECT_LT(v->t, -0.9);
+             EXPECT_TRUE(v->playing);
+         }},
         {Key::S, [&] { v->speed_i = 0; }, [&] { EXPECT_EQ(v->speed_i, 1); }},
         {Key::S, [&] { v->speed_i = 2; }, [&] { EXPECT_EQ(v->speed_i, 0); }},
-        {Key::C, [&] { v->playing = false; v->t = 0.7; t0 = v->t; },
-         [&] { EXPECT_EQ(v->key, "0.22"); EXPECT_EQ(v->t, t0); EXPECT_FALSE(v->playing); }},
+        {Key::C,
+         [&] {
+             v->playing = false;
+             v->t = 0.7;
+             t0 = v->t;
+         },
+         [&] {
+             EXPECT_EQ(v->key, "0.22");
+             EXPECT_EQ(v->t, t0);
+             EXPECT_FALSE(v->playing);
+         }},
         {Key::C, [&] {}, [&] { EXPECT_EQ(v->key, "0.14"); }},
-        {Key::P, [&] { v->mode = "ai"; v->t = 1.0; }, [&] { EXPECT_EQ(v->mode, "pro"); EXPECT_LT(v->t, -0.9); }},
+        {Key::P,
+         [&] {
+             v->mode = "ai";
+             v->t = 1.0;
+         },
+         [&] {
+             EXPECT_EQ(v->mode, "pro");
+             EXPECT_LT(v->t, -0.9);
+         }},
         // Keys of the game screen do nothing here.
         {Key::UP, [&] {}, [&] {}},
         {Key::A, [&] {}, [&] {}},
@@ -323,7 +359,8 @@ TEST_F(ProReplayScene, ReplayShowsTheSimulatedFramesAndHoldsAtTheEnd) {
     }
     EXPECT_NEAR(hold, 60, 2);
     EXPECT_EQ(v->t, end);
-    EXPECT_NEAR(game->view->balls.at(0).pos_mp.x, TableViewCore::m_to_mp(r.frames.back().balls[0].pos).x, 0.05);
+    EXPECT_NEAR(game->view->balls.at(0).pos_mp.x, TableViewCore::m_to_mp(r.frames.back().balls[0].pos).x,
+                0.05);
     // At a quarter of the speed the hold lasts four seconds; "▶ 재생" at the end starts at −1 s.
     v->speed_i = 2;
     v->playing = true;
@@ -473,9 +510,9 @@ TEST_F(ProReplayScene, AiTryPlaysItsOwnShotWithTheGameFriction) {
     const double a = pl.aim_deg * M_PI / 180.0;
     PhysicsParams pp = PhysicsParams::with_cloth(ClothParams::fast());
     EXPECT_EQ(pp.mu_cushion, 0.14);
-    ShotResult want = BilliardSim(pp).simulate_shot(v->shot->start_balls(), v->shot->cue, {std::cos(a), std::sin(a)},
-                                                    ShotInput::speed_for_power(pl.power), pl.side, pl.vert,
-                                                    pl.elevation_deg);
+    ShotResult want = BilliardSim(pp).simulate_shot(
+        v->shot->start_balls(), v->shot->cue, {std::cos(a), std::sin(a)},
+        ShotInput::speed_for_power(pl.power), pl.side, pl.vert, pl.elevation_deg);
     EXPECT_EQ(want.frames.back().balls[0].pos, v->ai.res->frames.back().balls[0].pos);
     EXPECT_EQ(v->key, "0.22");
     EXPECT_NEAR(v->real_t() - std::max(v->t, -0.05), Json::num(v->shot->fit("0.22"), "dt", 0), 1e-12);
@@ -503,7 +540,8 @@ TEST_F(ProReplayScene, AiSearchIsCancelledAndJoinedWhenTheShotChangesOrTheViewer
     ASSERT_TRUE(v->ai.running());
     const auto t0 = std::chrono::steady_clock::now();
     key(Key::RIGHT);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_FALSE(v->ai.running());
     EXPECT_FALSE(v->ai_busy());
     EXPECT_EQ(v->mode, "pro");

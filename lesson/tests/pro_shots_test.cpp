@@ -1,5 +1,7 @@
 // The recordings reader: good, damaged, hostile and missing index and shot files; the thickness text,
 // the fit fallback, the simulation per cushion key and the real track's steps.
+#include "lesson/pro_shots.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "lesson/pro_shots.h"
 #include "lesson/tests/pro_test_data.h"
 #include "physics/billiard_sim.h"
 #include "physics/cloth_params.h"
@@ -92,10 +93,8 @@ TEST(ProShots, ThicknessTextAndGrade) {
     };
     for (const Case& c : cases) {
         Json::Value j = good_shot();
-        if (c.thick.is_null())
-            j.erase("thick");
-        else
-            j["thick"] = c.thick;
+        if (c.thick.is_null()) j.erase("thick");
+        else j["thick"] = c.thick;
         auto s = ProShots::parse(Json::dump(j));
         ASSERT_TRUE(s.has_value()) << Json::dump(c.thick);
         EXPECT_EQ(s->grade, c.grade) << Json::dump(c.thick);
@@ -119,13 +118,31 @@ TEST(ProShots, DamagedAndHostileFilesAreRefused) {
         {"id not whole", [](Json::Value& j) { j["id"] = 1.5; }},
         {"id text", [](Json::Value& j) { j["id"] = "1"; }},
         {"cue red", [](Json::Value& j) { j["cue"] = 2; }},
-        {"tip of three", [](Json::Value& j) { j["tip"] = {0.1, 0.2, 0.3}; }},
-        {"tip off the ball", [](Json::Value& j) { j["tip"] = {0.9, 0.9}; }},
+        {"tip of three",
+         [](Json::Value& j) {
+             j["tip"] = {0.1, 0.2, 0.3};
+         }},
+        {"tip off the ball",
+         [](Json::Value& j) {
+             j["tip"] = {0.9, 0.9};
+         }},
         {"two balls", [](Json::Value& j) { j["start"].erase(2); }},
-        {"start text", [](Json::Value& j) { j["start"][1] = {"a", 0.0}; }},
-        {"ball outside the cushion", [](Json::Value& j) { j["start"][2] = {1.40, 0.0}; }},
-        {"ball far away", [](Json::Value& j) { j["start"][0] = {1e300, -1e300}; }},
-        {"balls overlap", [](Json::Value& j) { j["start"][1] = {-0.6 + 0.05, 0.0}; }},
+        {"start text",
+         [](Json::Value& j) {
+             j["start"][1] = {"a", 0.0};
+         }},
+        {"ball outside the cushion",
+         [](Json::Value& j) {
+             j["start"][2] = {1.40, 0.0};
+         }},
+        {"ball far away",
+         [](Json::Value& j) {
+             j["start"][0] = {1e300, -1e300};
+         }},
+        {"balls overlap",
+         [](Json::Value& j) {
+             j["start"][1] = {-0.6 + 0.05, 0.0};
+         }},
         {"fits a list", [](Json::Value& j) { j["fits"] = Json::Value::array(); }},
         {"fit not an object", [](Json::Value& j) { j["fits"]["0.22"] = 3; }},
         {"t falls back", [](Json::Value& j) { j["t"][5] = -1.0; }},
@@ -133,7 +150,10 @@ TEST(ProShots, DamagedAndHostileFilesAreRefused) {
         {"pos row short", [](Json::Value& j) { j["pos"][3].erase(5); }},
         {"pos one row missing", [](Json::Value& j) { j["pos"].erase(j["pos"].size() - 1); }},
         {"pos text", [](Json::Value& j) { j["pos"][4][0] = "x"; }},
-        {"top level a list", [](Json::Value& j) { j = Json::Value::array({1, 2}); }},
+        {"top level a list",
+         [](Json::Value& j) {
+             j = Json::Value::array({1, 2});
+         }},
     };
     for (const Case& c : cases) {
         Json::Value j = good_shot();
@@ -171,13 +191,14 @@ TEST(ProShots, SimulatesTheFitAsRecorded) {
         ASSERT_TRUE(s.has_value());
         PhysicsParams p = PhysicsParams::with_cloth(ClothParams::fast());
         p.mu_cushion = 0.14;
-        const ShotResult want =
-            BilliardSim(p).simulate_shot(s->start_balls(), 0, {1.0, 0.0}, c.speed, 0.3, fields.vert, c.elev, 1.0 / 60.0);
+        const ShotResult want = BilliardSim(p).simulate_shot(s->start_balls(), 0, {1.0, 0.0}, c.speed, 0.3,
+                                                             fields.vert, c.elev, 1.0 / 60.0);
         const ShotResult got = s->simulate("0.14");
         ASSERT_FALSE(got.events.empty());
         EXPECT_EQ(got.events.front().speed, want.events.front().speed) << c.speed << " " << c.elev;
         ASSERT_EQ(got.frames.size(), want.frames.size()) << c.speed << " " << c.elev;
-        EXPECT_EQ(got.frames.back().balls[0].pos, want.frames.back().balls[0].pos) << c.speed << " " << c.elev;
+        EXPECT_EQ(got.frames.back().balls[0].pos, want.frames.back().balls[0].pos)
+            << c.speed << " " << c.elev;
     }
 }
 
@@ -218,7 +239,8 @@ TEST(ProShots, FitFallsBackToTheGameValueButTheFrictionStaysTheKeys) {
         PhysicsParams p = PhysicsParams::with_cloth(ClothParams::fast());
         p.mu_cushion = mu;
         const double a = 25.0 * M_PI / 180.0;
-        return BilliardSim(p).simulate_shot(s->start_balls(), 0, {std::cos(a), std::sin(a)}, 3.0, 0.0, 0.1, 0.0);
+        return BilliardSim(p).simulate_shot(s->start_balls(), 0, {std::cos(a), std::sin(a)}, 3.0, 0.0, 0.1,
+                                            0.0);
     };
     const ShotResult r22 = s->simulate("0.22");
     const ShotResult r14 = s->simulate("0.14");
@@ -242,7 +264,8 @@ TEST(ProShots, RealTrackStepsAndGaps) {
         double rt;
         int row;
     };
-    for (const Case& c : std::vector<Case>{{-1.0, 0}, {0.0, 0}, {0.59, 0}, {0.6, 1}, {2.0, 3}, {4.2, 7}, {99, 7}}) {
+    for (const Case& c :
+         std::vector<Case>{{-1.0, 0}, {0.0, 0}, {0.59, 0}, {0.6, 1}, {2.0, 3}, {4.2, 7}, {99, 7}}) {
         ProShotRecord::Row r = s.real_at(c.rt);
         ASSERT_TRUE(r[0].has_value()) << c.rt;
         EXPECT_DOUBLE_EQ(r[0]->x, 0.1 * c.row) << c.rt;

@@ -18,7 +18,8 @@ struct ScriptServer::Impl {
     using Stream = beast::websocket::stream<asio::ip::tcp::socket>;
 
     asio::io_context ioc;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work{asio::make_work_guard(ioc)};
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work{
+        asio::make_work_guard(ioc)};
     asio::ip::tcp::acceptor acc{ioc, asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0)};
     std::shared_ptr<Stream> ws;
     std::atomic<int> accepted{0};

@@ -1,11 +1,11 @@
 // The message catalogue: every builder writes exactly its keys, in order, with the values the server
 // expects; the readers of the server's match messages take their defaults and refuse impossible seats,
 // ids and layouts.
+#include "net/net_messages.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
-#include "net/net_messages.h"
 
 namespace {
 
@@ -37,9 +37,11 @@ TEST(NetCatalogue, ClientMessagesCarryExactlyTheirFieldsInOrder) {
          R"({"t":"login","login":"zu_01","pw":" pw pw ","helper_mode":"normal"})"},
         {"register", NM::register_account("zu01", "secret1", "owner", " 다루 "),
          R"({"t":"register","login":"zu01","pw":"secret1","helper_mode":"owner","nick":"다루","age14":true})"},
-        {"register with codes", NM::register_account("zu01", "secret1", "normal", "다루", "INV", std::string(70, 'c')),
+        {"register with codes",
+         NM::register_account("zu01", "secret1", "normal", "다루", "INV", std::string(70, 'c')),
          R"({"t":"register","login":"zu01","pw":"secret1","helper_mode":"normal","nick":"다루","age14":true,)"
-         R"("invite":"INV","code":")" + std::string(64, 'c') + "\"}"},
+         R"("invite":"INV","code":")" +
+             std::string(64, 'c') + "\"}"},
         {"guest", NM::guest(), R"({"t":"guest","age14":true})"},
         {"logout", NM::logout("tok"), R"({"t":"logout","token":"tok"})"},
         {"set_nick", NM::set_nick(" 새별명\t"), R"({"t":"set_nick","nick":"새별명"})"},
@@ -49,32 +51,41 @@ TEST(NetCatalogue, ClientMessagesCarryExactlyTheirFieldsInOrder) {
         {"room_create from the page", NM::room_create("즐겜", "", 15, 40, true, false, true),
          R"({"t":"room_create","title":"즐겜","pw":"","settings":{"target":15,"shot_time":40},)"
          R"("aim_line":true,"ghost_ball":false,"assist_line":true})"},
-        {"room_create cuts by character", NM::room_create(long_title, std::string(25, 'p'), 10, 0, false, false, false),
-         R"({"t":"room_create","title":")" + NetProtocol::cut(long_title, 20) + R"(","pw":")" + std::string(20, 'p') +
+        {"room_create cuts by character",
+         NM::room_create(long_title, std::string(25, 'p'), 10, 0, false, false, false),
+         R"({"t":"room_create","title":")" + NetProtocol::cut(long_title, 20) + R"(","pw":")" +
+             std::string(20, 'p') +
              R"(","settings":{"target":10,"shot_time":0},"aim_line":false,"ghost_ball":false,"assist_line":false})"},
-        {"room_create against the companion", NM::room_create_titled(""), R"({"t":"room_create","title":""})"},
-        {"room_create scripted", NM::room_create_titled("시험 방"), R"({"t":"room_create","title":"시험 방"})"},
+        {"room_create against the companion", NM::room_create_titled(""),
+         R"({"t":"room_create","title":""})"},
+        {"room_create scripted", NM::room_create_titled("시험 방"),
+         R"({"t":"room_create","title":"시험 방"})"},
         {"room_join", NM::room_join(12), R"({"t":"room_join","room":12})"},
-        {"room_join with a password", NM::room_join(12, std::string(" 1 ")), R"({"t":"room_join","room":12,"pw":" 1 "})"},
+        {"room_join with a password", NM::room_join(12, std::string(" 1 ")),
+         R"({"t":"room_join","room":12,"pw":" 1 "})"},
         {"room_leave", NM::room_leave(), R"({"t":"room_leave"})"},
         {"room_start", NM::room_start(), R"({"t":"room_start"})"},
         {"room_kick", NM::room_kick("손님12"), R"({"t":"room_kick","nick":"손님12"})"},
         {"invite", NM::invite("친구"), R"({"t":"invite","nick":"친구"})"},
         {"invite_ai", NM::invite_ai("daruv"), R"({"t":"invite_ai","ai":"daruv"})"},
         {"chat lobby", NM::chat("lobby", "  안녕 "), R"({"t":"chat","scope":"lobby","text":"안녕"})"},
-        {"chat match goes out as room", NM::chat("match", "굿샷"), R"({"t":"chat","scope":"room","text":"굿샷"})"},
+        {"chat match goes out as room", NM::chat("match", "굿샷"),
+         R"({"t":"chat","scope":"room","text":"굿샷"})"},
         {"chat cut to 120 characters", NM::chat("room", std::string(130, 'a')),
          R"({"t":"chat","scope":"room","text":")" + std::string(120, 'a') + "\"}"},
         {"chat of blanks sends nothing", NM::chat("lobby", " \n "), "{}"},
-        {"match chat", NM::match_chat("한 줄\n두 줄\r\n"), R"({"t":"chat","scope":"room","text":"한 줄 두 줄"})"},
+        {"match chat", NM::match_chat("한 줄\n두 줄\r\n"),
+         R"({"t":"chat","scope":"room","text":"한 줄 두 줄"})"},
         {"match chat cut to 80", NM::match_chat(std::string(90, 'z')),
          R"({"t":"chat","scope":"room","text":")" + std::string(80, 'z') + "\"}"},
-        {"helper quick", NM::helper_ask_quick(2, true), R"({"t":"helper_ask","kind":"quick","quick":2,"linear":true})"},
+        {"helper quick", NM::helper_ask_quick(2, true),
+         R"({"t":"helper_ask","kind":"quick","quick":2,"linear":true})"},
         {"helper quick clamped", NM::helper_ask_quick(9, false),
          R"({"t":"helper_ask","kind":"quick","quick":3,"linear":false})"},
         {"helper quick with persona", NM::helper_ask_quick(0, false, std::string("친절하게")),
          R"({"t":"helper_ask","kind":"quick","quick":0,"linear":false,"persona":"친절하게"})"},
-        {"helper chat", NM::helper_ask_chat(" 어디 쳐? "), R"({"t":"helper_ask","kind":"chat","text":"어디 쳐?"})"},
+        {"helper chat", NM::helper_ask_chat(" 어디 쳐? "),
+         R"({"t":"helper_ask","kind":"chat","text":"어디 쳐?"})"},
         {"helper chat persona cut to 2000", NM::helper_ask_chat("왜?", std::string(2100, 'p')),
          R"({"t":"helper_ask","kind":"chat","text":"왜?","persona":")" + std::string(2000, 'p') + "\"}"},
         {"helper chat empty sends nothing", NM::helper_ask_chat("   "), "{}"},
@@ -90,7 +101,8 @@ TEST(NetCatalogue, ClientMessagesCarryExactlyTheirFieldsInOrder) {
         {"owner clear", NM::owner_tool_clear(), R"({"t":"owner_tool","kind":"clear"})"},
         {"owner view", NM::owner_tool_view(lines),
          R"({"t":"owner_tool","kind":"view","lines":[{"kind":"cue","nums":[],"pts":[[0.1,0.2]]}]})"},
-        {"owner view of no list", NM::owner_tool_view(V(5)), R"({"t":"owner_tool","kind":"view","lines":[]})"},
+        {"owner view of no list", NM::owner_tool_view(V(5)),
+         R"({"t":"owner_tool","kind":"view","lines":[]})"},
     };
     for (const auto& c : cases) EXPECT_EQ(NetProtocol::encode(c.message), c.text) << c.name;
 }
@@ -106,30 +118,36 @@ TEST(NetCatalogue, RoomSetStepsOneSettingFromThePresentOnes) {
         {"target steps", R"({"target":10})", "target", R"({"t":"room_set","settings":{"target":15}})"},
         {"target wraps", R"({"target":30})", "target", R"({"t":"room_set","settings":{"target":5}})"},
         {"target absent is 10", "{}", "target", R"({"t":"room_set","settings":{"target":15}})"},
-        {"target off the list steps to the first", R"({"target":7})", "target", R"({"t":"room_set","settings":{"target":5}})"},
+        {"target off the list steps to the first", R"({"target":7})", "target",
+         R"({"t":"room_set","settings":{"target":5}})"},
         {"target that is no number steps to the first", R"({"target":"x"})", "target",
          R"({"t":"room_set","settings":{"target":5}})"},
         {"cloth steps", R"({"cloth":"normal"})", "cloth", R"({"t":"room_set","settings":{"cloth":"slow"}})"},
         {"cloth wraps", R"({"cloth":"slow"})", "cloth", R"({"t":"room_set","settings":{"cloth":"fast"}})"},
-        {"cloth as number steps to the first", R"({"cloth":2})", "cloth", R"({"t":"room_set","settings":{"cloth":"fast"}})"},
+        {"cloth as number steps to the first", R"({"cloth":2})", "cloth",
+         R"({"t":"room_set","settings":{"cloth":"fast"}})"},
         {"cloth absent is normal", "{}", "cloth", R"({"t":"room_set","settings":{"cloth":"slow"}})"},
         {"shot time absent is 60", "{}", "shot_time", R"({"t":"room_set","settings":{"shot_time":0}})"},
-        {"shot time steps", R"({"shot_time":30})", "shot_time", R"({"t":"room_set","settings":{"shot_time":40}})"},
+        {"shot time steps", R"({"shot_time":30})", "shot_time",
+         R"({"t":"room_set","settings":{"shot_time":40}})"},
         {"shot time off the list steps to the first", R"({"shot_time":45})", "shot_time",
          R"({"t":"room_set","settings":{"shot_time":0}})"},
         {"chat flips", R"({"chat":true})", "chat", R"({"t":"room_set","settings":{"chat":false}})"},
         {"assist inside settings", R"({"ghost_ball":false})", "ghost_ball",
          R"({"t":"room_set","settings":{"ghost_ball":true}})"},
         {"aim line absent is on", "{}", "aim_line", R"({"t":"room_set","settings":{"aim_line":false}})"},
-        {"assist line", R"({"assist_line":"x"})", "assist_line", R"({"t":"room_set","settings":{"assist_line":false}})"},
+        {"assist line", R"({"assist_line":"x"})", "assist_line",
+         R"({"t":"room_set","settings":{"assist_line":false}})"},
         {"unknown key", "{}", "colour", "{}"},
     };
-    for (const auto& c : cases) EXPECT_EQ(NetProtocol::encode(NM::room_set(js(c.settings), c.key)), c.text) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(NetProtocol::encode(NM::room_set(js(c.settings), c.key)), c.text) << c.name;
 }
 
 TEST(NetCatalogue, RoomSettingsDefaultsDifferBetweenRoomPageAndMatch) {
     const auto page = NM::RoomSettings::from_json(V());
-    EXPECT_EQ(std::tie(page.target, page.cloth, page.shot_time), std::make_tuple(10, std::string("normal"), 60));
+    EXPECT_EQ(std::tie(page.target, page.cloth, page.shot_time),
+              std::make_tuple(10, std::string("normal"), 60));
     const auto match = NM::RoomSettings::from_json(V(), true);
     EXPECT_EQ(match.shot_time, 0);
     EXPECT_TRUE(match.chat && match.aim_line && match.ghost_ball && match.assist_line);
@@ -186,21 +204,26 @@ TEST(NetCatalogue, SnapshotDefaultsAndRefusals) {
         void (*check)(const NM::MatchSnapshot&);
     };
     const std::vector<Case> cases = {
-        {"no id counts as another match", "id", "DELETE", false, [](const NM::MatchSnapshot& s) { EXPECT_EQ(s.id, -1); }},
+        {"no id counts as another match", "id", "DELETE", false,
+         [](const NM::MatchSnapshot& s) { EXPECT_EQ(s.id, -1); }},
         {"no settings: shot_time not read", "settings", "DELETE", false,
          [](const NM::MatchSnapshot& s) {
              EXPECT_FALSE(s.has_settings);
              EXPECT_EQ(s.shot_time, -1);
              EXPECT_EQ(s.settings.shot_time, 0);
          }},
-        {"seq 0 means the break", "seq", "0", false, [](const NM::MatchSnapshot& s) { EXPECT_TRUE(s.break_pending); }},
+        {"seq 0 means the break", "seq", "0", false,
+         [](const NM::MatchSnapshot& s) { EXPECT_TRUE(s.break_pending); }},
         {"break_pending given", "break_pending", "true", false,
          [](const NM::MatchSnapshot& s) { EXPECT_TRUE(s.break_pending); }},
         {"no time_left: full clock", "time_left", "DELETE", false,
          [](const NM::MatchSnapshot& s) { EXPECT_EQ(s.time_left, -1.0); }},
         {"no away", "away", "DELETE", false,
-         [](const NM::MatchSnapshot& s) { EXPECT_EQ(s.away, (std::array<bool, 2>{false, false})); }},
-        {"not against an AI: no ai id", "vs_ai", "false", false, [](const NM::MatchSnapshot& s) { EXPECT_EQ(s.ai_id, ""); }},
+         [](const NM::MatchSnapshot& s) {
+             EXPECT_EQ(s.away, (std::array<bool, 2>{false, false}));
+         }},
+        {"not against an AI: no ai id", "vs_ai", "false", false,
+         [](const NM::MatchSnapshot& s) { EXPECT_EQ(s.ai_id, ""); }},
         {"seat 2", "you", "2", true, nullptr},
         {"seat absent", "you", "DELETE", true, nullptr},
         {"seat text", "you", R"("0")", true, nullptr},
@@ -268,7 +291,8 @@ TEST(NetCatalogue, ShotResultReadsTheWholeShot) {
     const auto r = NM::ShotResultMsg::from_json(shot_result_msg(), &err);
     EXPECT_EQ(err, "");
     EXPECT_EQ(std::tie(r.match, r.seq, r.by, r.shot_time), std::make_tuple(41, 3, 0, -1));
-    EXPECT_EQ(std::tie(r.aim_deg, r.speed, r.side, r.elev, r.stroke, r.power), std::make_tuple(10.0, 3.0, 0.1, 2.0, 1, 0.6));
+    EXPECT_EQ(std::tie(r.aim_deg, r.speed, r.side, r.elev, r.stroke, r.power),
+              std::make_tuple(10.0, 3.0, 0.1, 2.0, 1, 0.6));
     ASSERT_EQ(r.result.frames.size(), 2u);
     EXPECT_EQ(r.result.frames[1].balls[0].pos, (Vec2{0.3, -0.2}));
     EXPECT_EQ(r.result.events.size(), 1u);
@@ -286,7 +310,8 @@ TEST(NetCatalogue, ShotResultAndTurnTimeoutRefuseBadSeatsAndRecords) {
     };
     const std::vector<Case> cases = {
         {"as sent", "", "", false},
-        {"power optional", "input", R"({"aim_deg":1,"speed":2,"side":0,"vert":0,"elev":0,"stroke":0})", false},
+        {"power optional", "input", R"({"aim_deg":1,"speed":2,"side":0,"vert":0,"elev":0,"stroke":0})",
+         false},
         {"shooter seat 2", "by", "2", true},
         {"no match id", "match", "DELETE", true},
         {"stroke 7", "input", R"({"stroke":7})", true},
@@ -311,8 +336,10 @@ TEST(NetCatalogue, ShotResultAndTurnTimeoutRefuseBadSeatsAndRecords) {
     }
 
     std::string err;
-    auto t = NM::TurnTimeout::from_json(js(R"({"t":"turn_timeout","match":5,"seq":9,"by":1,"verdict":{"reason":"시간 초과"},
-        "state":{"current":0}})"), &err);
+    auto t = NM::TurnTimeout::from_json(
+        js(R"({"t":"turn_timeout","match":5,"seq":9,"by":1,"verdict":{"reason":"시간 초과"},
+        "state":{"current":0}})"),
+        &err);
     EXPECT_EQ(err, "");
     EXPECT_EQ(std::tie(t.match, t.seq, t.by), std::make_tuple(5, 9, 1));
     EXPECT_EQ(t.verdict.reason, "시간 초과");
@@ -350,16 +377,19 @@ TEST(NetCatalogue, MatchEndDefaultsAndWinner) {
 
 TEST(NetCatalogue, LobbyRoomAndPeopleRowsTakeTheirDefaults) {
     std::string err;
-    auto lobby = NM::Lobby::from_json(js(R"({"t":"lobby","rooms":[{"id":4,"title":"초보방","locked":true,"count":2,
+    auto lobby =
+        NM::Lobby::from_json(js(R"({"t":"lobby","rooms":[{"id":4,"title":"초보방","locked":true,"count":2,
         "settings":{"target":15}},{"id":9}],"online":12,"ai":3,"you":{"profile":{"nick":"나","games":5,"average":0.75,
-        "recent":[{"avg":0.5,"ai":"zu","r":"승"},7]}}})"), &err);
+        "recent":[{"avg":0.5,"ai":"zu","r":"승"},7]}}})"),
+                             &err);
     EXPECT_EQ(err, "");
     ASSERT_EQ(lobby.rooms.size(), 2u);
     EXPECT_EQ(std::tie(lobby.rooms[0].id, lobby.rooms[0].title, lobby.rooms[0].locked, lobby.rooms[0].count),
               std::make_tuple(4, std::string("초보방"), true, 2));
     EXPECT_EQ(NM::RoomSettings::from_json(lobby.rooms[0].settings).target, 15);
-    EXPECT_EQ(std::tie(lobby.rooms[1].title, lobby.rooms[1].host, lobby.rooms[1].ai_name, lobby.rooms[1].count),
-              std::make_tuple(std::string(""), std::string(""), std::string(""), 0));
+    EXPECT_EQ(
+        std::tie(lobby.rooms[1].title, lobby.rooms[1].host, lobby.rooms[1].ai_name, lobby.rooms[1].count),
+        std::make_tuple(std::string(""), std::string(""), std::string(""), 0));
     EXPECT_TRUE(lobby.rooms[1].settings.is_object() && lobby.rooms[1].settings.empty());
     EXPECT_EQ(std::tie(lobby.online, lobby.ai), std::make_tuple(12, 3));
     ASSERT_TRUE(lobby.has_profile);
@@ -372,8 +402,8 @@ TEST(NetCatalogue, LobbyRoomAndPeopleRowsTakeTheirDefaults) {
     EXPECT_FALSE(lobby.has_profile);  // keep the profile held so far
     // A row that cannot be read is left out with one line; the other rows and fields stand.
     testing::internal::CaptureStdout();
-    lobby = NM::Lobby::from_json(js(R"({"rooms":[{"title":"번호 없는 방"},{"id":3,"count":1},"x",{"id":5}],"online":4})"),
-                                 &err);
+    lobby = NM::Lobby::from_json(
+        js(R"({"rooms":[{"title":"번호 없는 방"},{"id":3,"count":1},"x",{"id":5}],"online":4})"), &err);
     const std::string said = testing::internal::GetCapturedStdout();
     EXPECT_EQ(err, "");
     ASSERT_EQ(lobby.rooms.size(), 2u);
@@ -389,13 +419,21 @@ TEST(NetCatalogue, LobbyRoomAndPeopleRowsTakeTheirDefaults) {
         const char* count;  // JSON text of the field, nullptr: absent
         int want;
     };
-    for (const CountCase& c : std::vector<CountCase>{
-             {nullptr, 0}, {"0", 0}, {"1", 1}, {"2", 2}, {"3", 2}, {"-1", 2}, {"1e300", 2}, {"\"1\"", 2}, {"1.5", 1}}) {
+    for (const CountCase& c : std::vector<CountCase>{{nullptr, 0},
+                                                     {"0", 0},
+                                                     {"1", 1},
+                                                     {"2", 2},
+                                                     {"3", 2},
+                                                     {"-1", 2},
+                                                     {"1e300", 2},
+                                                     {"\"1\"", 2},
+                                                     {"1.5", 1}}) {
         const std::string field = c.count ? std::string(R"(,"count":)") + c.count : "";
         const auto rows = NM::Lobby::from_json(js(R"({"rooms":[{"id":1)" + field + "}]}"), &err);
         ASSERT_EQ(rows.rooms.size(), 1u) << field;
         EXPECT_EQ(rows.rooms[0].count, c.want) << field;
-        EXPECT_EQ(NM::RoomRecord::from_json(js("{" + field.substr(field.empty() ? 0 : 1) + "}"), &err).count, c.want)
+        EXPECT_EQ(NM::RoomRecord::from_json(js("{" + field.substr(field.empty() ? 0 : 1) + "}"), &err).count,
+                  c.want)
             << field;
     }
     err.clear();
@@ -406,14 +444,16 @@ TEST(NetCatalogue, LobbyRoomAndPeopleRowsTakeTheirDefaults) {
     EXPECT_EQ(room.title, "방");
     EXPECT_EQ(room.seats, (std::array<std::string, 2>{"", ""}));
     EXPECT_FALSE(room.you_host || room.can_start || room.locked || room.playing);
-    const auto seated = NM::RoomRecord::from_json(js(R"({"seats":["갑",""],"count":1,"you_host":true})"), &err);
+    const auto seated =
+        NM::RoomRecord::from_json(js(R"({"seats":["갑",""],"count":1,"you_host":true})"), &err);
     EXPECT_EQ(seated.seats[0], "갑");
     EXPECT_TRUE(seated.you_host);
     NM::RoomRecord::from_json(js(R"({"seats":["갑","을","병"]})"), &err);
     EXPECT_FALSE(err.empty());
 
     testing::internal::CaptureStdout();
-    const auto people = NM::People::from_json(js(R"({"people":[{"nick":"갑","me":true},{},3],"ai":[{"id":"daruv",
+    const auto people =
+        NM::People::from_json(js(R"({"people":[{"nick":"갑","me":true},{},3],"ai":[{"id":"daruv",
         "games":1e300},null]})"));
     const std::string skipped = testing::internal::GetCapturedStdout();
     EXPECT_EQ(std::count(skipped.begin(), skipped.end(), '\n'), 2) << skipped;
@@ -426,7 +466,8 @@ TEST(NetCatalogue, LobbyRoomAndPeopleRowsTakeTheirDefaults) {
     EXPECT_TRUE(people.ai[0].can_invite);
     EXPECT_EQ(people.ai[0].skill, "");
 
-    const auto prof = NM::Profile::from_json(js(R"({"operator":true,"wins":"3","average":-2,"high_run":7.9})"));
+    const auto prof =
+        NM::Profile::from_json(js(R"({"operator":true,"wins":"3","average":-2,"high_run":7.9})"));
     EXPECT_TRUE(prof.is_operator);
     EXPECT_EQ(prof.wins, 0);
     EXPECT_EQ(prof.average, 0.0);
@@ -453,7 +494,8 @@ TEST(NetCatalogue, SmallServerMessagesDefaultAsListed) {
     EXPECT_EQ(inv.from, "갑");
     EXPECT_EQ(inv.room, -1);
     EXPECT_EQ(inv.room_title, "");
-    EXPECT_EQ(NM::Invite::from_json(js(R"({"from":"갑","room":3,"room_title":"초보방"})")).room_title, "초보방");
+    EXPECT_EQ(NM::Invite::from_json(js(R"({"from":"갑","room":3,"room_title":"초보방"})")).room_title,
+              "초보방");
     EXPECT_EQ(NM::Invite::from_json(js(R"({"room_title":5})")).room_title, "");
     EXPECT_EQ(NM::Invite::from_json(js(R"({"room":17.8})")).room, 17);
 
@@ -470,7 +512,8 @@ TEST(NetCatalogue, SmallServerMessagesDefaultAsListed) {
     const auto th = NM::HelperThinking::from_json(js(R"({"asker":"갑","question":"어디?"})"));
     EXPECT_EQ(th.question, "어디?");
     const auto chat = NM::Chat::from_json(js(R"({"scope":"lobby","from":"갑","text":42})"));
-    EXPECT_EQ(std::tie(chat.scope, chat.from, chat.text), std::make_tuple(std::string("lobby"), std::string("갑"), std::string("")));
+    EXPECT_EQ(std::tie(chat.scope, chat.from, chat.text),
+              std::make_tuple(std::string("lobby"), std::string("갑"), std::string("")));
 
     const auto view = NM::OwnerView::from_json(js(R"({"lines":{"kind":"cue"}})"));
     EXPECT_EQ(view.match, -1);
@@ -481,8 +524,9 @@ TEST(NetCatalogue, SmallServerMessagesDefaultAsListed) {
     EXPECT_EQ(std::tie(e.code, e.for_type), std::make_tuple(std::string("bad_token"), std::string("")));
     EXPECT_FALSE(e.msg);
     EXPECT_FALSE(e.has_match);
-    e = NM::Error::from_json(js(R"({"code":"bad_shot","for":"shot","msg":"힘이 범위를 벗어났어요","match":)" + snapshot() + "}"),
-                             &err);
+    e = NM::Error::from_json(
+        js(R"({"code":"bad_shot","for":"shot","msg":"힘이 범위를 벗어났어요","match":)" + snapshot() + "}"),
+        &err);
     EXPECT_EQ(err, "");
     EXPECT_TRUE(e.has_match);
     EXPECT_EQ(e.match.id, 41);
@@ -491,7 +535,8 @@ TEST(NetCatalogue, SmallServerMessagesDefaultAsListed) {
     EXPECT_FALSE(err.empty());
 
     err.clear();
-    const auto start = NM::MatchStart::from_json(js(R"({"t":"match_start","match":)" + snapshot() + "}"), &err);
+    const auto start =
+        NM::MatchStart::from_json(js(R"({"t":"match_start","match":)" + snapshot() + "}"), &err);
     EXPECT_EQ(err, "");
     EXPECT_FALSE(start.resume);
     EXPECT_EQ(start.match.seq, 3);

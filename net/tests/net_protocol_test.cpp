@@ -1,12 +1,13 @@
 // Framing, input rules and record codecs of the wire protocol, including what a hostile or broken
 // server message does to them: every such case is defaulted or refused, never a crash.
+#include "net/net_protocol.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-#include "net/net_protocol.h"
 #include "physics/billiard_sim.h"
 #include "rules/match_state.h"
 
@@ -58,7 +59,8 @@ TEST(NetFraming, DecodeGivesAMessageOnlyForAnObjectWithATextType) {
         {"lone surrogate escape", R"({"t":"x","s":"\ud800"})", false},
         {"escaped syllable", R"({"t":"\uac00"})", true},
         {"NaN literal", R"({"t":"x","v":NaN})", false},
-        {"deep nesting", "{\"t\":\"x\",\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}", false},
+        {"deep nesting", "{\"t\":\"x\",\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}",
+         false},
         {"deep but allowed", "{\"t\":\"x\",\"a\":" + std::string(20, '[') + std::string(20, ']') + "}", true},
         {"brackets inside a text do not count", "{\"t\":\"" + std::string(500, '[') + "\"}", true},
         {"number beyond a 64-bit real", R"({"t":"x","n":1e400})", false},
@@ -94,11 +96,15 @@ TEST(NetFraming, RealsRoundTripBitForBitAndBadValuesNeverBreakTheText) {
         EXPECT_EQ(std::memcmp(&x, &y, sizeof x), 0) << x;
     }
     M m = M::object();
-    m["t"] = std::string("a\xff" "b");
+    m["t"] = std::string(
+        "a\xff"
+        "b");
     m["nan"] = std::numeric_limits<double>::quiet_NaN();
     m["inf"] = std::numeric_limits<double>::infinity();
     const std::string text = NetProtocol::encode(m);
-    EXPECT_EQ(text, "{\"t\":\"a\xEF\xBF\xBD" "b\",\"nan\":null,\"inf\":null}");
+    EXPECT_EQ(text,
+              "{\"t\":\"a\xEF\xBF\xBD"
+              "b\",\"nan\":null,\"inf\":null}");
     EXPECT_FALSE(NetProtocol::decode(text).empty());
 }
 
@@ -129,7 +135,7 @@ TEST(NetRules, LoginNickAndPasswordGiveTheFirstFailingMessage) {
         {"login", "ㄱㄴㄷ", LOGIN_CH},  // separate jamo are not syllables
         {"login", "héllo", LOGIN_CH},
         {"login", "ab\xff", LOGIN_CH},  // an invalid byte counts as one character outside the set
-        {"login", "!", LOGIN_LEN},       // length first
+        {"login", "!", LOGIN_LEN},      // length first
         {"login", "힣힣힣", ""},        // U+D7A3, the last syllable
         {"nick", "가", NICK_LEN},
         {"nick", "가나", ""},
@@ -142,8 +148,8 @@ TEST(NetRules, LoginNickAndPasswordGiveTheFirstFailingMessage) {
         {"password", "123456", ""},
         {"password", std::string(64, 'x'), ""},
         {"password", std::string(65, 'x'), PW_LEN},
-        {"password", "비밀 번호!!", ""},  // any characters; six code points
-        {"password", "비밀번호", PW_LEN},    // 12 bytes but four characters
+        {"password", "비밀 번호!!", ""},   // any characters; six code points
+        {"password", "비밀번호", PW_LEN},  // 12 bytes but four characters
     };
     for (const auto& c : cases) {
         std::string got;
@@ -166,16 +172,24 @@ TEST(NetShotInput, ValidityTakesPresenceAndTypeFirstThenTheRanges) {
     const std::vector<ShotCase> cases = {
         {"valid", R"({"aim_deg":10,"speed":3,"side":0.2,"vert":-0.1,"elev":5,"stroke":0})", ""},
         {"stroke 3.7 truncates", R"({"aim_deg":10,"speed":3,"side":0,"vert":0,"elev":5,"stroke":3.7})", ""},
-        {"stroke 4", R"({"aim_deg":10,"speed":3,"side":0,"vert":0,"elev":5,"stroke":4})", "스트로크 종류가 잘못됐어요"},
-        {"stroke -0.5 truncates to 0", R"({"aim_deg":0,"speed":3,"side":0,"vert":0,"elev":0,"stroke":-0.5})", ""},
-        {"stroke -1", R"({"aim_deg":0,"speed":3,"side":0,"vert":0,"elev":0,"stroke":-1})", "스트로크 종류가 잘못됐어요"},
-        {"speed 0", R"({"aim_deg":0,"speed":0,"side":0,"vert":0,"elev":0,"stroke":0})", "힘이 범위를 벗어났어요"},
+        {"stroke 4", R"({"aim_deg":10,"speed":3,"side":0,"vert":0,"elev":5,"stroke":4})",
+         "스트로크 종류가 잘못됐어요"},
+        {"stroke -0.5 truncates to 0", R"({"aim_deg":0,"speed":3,"side":0,"vert":0,"elev":0,"stroke":-0.5})",
+         ""},
+        {"stroke -1", R"({"aim_deg":0,"speed":3,"side":0,"vert":0,"elev":0,"stroke":-1})",
+         "스트로크 종류가 잘못됐어요"},
+        {"speed 0", R"({"aim_deg":0,"speed":0,"side":0,"vert":0,"elev":0,"stroke":0})",
+         "힘이 범위를 벗어났어요"},
         {"speed 12", R"({"aim_deg":0,"speed":12,"side":0,"vert":0,"elev":0,"stroke":0})", ""},
-        {"speed 12.01", R"({"aim_deg":0,"speed":12.01,"side":0,"vert":0,"elev":0,"stroke":0})", "힘이 범위를 벗어났어요"},
-        {"side 1.01", R"({"aim_deg":0,"speed":1,"side":1.01,"vert":0,"elev":0,"stroke":0})", "당점이 범위를 벗어났어요"},
+        {"speed 12.01", R"({"aim_deg":0,"speed":12.01,"side":0,"vert":0,"elev":0,"stroke":0})",
+         "힘이 범위를 벗어났어요"},
+        {"side 1.01", R"({"aim_deg":0,"speed":1,"side":1.01,"vert":0,"elev":0,"stroke":0})",
+         "당점이 범위를 벗어났어요"},
         {"vert -1", R"({"aim_deg":0,"speed":1,"side":0,"vert":-1,"elev":0,"stroke":0})", ""},
-        {"elev -1", R"({"aim_deg":0,"speed":1,"side":0,"vert":0,"elev":-1,"stroke":0})", "기울기가 범위를 벗어났어요"},
-        {"elev 30.5", R"({"aim_deg":0,"speed":1,"side":0,"vert":0,"elev":30.5,"stroke":0})", "기울기가 범위를 벗어났어요"},
+        {"elev -1", R"({"aim_deg":0,"speed":1,"side":0,"vert":0,"elev":-1,"stroke":0})",
+         "기울기가 범위를 벗어났어요"},
+        {"elev 30.5", R"({"aim_deg":0,"speed":1,"side":0,"vert":0,"elev":30.5,"stroke":0})",
+         "기울기가 범위를 벗어났어요"},
         {"missing elev beats a bad speed", R"({"aim_deg":0,"speed":99,"side":0,"vert":0,"stroke":0})",
          "샷 값 'elev' 가 없어요"},
         {"text aim", R"({"aim_deg":"10","speed":1,"side":0,"vert":0,"elev":0,"stroke":0})",
@@ -209,7 +223,8 @@ struct BallsCase {
 
 TEST(NetBalls, LayoutsAreReadWithDefaultsAndRefusedWhenImpossible) {
     const std::vector<BallsCase> cases = {
-        {"three balls", R"([{"id":0,"x":0.5,"y":0.1},{"id":1,"x":-0.5,"y":0},{"id":2,"x":0,"y":0.3}])", false, 3},
+        {"three balls", R"([{"id":0,"x":0.5,"y":0.1},{"id":1,"x":-0.5,"y":0},{"id":2,"x":0,"y":0.3}])", false,
+         3},
         {"absent list", "null", false, 0},
         {"empty list", "[]", false, 0},
         {"defaults", R"([{}])", false, 1},
@@ -251,8 +266,8 @@ TEST(NetBalls, FieldsAsSentAndQuaternionRules) {
     EXPECT_EQ(b[0].id, 2);  // order as given
     EXPECT_EQ(b[0].pos, (Vec2{0.25, -0.125}));
     EXPECT_EQ(b[0].orientation, (Quat{0, 0, 2, 0}));  // not normalised
-    EXPECT_EQ(b[1].orientation, Quat{});               // all zero reads as the identity
-    EXPECT_EQ(b[2].orientation, Quat{});               // absent: identity
+    EXPECT_EQ(b[1].orientation, Quat{});              // all zero reads as the identity
+    EXPECT_EQ(b[2].orientation, Quat{});              // absent: identity
     EXPECT_EQ(b[2].pos, (Vec2{0, 0}));
     for (const auto& s : b) {
         EXPECT_EQ(s.vel, Vec2{});
@@ -293,7 +308,8 @@ TEST(NetResult, RoundTripOfASimulatedShotKeepsEventsExactAndFramesToATenthOfAMil
     ASSERT_EQ(got.events.size(), r.events.size());
     for (size_t i = 0; i < r.events.size(); ++i) {
         const ShotEvent &a = r.events[i], &b = got.events[i];
-        EXPECT_EQ(std::tie(a.type, a.ball_a, a.ball_b, a.cushion, a.motion), std::tie(b.type, b.ball_a, b.ball_b, b.cushion, b.motion));
+        EXPECT_EQ(std::tie(a.type, a.ball_a, a.ball_b, a.cushion, a.motion),
+                  std::tie(b.type, b.ball_a, b.ball_b, b.cushion, b.motion));
         EXPECT_EQ(a.time, b.time);
         EXPECT_EQ(a.pos, b.pos);
         EXPECT_EQ(a.speed, b.speed);
@@ -325,8 +341,9 @@ TEST(NetResult, QuantisationRoundsHalvesAwayFromZero) {
     EXPECT_EQ(NetProtocol::quantise(std::nan(""), NetProtocol::POS_Q), 0);
 }
 
-V result_json(const std::string& extra_f, int nf, const std::string& ids = "[0,1,2]",
-              const std::string& ev = R"([[0,0,0,-1,-1,-0.71,0.18,3.0,-1],[2,0.4,0,-1,1,-1.39,0.1,1.5,-1]])") {
+V result_json(
+    const std::string& extra_f, int nf, const std::string& ids = "[0,1,2]",
+    const std::string& ev = R"([[0,0,0,-1,-1,-0.71,0.18,3.0,-1],[2,0.4,0,-1,1,-1.39,0.1,1.5,-1]])") {
     return js(R"({"dt":0.016666666666666666,"duration":0.02,"miscue":true,"truncated":true,"ids":)" + ids +
               R"(,"nf":)" + std::to_string(nf) + R"(,"f":[)" + extra_f + R"(],"ev":)" + ev + "}");
 }
@@ -380,8 +397,8 @@ TEST(NetResult, NumbersDecodeToPositionsAndNormalisedQuaternions) {
     ASSERT_EQ(r.frames.size(), 2u);
     EXPECT_EQ(r.frames[0].balls[0].id, 2);
     EXPECT_EQ(r.frames[0].balls[0].pos, (Vec2{1.2346, -0.71}));
-    EXPECT_EQ(r.frames[0].balls[0].orientation, Quat{});  // 0.9999 normalised
-    EXPECT_EQ(r.frames[1].balls[0].orientation, Quat{});  // all zero: the identity
+    EXPECT_EQ(r.frames[0].balls[0].orientation, Quat{});     // 0.9999 normalised
+    EXPECT_EQ(r.frames[1].balls[0].orientation, Quat{});     // all zero: the identity
     EXPECT_EQ(r.frames[1].t, 1.0 / 60.0 > 0.0 ? 0.0 : 0.0);  // duration absent: 0, so every time clamps to 0
     EXPECT_TRUE(r.events.empty());
 }
@@ -453,8 +470,9 @@ TEST(NetVerdict, RoundTripDefaultsAndRangeChecks) {
     v.cushions_before_second = 4;
     v.foul = true;
     const ShotVerdict back = NetProtocol::verdict_from_json(V(NetProtocol::verdict_to_json(v)));
-    EXPECT_EQ(std::tie(back.scored, back.reason, back.first_object_id, back.cushions_before_second, back.foul),
-              std::tie(v.scored, v.reason, v.first_object_id, v.cushions_before_second, v.foul));
+    EXPECT_EQ(
+        std::tie(back.scored, back.reason, back.first_object_id, back.cushions_before_second, back.foul),
+        std::tie(v.scored, v.reason, v.first_object_id, v.cushions_before_second, v.foul));
 
     struct Case {
         const char* name;
@@ -517,11 +535,12 @@ TEST(NetMatch, RoundTripWritesAllTwelveKeysAndReadsThemBack) {
     const M j = NetProtocol::match_to_json(m);
     std::vector<std::string> keys;
     for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"target", "names", "cues", "scores", "innings", "current", "last_chance",
-                                              "over", "winner", "run", "high_run", "shots"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"target", "names", "cues", "scores", "innings", "current",
+                                              "last_chance", "over", "winner", "run", "high_run", "shots"}));
     std::string err;
-    expect_same(NetProtocol::match_from_json(NetProtocol::decode(
-                    NetProtocol::encode(M{{"t", "x"}, {"s", j}}))["s"], &err), m, "round trip");
+    expect_same(NetProtocol::match_from_json(
+                    NetProtocol::decode(NetProtocol::encode(M{{"t", "x"}, {"s", j}}))["s"], &err),
+                m, "round trip");
     EXPECT_EQ(err, "");
     expect_same(NetProtocol::match_from_json(V::object()), MatchState{}, "empty record gives a new match");
 }
@@ -535,15 +554,26 @@ TEST(NetMatch, ApplyKeepsWhatIsAbsentAndRefusesImpossibleSeats) {
     };
     const std::vector<Case> cases = {
         {"nothing", "{}", false, [](MatchState&) {}},
-        {"scores only", R"({"scores":[8,5]})", false, [](MatchState& m) { m.scores = {8, 5}; }},
+        {"scores only", R"({"scores":[8,5]})", false,
+         [](MatchState& m) {
+             m.scores = {8, 5};
+         }},
         {"run without high_run ignored", R"({"run":[5,5],"shots":[1,1]})", false, [](MatchState&) {}},
         {"high_run brings run and shots", R"({"high_run":[6,4],"run":[6,0],"shots":[21,18]})", false,
-         [](MatchState& m) { m.high_run = {6, 4}, m.run = {6, 0}, m.shots = {21, 18}; }},
-        {"high_run alone", R"({"high_run":[9,9]})", false, [](MatchState& m) { m.high_run = {9, 9}; }},
+         [](MatchState& m) {
+             m.high_run = {6, 4}, m.run = {6, 0}, m.shots = {21, 18};
+         }},
+        {"high_run alone", R"({"high_run":[9,9]})", false,
+         [](MatchState& m) {
+             m.high_run = {9, 9};
+         }},
         {"one name", R"({"names":["가"]})", false, [](MatchState&) {}},
         {"three names", R"({"names":["가","나","다"]})", false, [](MatchState&) {}},
         {"a name not a text", R"({"names":["가",5]})", false, [](MatchState&) {}},
-        {"two names", R"({"names":["가","나"]})", false, [](MatchState& m) { m.player_names = {"가", "나"}; }},
+        {"two names", R"({"names":["가","나"]})", false,
+         [](MatchState& m) {
+             m.player_names = {"가", "나"};
+         }},
         {"winner never read", R"({"winner":1,"over":true})", false, [](MatchState& m) { m.over = true; }},
         {"current as real", R"({"current":0.7})", false, [](MatchState& m) { m.current = 0; }},
         {"target huge keeps", R"({"target":1e300})", false, [](MatchState&) {}},
@@ -590,9 +620,13 @@ TEST(NetRules, PlainLineKeepsWhatIsSeenAndDropsWhatIsNot) {
 }
 
 TEST(NetLog, DropLineIsOneTaggedLine) {
-    EXPECT_EQ(NetProtocol::drop_line("shot_result", "공 번호가 겹침"), "[온라인] 메시지 버림 (shot_result): 공 번호가 겹침");
+    EXPECT_EQ(NetProtocol::drop_line("shot_result", "공 번호가 겹침"),
+              "[온라인] 메시지 버림 (shot_result): 공 번호가 겹침");
     EXPECT_EQ(NetProtocol::cut("가나다", 2), "가나");
-    EXPECT_EQ(NetProtocol::cut("ab\xff" "c", 3), "ab\xff");
+    EXPECT_EQ(NetProtocol::cut("ab\xff"
+                               "c",
+                               3),
+              "ab\xff");
     EXPECT_EQ(NetProtocol::code_points("가a\xe0"), 3);  // a cut-off character counts once
 }
 

@@ -1,13 +1,14 @@
 // The connection against a WebSocket server started on this machine inside the test: events, the
 // resume with the held token, the client's own handling of "auth_ok", "kicked" and "bad_token", pings,
 // reconnection, and addresses that must fail at once.
+#include "net/online_client.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
 #include "net/net_messages.h"
-#include "net/online_client.h"
 #include "net/testing/script_server.h"
 
 namespace {
@@ -38,7 +39,9 @@ struct Log {
         c.disconnected.connect([this] { events.push_back("disconnected"); });
         c.message.connect([this](const V& m) { events.push_back("msg:" + Json::str(m, "t", "")); });
     }
-    int count(const std::string& e) const { return static_cast<int>(std::count(events.begin(), events.end(), e)); }
+    int count(const std::string& e) const {
+        return static_cast<int>(std::count(events.begin(), events.end(), e));
+    }
 };
 
 TEST(OnlineClient, ConnectedComesBeforeTheResumeWhichKeepsItsTypeAndToken) {
@@ -84,7 +87,8 @@ TEST(OnlineClient, OwnHandlingComesBeforeListenersAndFramesKeepTheirOrder) {
     EXPECT_TRUE(srv.texts().empty());
     c.update(9.9);
     c.update(0.2);
-    ASSERT_TRUE(pump(c, [&] { return !srv.texts().empty(); }, 0.0));
+    ASSERT_TRUE(pump(
+        c, [&] { return !srv.texts().empty(); }, 0.0));
     EXPECT_EQ(srv.texts(), (std::vector<std::string>{R"({"t":"ping"})"}));
 }
 

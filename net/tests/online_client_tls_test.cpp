@@ -1,14 +1,13 @@
 // "wss://" against a TLS WebSocket server on this machine with certificates made inside the test: the
 // pinned certificate with the server's name opens; another name or another certificate never does. A
 // server that never answers one step of opening ends the attempt after the time-out.
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <thread>
-
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,9 +17,8 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509v3.h>
+#include <chrono>
+#include <thread>
 
 #include "net/online_client.h"
 #include "net/server_cert.h"
@@ -53,7 +51,8 @@ Cert make_cert(const std::string& name) {
     X509_gmtime_adj(X509_getm_notAfter(x), 86400);
     X509_set_pubkey(x, key);
     X509_NAME* n = X509_get_subject_name(x);
-    X509_NAME_add_entry_by_txt(n, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(name.c_str()), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(n, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(name.c_str()),
+                               -1, -1, 0);
     X509_set_issuer_name(x, n);
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
@@ -79,7 +78,8 @@ Cert make_cert(const std::string& name) {
 // Accepts TLS WebSocket connections on loopback with the given certificate.
 class TlsServer {
 public:
-    explicit TlsServer(const Cert& c) : _ctx(ssl::context::tls_server), _acc(_ioc, {asio::ip::address_v4::loopback(), 0}) {
+    explicit TlsServer(const Cert& c)
+        : _ctx(ssl::context::tls_server), _acc(_ioc, {asio::ip::address_v4::loopback(), 0}) {
         _ctx.use_certificate_chain(asio::buffer(c.cert_pem));
         _ctx.use_private_key(asio::buffer(c.key_pem), ssl::context::pem);
         _accept();
@@ -131,7 +131,8 @@ TEST(OnlineClientTls, OnlyThePinnedCertificateWithTheServersNameOpens) {
         {"pinned certificate with the server name", good, good.cert_pem, true},
         {"pinned certificate with another name", other_name, other_name.cert_pem, false},
         {"another certificate than the pinned one", stranger, good.cert_pem, false},
-        {"pinned text that is no certificate", good, "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n", false},
+        {"pinned text that is no certificate", good,
+         "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n", false},
     };
     const char* const built_in = ServerCert::PEM;
     for (const auto& c : cases) {
@@ -180,7 +181,9 @@ public:
         for (int c : _fillers) ::close(c);
         ::close(_fd);
     }
-    std::string url(const char* scheme) const { return std::string(scheme) + "://127.0.0.1:" + std::to_string(_port); }
+    std::string url(const char* scheme) const {
+        return std::string(scheme) + "://127.0.0.1:" + std::to_string(_port);
+    }
     // How many connections reached the queue so far (taken out of it).
     int take_queued() {
         ::fcntl(_fd, F_SETFL, O_NONBLOCK);

@@ -1,8 +1,8 @@
 // The lobby page of the real online screen, built from "lobby" messages that a scripted server on this
 // machine sends: the count chip, the room cards and their join buttons, the companion row, guests, and
 // what a press sends.
-#include "engine/widgets/line_edit.h"
 #include "chat/chat_box.h"
+#include "engine/widgets/line_edit.h"
 #include "online/online_widgets.h"
 #include "online/people_panel.h"
 #include "online/tests/online_ui_fixture.h"

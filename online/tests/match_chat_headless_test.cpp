@@ -3,9 +3,9 @@
 // that it takes or lets through to the table.
 #include <gmock/gmock.h>
 
+#include "chat/block_list.h"
 #include "engine/widgets/line_edit.h"
 #include "game/hud/hud.h"
-#include "chat/block_list.h"
 #include "online/match_chat.h"
 #include "online/tests/match_fixture.h"
 #include "render/table_view.h"
@@ -27,10 +27,11 @@ class MatchChatScene : public MatchScene {
 protected:
     MatchChat* mc = nullptr;
     void open(bool guest = false) {
-        start(snapshot(30, 0, 1, names_state("앨리스", "밥돌이"), rack(), chat_settings(true)), [&](OnlineMatchDriver& d) {
-            d.my_nick = "앨리스";
-            d.guest = guest;
-        });
+        start(snapshot(30, 0, 1, names_state("앨리스", "밥돌이"), rack(), chat_settings(true)),
+              [&](OnlineMatchDriver& d) {
+                  d.my_nick = "앨리스";
+                  d.guest = guest;
+              });
         mc = drv->chat_overlay();
         ASSERT_TRUE(mc);
         frame(100);  // past the opening turn band
@@ -127,7 +128,8 @@ TEST_F(MatchChatScene, LinesAreDrawnWholeWithTheSendersNameOrTheOwnMark) {
     // Over the dark outline: the sender's name in gold, the own mark in the own-name colour.
     const auto drawn_in = [&](const std::string& text, Color col) {
         for (const DrawCommand* d : rc.of(DrawOp::TEXT))
-            if (d->text == text && d->color.r == col.r && d->color.g == col.g && d->color.b == col.b) return true;
+            if (d->text == text && d->color.r == col.r && d->color.g == col.g && d->color.b == col.b)
+                return true;
         return false;
     };
     EXPECT_TRUE(drawn_in("밥돌이", AppColors::GOLD));

@@ -133,7 +133,8 @@ TEST_F(MatchScene, ARefusedShotReleasesTheCueWithTheServersTextOrItsOwn) {
     };
     const V snap = snapshot(9, 0, 4, names_state(), rack());
     const std::vector<Case> cases = {
-        {V{{"t", "error"}, {"for", "shot"}, {"code", "seq"}, {"msg", "순서가 맞지 않아요"}}, "순서가 맞지 않아요", "info"},
+        {V{{"t", "error"}, {"for", "shot"}, {"code", "seq"}, {"msg", "순서가 맞지 않아요"}},
+         "순서가 맞지 않아요", "info"},
         {V{{"t", "error"}, {"for", "shot"}}, "샷이 받아들여지지 않았어요", "warn"},
     };
     start(snap);
@@ -184,7 +185,10 @@ TEST_F(MatchScene, QueuedResultsReplayInOrderFromTheirOwnLayoutsAndATimeOutAfter
     MatchState st_b = b.after_state;
     st_b.current = 0;
     st_b.apply(ShotVerdict{});  // the time-out: the turn passes to the player
-    V timeout{{"t", "turn_timeout"}, {"match", 11}, {"seq", 2}, {"by", 0},
+    V timeout{{"t", "turn_timeout"},
+              {"match", 11},
+              {"seq", 2},
+              {"by", 0},
               {"verdict", V::parse(NetProtocol::encode(NetProtocol::verdict_to_json(ShotVerdict{})))},
               {"state", V::parse(NetProtocol::encode(NetProtocol::match_to_json(st_b)))}};
     server->say(msg_a);
@@ -196,10 +200,11 @@ TEST_F(MatchScene, QueuedResultsReplayInOrderFromTheirOwnLayoutsAndATimeOutAfter
     EXPECT_NEAR(game->input.aim_deg, -3.0, 1e-9);
     EXPECT_EQ(drv->lock_reason(), "샷을 보여 주는 중…");
     states.clear();
-    ASSERT_TRUE(run_until([&] { return drv->queued() == 0 && game->state == GameMain::AIM && drv->notice_t > 0; }, 3000));
+    ASSERT_TRUE(run_until(
+        [&] { return drv->queued() == 0 && game->state == GameMain::AIM && drv->notice_t > 0; }, 3000));
     // Result, judge, aim, then the second result from the first's end, then the time-out.
-    EXPECT_THAT(states, ::testing::ElementsAre(GameMain::JUDGE, GameMain::AIM, GameMain::STRIKE, GameMain::ROLL,
-                                               GameMain::JUDGE, GameMain::AIM));
+    EXPECT_THAT(states, ::testing::ElementsAre(GameMain::JUDGE, GameMain::AIM, GameMain::STRIKE,
+                                               GameMain::ROLL, GameMain::JUDGE, GameMain::AIM));
     EXPECT_NEAR(game->input.side, 0.0, 1e-9);  // the next turn's input, tip centred
     EXPECT_EQ(drv->notice, "앨리스 님 샷 시간이 지나 차례가 넘어갔어요");
     EXPECT_EQ(game->match_state.current, 1);
@@ -405,10 +410,17 @@ TEST_F(MatchScene, MessagesOfAnotherMatchChangeNothing) {
     start(snapshot(12, 1, 0, names_state(), rack()));
     const V in = shot_input(0.0, 0.3);
     say(referee(99, 0, 0, in, rack(), names_state(), true).msg);
-    say(V{{"t", "turn_timeout"}, {"match", 99}, {"seq", 0}, {"by", 0}, {"verdict", V::object()},
+    say(V{{"t", "turn_timeout"},
+          {"match", 99},
+          {"seq", 0},
+          {"by", 0},
+          {"verdict", V::object()},
           {"state", V::object()}});
-    say(V{{"t", "owner_view"}, {"match", 99}, {"lines", V::array({V{{"pts", V::array({V::array({0, 0}), V::array({1, 0})})}}})}});
-    say(V{{"t", "owner_view"}, {"lines", V::array({V{{"pts", V::array({V::array({0, 0}), V::array({1, 0})})}}})}});
+    say(V{{"t", "owner_view"},
+          {"match", 99},
+          {"lines", V::array({V{{"pts", V::array({V::array({0, 0}), V::array({1, 0})})}}})}});
+    say(V{{"t", "owner_view"},
+          {"lines", V::array({V{{"pts", V::array({V::array({0, 0}), V::array({1, 0})})}}})}});
     say(V{{"t", "match_end"}, {"match", 99}, {"state", V{{"over", true}}}});
     say(resumed(snapshot(99, 1, 5, names_state(), rack())));
     frame(5);
@@ -419,7 +431,9 @@ TEST_F(MatchScene, MessagesOfAnotherMatchChangeNothing) {
     EXPECT_FALSE(drv->ended);
     EXPECT_EQ(drv->match_id(), 12);
     // This match's view lines are drawn.
-    say(V{{"t", "owner_view"}, {"match", 12}, {"lines", V::array({V{{"pts", V::array({V::array({0, 0}), V::array({1, 0})})}}})}});
+    say(V{{"t", "owner_view"},
+          {"match", 12},
+          {"lines", V::array({V{{"pts", V::array({V::array({0, 0}), V::array({1, 0})})}}})}});
     EXPECT_EQ(game->remote_lines.size(), 1u);
 }
 
@@ -480,7 +494,8 @@ TEST_F(MatchScene, PanelPushesEachNewNoticeOnceInItsLookAndTheSameNoticeSetAgain
         std::string text;
         std::string kind;
     };
-    for (const Case& c : {Case{"한 번 더 누르면 기권해요", "warn"}, Case{"서버와 연결이 끊겼어요. 다시 붙으면 쳐 주세요", "warn"},
+    for (const Case& c : {Case{"한 번 더 누르면 기권해요", "warn"},
+                          Case{"서버와 연결이 끊겼어요. 다시 붙으면 쳐 주세요", "warn"},
                           Case{"샷이 받아들여지지 않았어요", "warn"}, Case{"다시 연결됐어요", "info"},
                           Case{"상대가 돌아왔어요", "info"}}) {
         drv->show_notice(c.text, 2.0);
@@ -578,7 +593,9 @@ TEST_F(MatchScene, AnOwnersUndoPutsTheServersMatchBackAndReturnsToAiming) {
     ASSERT_TRUE(wait_sent("shot"));
     const Refereed r = referee(23, 0, 0, server->received("shot")[0], game->balls, names_state(), true);
     say(r.msg, [&] { return game->state == GameMain::ROLL; });
-    say(V{{"t", "owner_view"}, {"match", 23}, {"lines", V::array({V{{"pts", V::array({V::array({0, 0}), V::array({1, 0})})}}})}});
+    say(V{{"t", "owner_view"},
+          {"match", 23},
+          {"lines", V::array({V{{"pts", V::array({V::array({0, 0}), V::array({1, 0})})}}})}});
     ASSERT_FALSE(game->remote_lines.empty());
     // An undo without a match id is another match's.
     say(V{{"t", "owner_undo"}, {"match", with(snapshot(23, 0, 0, names_state(), rack()), "id", V())}});

@@ -95,9 +95,10 @@ inline Refereed referee(int match, int seq, int by, const V& input, const std::v
     BilliardSim sim(std::make_shared<const PhysicsParams>(PhysicsParams::with_cloth(ClothLevels::params(1))));
     const double aim = Json::num(input, "aim_deg", 0.0) * 3.14159265358979323846 / 180.0;
     const int cue = st.cue_ball_ids[st.current];
-    ShotResult r = StrokeType::simulate(sim, Json::integer(input, "stroke", 0), before, cue, {std::cos(aim), std::sin(aim)},
-                                        Json::num(input, "speed", 1.0), Json::num(input, "side", 0.0),
-                                        Json::num(input, "vert", 0.0), Json::num(input, "elev", 0.0), 1.0 / 60.0);
+    ShotResult r = StrokeType::simulate(sim, Json::integer(input, "stroke", 0), before, cue,
+                                        {std::cos(aim), std::sin(aim)}, Json::num(input, "speed", 1.0),
+                                        Json::num(input, "side", 0.0), Json::num(input, "vert", 0.0),
+                                        Json::num(input, "elev", 0.0), 1.0 / 60.0);
     ShotVerdict v = RuleJudge3C::judge_shot(r.events, cue, r.miscue, is_break);
     st.apply(v);
     std::vector<BallState> after = r.frames.back().balls;
@@ -142,7 +143,8 @@ protected:
         server = std::make_unique<match_test::ScriptServer>();
         client = std::make_unique<OnlineClient>();
         client->connect_to(server->url());
-        ASSERT_TRUE(pump([&] { return client->is_open() && server->accepted() == 1; })) << "no loopback connection";
+        ASSERT_TRUE(pump([&] { return client->is_open() && server->accepted() == 1; }))
+            << "no loopback connection";
     }
     void TearDown() override {
         tree.reset();

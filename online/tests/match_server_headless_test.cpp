@@ -40,7 +40,8 @@ struct Agreement {
         for (const BallState& a : after) {
             const BallState* b = p->game->ball_by_id(a.id);
             if (!b || b->pos.x != a.pos.x || b->pos.y != a.pos.y)
-                faults.push_back(p->nick + ": ball " + std::to_string(a.id) + " of result " + std::to_string(seq));
+                faults.push_back(p->nick + ": ball " + std::to_string(a.id) + " of result " +
+                                 std::to_string(seq));
         }
         MatchState want = p->game->match_state;
         NetProtocol::match_apply_json(want, Json::get(msg, "state"));
@@ -57,18 +58,25 @@ struct Agreement {
 TEST_F(ServerMatch, TwoAutomaticPlayersPlayToTheEndAgreeingWithTheServerAfterEveryResult) {
     ASSERT_NO_FATAL_FAILURE(start_server());
     ASSERT_NO_FATAL_FAILURE(match_between());
-    alice.start_game([](OnlineMatchDriver& d) {
-        d.bot = true;
-        d.resign_after = 7;
-    }, FAST);
+    alice.start_game(
+        [](OnlineMatchDriver& d) {
+            d.bot = true;
+            d.resign_after = 7;
+        },
+        FAST);
     bob.start_game([](OnlineMatchDriver& d) { d.bot = true; }, FAST);
     Agreement a, b;
-    ASSERT_TRUE(run_until([&] { return alice.game->state == GameMain::AIM && bob.game->state == GameMain::AIM; }));
+    ASSERT_TRUE(
+        run_until([&] { return alice.game->state == GameMain::AIM && bob.game->state == GameMain::AIM; }));
     a.watch(alice);
     b.watch(bob);
     EXPECT_NE(alice.drv->me, bob.drv->me);
-    ASSERT_TRUE(run_until([&] { return alice.drv->ended && bob.drv->ended && alice.game->state == GameMain::OVER &&
-                                       bob.game->state == GameMain::OVER; }, 60000, MATCH_WAIT))
+    ASSERT_TRUE(run_until(
+        [&] {
+            return alice.drv->ended && bob.drv->ended && alice.game->state == GameMain::OVER &&
+                   bob.game->state == GameMain::OVER;
+        },
+        60000, MATCH_WAIT))
         << "results " << alice.drv->results_seen << " / " << bob.drv->results_seen;
     EXPECT_THAT(a.faults, ::testing::IsEmpty());
     EXPECT_THAT(b.faults, ::testing::IsEmpty());
@@ -91,11 +99,14 @@ TEST_F(ServerMatch, AMatchAgainstAnAiPlayerHasNoMatchChatAndTheAiTakesItsTurns) 
     ASSERT_NO_FATAL_FAILURE(enter(alice, "alice"));
     alice.client->send(NetMessages::room_create_titled(""));
     ASSERT_TRUE(run_until([&] { return !alice.of("match_start").empty(); }));
-    alice.start_game([](OnlineMatchDriver& d) {
-        d.bot = true;
-        d.resign_after = 4;
-    }, FAST);
-    ASSERT_TRUE(run_until([&] { return alice.drv->ended && alice.game->state == GameMain::OVER; }, 60000, MATCH_WAIT))
+    alice.start_game(
+        [](OnlineMatchDriver& d) {
+            d.bot = true;
+            d.resign_after = 4;
+        },
+        FAST);
+    ASSERT_TRUE(
+        run_until([&] { return alice.drv->ended && alice.game->state == GameMain::OVER; }, 60000, MATCH_WAIT))
         << "results " << alice.drv->results_seen;
     EXPECT_TRUE(Json::boolean(alice.drv->snap, "vs_ai", false));
     EXPECT_EQ(alice.drv->chat, nullptr);
@@ -111,7 +122,8 @@ TEST_F(ServerMatch, AShotWithAWrongSequenceNumberIsRefusedAndTheCueReleased) {
     ASSERT_NO_FATAL_FAILURE(match_between());
     alice.start_game({}, FAST);
     bob.start_game({}, FAST);
-    ASSERT_TRUE(run_until([&] { return alice.game->state == GameMain::AIM && bob.game->state == GameMain::AIM; }));
+    ASSERT_TRUE(
+        run_until([&] { return alice.game->state == GameMain::AIM && bob.game->state == GameMain::AIM; }));
     Player& shooter = alice.drv->my_turn() ? alice : bob;
     shooter.drv->seq = 5;
     shooter.game->input.set_power(0.4);
@@ -125,7 +137,8 @@ TEST_F(ServerMatch, AShotWithAWrongSequenceNumberIsRefusedAndTheCueReleased) {
     // With the server's number the shot is taken.
     shooter.drv->seq = 0;
     shooter.game->fire(0.4);
-    ASSERT_TRUE(run_until([&] { return shooter.drv->results_seen == 1 && shooter.game->state == GameMain::AIM; }));
+    ASSERT_TRUE(
+        run_until([&] { return shooter.drv->results_seen == 1 && shooter.game->state == GameMain::AIM; }));
 }
 
 TEST_F(ServerMatch, ATimeOutPassesTheTurnWithItsNotice) {
@@ -134,7 +147,8 @@ TEST_F(ServerMatch, ATimeOutPassesTheTurnWithItsNotice) {
     ASSERT_NO_FATAL_FAILURE(match_between());
     alice.start_game({}, FAST);
     bob.start_game({}, FAST);
-    ASSERT_TRUE(run_until([&] { return alice.game->state == GameMain::AIM && bob.game->state == GameMain::AIM; }));
+    ASSERT_TRUE(
+        run_until([&] { return alice.game->state == GameMain::AIM && bob.game->state == GameMain::AIM; }));
     EXPECT_GT(alice.drv->shot_time, 0);
     // The first turn's clock runs from the match's start, so on a slow machine it can run out before both
     // screens are up: the late player is the one the first time-out names.
@@ -159,7 +173,8 @@ TEST_F(ServerMatch, TheOpponentLeavingEndsTheMatchAfterTheGracePeriod) {
     ASSERT_NO_FATAL_FAILURE(match_between());
     alice.start_game({}, FAST);
     bob.start_game({}, FAST);
-    ASSERT_TRUE(run_until([&] { return alice.game->state == GameMain::AIM && bob.game->state == GameMain::AIM; }));
+    ASSERT_TRUE(
+        run_until([&] { return alice.game->state == GameMain::AIM && bob.game->state == GameMain::AIM; }));
     bob.stop();
     bob.client->close();
     ASSERT_TRUE(run_until([&] { return alice.drv->opp_away; }));
@@ -174,8 +189,10 @@ TEST_F(ServerMatch, AReconnectionInTheMiddleOfAMatchResumesItWithItsTimeLeft) {
     ASSERT_NO_FATAL_FAILURE(match_between());
     alice.start_game([](OnlineMatchDriver& d) { d.bot = true; }, FAST);
     bob.start_game([](OnlineMatchDriver& d) { d.bot = true; }, FAST);
-    ASSERT_TRUE(run_until([&] { return alice.drv->results_seen >= 2 && alice.game->state == GameMain::AIM &&
-                                       bob.game->state == GameMain::AIM; }));
+    ASSERT_TRUE(run_until([&] {
+        return alice.drv->results_seen >= 2 && alice.game->state == GameMain::AIM &&
+               bob.game->state == GameMain::AIM;
+    }));
     // Alice's socket is replaced: the server hears a close, the new socket resumes the login.
     alice.drv->bot = false;
     bob.drv->bot = false;
@@ -192,7 +209,8 @@ TEST_F(ServerMatch, AReconnectionInTheMiddleOfAMatchResumesItWithItsTimeLeft) {
     EXPECT_EQ(alice.game->state, GameMain::AIM);
     EXPECT_LE(alice.drv->turn_left, 30.0);
     EXPECT_LT(alice.drv->turn_left, 30.0 - 0.01);
-    EXPECT_NEAR(alice.drv->turn_left, std::min(30.0, Json::num(Json::get(resume, "match"), "time_left", -1.0)), 0.5);
+    EXPECT_NEAR(alice.drv->turn_left,
+                std::min(30.0, Json::num(Json::get(resume, "match"), "time_left", -1.0)), 0.5);
     // The match goes on: the next shot is taken.
     alice.drv->bot = true;
     bob.drv->bot = true;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "audio/music_player.h"
+#include "chat/chat_box.h"
 #include "engine/core/clock.h"
 #include "engine/core/paths.h"
 #include "engine/platform.h"
@@ -28,7 +29,6 @@
 #include "engine/widgets/line_edit.h"
 #include "game/owner_mode.h"
 #include "game/testing/scene_state.h"
-#include "chat/chat_box.h"
 #include "net/net_messages.h"
 #include "net/online_client.h"
 #include "net/testing/server_process.h"
@@ -97,7 +97,8 @@ protected:
     OnlineScreen* scr = nullptr;
     int servers_started = 0;
     std::vector<V> heard;  // every message the screen's connection got, after the screen handled it
-    std::vector<std::unique_ptr<engine_testing::TempUserDir>> _data_dirs;  // every user data folder of this test
+    std::vector<std::unique_ptr<engine_testing::TempUserDir>>
+        _data_dirs;  // every user data folder of this test
 
     void SetUp() override {
         fresh_user_data();

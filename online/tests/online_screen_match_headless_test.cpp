@@ -57,7 +57,8 @@ struct Opponent {
                 state = Json::get(m, "state");
             }
         }
-        if (peer.count("match_end") > 0 || Json::integer(state, "current", -1) != you || sent_for == seq) return;
+        if (peer.count("match_end") > 0 || Json::integer(state, "current", -1) != you || sent_for == seq)
+            return;
         sent_for = seq;
         peer.client.send(NetMessages::shot(NetProtocol::shot_input(180.0, 3.0, 0, 0, 0, 0, 0.5), seq, 1.0));
     }
@@ -77,10 +78,12 @@ protected:
         OnlineScreenScene::TearDown();
     }
     bool run(const std::function<bool()>& pred, int max = 6000) {
-        return run_until([&] {
-            bob.play();
-            return pred();
-        }, max);
+        return run_until(
+            [&] {
+                bob.play();
+                return pred();
+            },
+            max);
     }
     // The screen logs in by itself as alice and opens a room; bob joins it and the screen starts the
     // match.
@@ -194,7 +197,8 @@ TEST_F(MatchHandOver, ANewMatchReplacesTheOneShownButTheSameMatchOrAResumeDoesNo
         scr->_on_message(c.msg);
         frame(2);
         EXPECT_EQ(scr->game != before, c.replaced) << Json::dump(c.msg);
-        EXPECT_EQ(scr->_shown_match_id(), c.replaced ? Json::integer(Json::get(c.msg, "match"), "id", -1) : id);
+        EXPECT_EQ(scr->_shown_match_id(),
+                  c.replaced ? Json::integer(Json::get(c.msg, "match"), "id", -1) : id);
         int shown = 0;
         for (Node* n : scr->children()) shown += dynamic_cast<GameMain*>(n) != nullptr;
         EXPECT_EQ(shown, 1);
@@ -269,16 +273,14 @@ TEST_F(MatchHandOver, AScriptedRunThatCannotGoOnEndsWithStatusOne) {
     };
     const std::vector<Case> cases = {
         {{"--online-auto=alice:secret12:run"}, "secret12"},  // a password on the command line
-        {{"--online-auto=alice::run"}, nullptr},              // no password anywhere
-        {{"--online-auto=a::run"}, "secret12"},               // an id that breaks the rule
-        {{"--online-auto=alice::run"}, "secret12"},           // wrong password; the id is taken
+        {{"--online-auto=alice::run"}, nullptr},             // no password anywhere
+        {{"--online-auto=a::run"}, "secret12"},              // an id that breaks the rule
+        {{"--online-auto=alice::run"}, "secret12"},          // wrong password; the id is taken
     };
     for (const Case& c : cases) {
         stop();
-        if (c.pw)
-            setenv("CAROM_ONLINE_PW", c.pw, 1);
-        else
-            unsetenv("CAROM_ONLINE_PW");
+        if (c.pw) setenv("CAROM_ONLINE_PW", c.pw, 1);
+        else unsetenv("CAROM_ONLINE_PW");
         start(c.args);
         EXPECT_TRUE(run_until([&] { return tree->quit_requested(); }, 2000)) << c.args[0];
         EXPECT_EQ(tree->exit_code(), 1) << c.args[0];
@@ -313,8 +315,8 @@ TEST_F(MatchHandOver, APictureRunWaitsForTheFirstLobbyPictureAndEndsAMatchBackIn
     ASSERT_FALSE(bob.peer.register_account(url(), "bob", "secret12", "밥돌이").empty());
     bob.peer.client.send(NetMessages::room_create_titled("시험 방"));
     ASSERT_TRUE(bob.peer.pump([&] { return bob.peer.count("room") > 0; }));
-    start({"--online-auto=alice::run", "--online-bot", "--online-shots=" + data_dir + "/shots", "--practice=0",
-           "--speed=8"});
+    start({"--online-auto=alice::run", "--online-bot", "--online-shots=" + data_dir + "/shots",
+           "--practice=0", "--speed=8"});
     ASSERT_TRUE(run([&] { return scr->page == "lobby"; }));
     const uint64_t lobby_at = tree->frame_count();
     // Another lobby during the picture's wait does not make the flow act early.
@@ -324,9 +326,8 @@ TEST_F(MatchHandOver, APictureRunWaitsForTheFirstLobbyPictureAndEndsAMatchBackIn
     ASSERT_TRUE(run([&] { return scr->_auto_done; }));
     EXPECT_GE(tree->frame_count() - lobby_at, 47u);
     // Bob starts the match and resigns it; the end flow leaves for the room and quits.
-    ASSERT_TRUE(bob.peer.pump([&] {
-        return Json::boolean(Json::get(bob.peer.last("room"), "room"), "can_start", false);
-    }));
+    ASSERT_TRUE(bob.peer.pump(
+        [&] { return Json::boolean(Json::get(bob.peer.last("room"), "room"), "can_start", false); }));
     bob.peer.client.send(NetMessages::room_start());
     ASSERT_TRUE(run([&] { return scr->game != nullptr; }));
     bob.peer.client.send(NetMessages::resign());
@@ -351,5 +352,6 @@ TEST_F(MatchHandOver, AGuestRunWaitsForAnOpenRoomAndJoinsIt) {
     ASSERT_FALSE(bob.peer.register_account(url(), "bob", "secret12", "밥돌이").empty());
     bob.peer.client.send(NetMessages::room_create_titled("시험 방"));
     ASSERT_TRUE(run([&] { return scr->_auto_done && scr->page == "room"; }));
-    ASSERT_TRUE(bob.peer.pump([&] { return Json::integer(Json::get(bob.peer.last("room"), "room"), "count", 0) == 2; }));
+    ASSERT_TRUE(bob.peer.pump(
+        [&] { return Json::integer(Json::get(bob.peer.last("room"), "room"), "count", 0) == 2; }));
 }

@@ -7,8 +7,8 @@
 #include <list>
 
 #include "net/net_messages.h"
-#include "online/tests/online_ui_fixture.h"
 #include "net/testing/server_process.h"
+#include "online/tests/online_ui_fixture.h"
 
 // Another player: one connection, every message it got kept in order.
 class Peer {

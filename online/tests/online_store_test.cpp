@@ -12,11 +12,11 @@
 #include <fstream>
 #include <functional>
 
+#include "chat/block_list.h"
 #include "engine/core/config_file.h"
 #include "engine/core/paths.h"
 #include "game/owner_mode.h"
 #include "game/panels/settings_panel.h"
-#include "chat/block_list.h"
 #include "net/net_protocol.h"
 #include "net/online_client.h"
 #include "online/online_screen.h"

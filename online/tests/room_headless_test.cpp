@@ -1,8 +1,8 @@
 // The room pages of the real online screen against a scripted server on this machine: the creation page
 // and what it sends, and the room page built from "room" messages (seats, the host's controls, the state
 // line, the settings grid's one-key steps and the chat toggle with its unread mark).
-#include "engine/widgets/containers.h"
 #include "chat/chat_box.h"
+#include "engine/widgets/containers.h"
 #include "online/online_widgets.h"
 #include "online/people_panel.h"
 #include "online/tests/online_ui_fixture.h"

@@ -51,7 +51,8 @@ struct Player {
         return v.empty() ? V() : v.back();
     }
     // The game screen with a driver on the snapshot of this player's last match_start.
-    void start_game(const std::function<void(OnlineMatchDriver&)>& fields, const std::vector<std::string>& args) {
+    void start_game(const std::function<void(OnlineMatchDriver&)>& fields,
+                    const std::vector<std::string>& args) {
         platform = engine_testing::start_headless(false);
         ASSERT_TRUE(platform != nullptr);
         tree = std::make_unique<SceneTree>();
@@ -150,7 +151,8 @@ protected:
         ASSERT_TRUE(run_until([&] { return !alice.of("room").empty(); }));
         for (const auto& key : steps) {
             const size_t n = alice.of("room").size();
-            alice.client->send(NetMessages::room_set(Json::get(Json::get(alice.last("room"), "room"), "settings"), key));
+            alice.client->send(
+                NetMessages::room_set(Json::get(Json::get(alice.last("room"), "room"), "settings"), key));
             ASSERT_TRUE(run_until([&] { return alice.of("room").size() > n; }));
         }
         ASSERT_TRUE(run_until([&] {
@@ -162,9 +164,11 @@ protected:
         for (const auto& l : bob.of("lobby"))
             for (const auto& r : Json::get(l, "rooms")) room = Json::integer(r, "id", -1);
         bob.client->send(NetMessages::room_join(room));
-        ASSERT_TRUE(run_until([&] { return Json::boolean(Json::get(alice.last("room"), "room"), "can_start", false); }))
-            << Json::dump(bob.last("error"));
+        ASSERT_TRUE(run_until([&] {
+            return Json::boolean(Json::get(alice.last("room"), "room"), "can_start", false);
+        })) << Json::dump(bob.last("error"));
         alice.client->send(NetMessages::room_start());
-        ASSERT_TRUE(run_until([&] { return !alice.of("match_start").empty() && !bob.of("match_start").empty(); }));
+        ASSERT_TRUE(
+            run_until([&] { return !alice.of("match_start").empty() && !bob.of("match_start").empty(); }));
     }
 };

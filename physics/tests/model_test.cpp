@@ -50,7 +50,8 @@ TEST(BallPhys, ClassifyDecidesThePhaseInOrder) {
         {"exact roll rolls", ball(1, 0, 0, 1 / R, 3), ROLLING, false},
         {"roll within slip threshold", ball(1, 0, 0, (1 - 5e-8) / R, 0), ROLLING, false},
         {"pure vertical spin spins", ball(0, 0, 0, 0, 2), SPINNING, true},
-        {"tiny spin with tiny motion spins and drops the motion", ball(3e-8, 0, 0, 3e-8 / R, 1e-3), SPINNING, true},
+        {"tiny spin with tiny motion spins and drops the motion", ball(3e-8, 0, 0, 3e-8 / R, 1e-3), SPINNING,
+         true},
         {"spin below threshold stops", ball(0, 0, 0, 0, 5e-6), STOPPED, true},
         {"backspin at rest slides", ball(0, 0, 0, -10, 0), SLIDING, false},
     };
@@ -244,7 +245,8 @@ TEST(CueStrike, TipOffsetsAndLimits) {
         {"side 0.5: counter-clockwise spin", 0.5, 0, 0, v, v, 0, 0, 0, 1.25 * v / R, false},
         {"side -0.5: clockwise spin", -0.5, 0, 0, v, v, 0, 0, 0, -1.25 * v / R, false},
         {"draw -0.5: backspin", 0, -0.5, 0, v, v, 0, 0, -1.25 * v / R, 0, false},
-        {"offset 0.75 is still a hit", 0.45, 0.6, 0, v, v, 0, 0, 0.6 * 2.5 * v / R, 0.45 * 2.5 * v / R, false},
+        {"offset 0.75 is still a hit", 0.45, 0.6, 0, v, v, 0, 0, 0.6 * 2.5 * v / R, 0.45 * 2.5 * v / R,
+         false},
         {"offset 0.76 miscues", 0.76, 0, 0, 4.0, 1.2, 0, 0, 0, 0, true},
     };
     for (const Case& c : cases) {
@@ -326,7 +328,8 @@ TEST(BallBall, CoincidentCentresUsePlusX) {
     double vn = Collisions::ball_ball(a, b, PhysicsParams());
     EXPECT_DOUBLE_EQ(vn, 2.0);
     EXPECT_NEAR(b.vx, 0.97 * 2.0, 0.2);
-    for (double x : {a.vx, a.vy, a.wx, a.wy, a.wz, b.vx, b.vy, b.wx, b.wy, b.wz}) EXPECT_TRUE(std::isfinite(x));
+    for (double x : {a.vx, a.vy, a.wx, a.wy, a.wz, b.vx, b.vy, b.wx, b.wy, b.wz})
+        EXPECT_TRUE(std::isfinite(x));
     BallPhys c = ball(-2, 0, 0, 0, 0), d = BallPhys::at(1, 0, 0);
     EXPECT_EQ(Collisions::ball_ball(c, d, PhysicsParams()), 0.0);
 }
@@ -477,8 +480,8 @@ namespace {
 // evaluations per midpoint step; the simulator's integration must agree with it.
 BallPhys reference_cushion(BallPhys b, const CushionSegment& c, const PhysicsParams& p) {
     const double tx = c.tx(), ty = c.ty();
-    double s[5] = {b.vx * tx + b.vy * ty, b.vx * c.nx + b.vy * c.ny, b.wx * tx + b.wy * ty, b.wx * c.nx + b.wy * c.ny,
-                   b.wz};
+    double s[5] = {b.vx * tx + b.vy * ty, b.vx * c.nx + b.vy * c.ny, b.wx * tx + b.wy * ty,
+                   b.wx * c.nx + b.wy * c.ny, b.wz};
     if (s[1] <= 0) return b;
     const double Rb = b.r, M = b.m, st = (c.height - Rb) / Rb, ct = std::sqrt(1 - st * st);
     const double mw = p.mu_cushion, ms = p.cloth.mu_slide, e = p.e_cushion;

@@ -24,7 +24,8 @@ const std::vector<RandomShot>& corpus() {
 }
 
 double energy(const BallPhys& b) {
-    return 0.5 * b.m * (b.vx * b.vx + b.vy * b.vy) + 0.5 * b.inertia() * (b.wx * b.wx + b.wy * b.wy + b.wz * b.wz);
+    return 0.5 * b.m * (b.vx * b.vx + b.vy * b.vy) +
+           0.5 * b.inertia() * (b.wx * b.wx + b.wy * b.wy + b.wz * b.wz);
 }
 
 ShotResult simulate(const BilliardSim& sim, const RandomShot& s, double frame_dt) {
@@ -63,7 +64,8 @@ std::string check_shot(const ShotResult& r, int nballs) {
             b[i] = r.ball_at(i, t);
             e += energy(b[i]);
             if (std::fabs(b[i].px) > line_x + 1e-9 || std::fabs(b[i].py) > line_y + 1e-9) {
-                why << "ball " << i << " beyond a cushion line at t=" << t << " (" << b[i].px << ", " << b[i].py << ")";
+                why << "ball " << i << " beyond a cushion line at t=" << t << " (" << b[i].px << ", "
+                    << b[i].py << ")";
                 return why.str();
             }
         }
@@ -94,14 +96,15 @@ std::string check_shot(const ShotResult& r, int nballs) {
             }
         }
         if (e1 > e0 * (1.0 + 1e-12) + 1e-15) {
-            why << "energy rises across event " << k << " (type " << r.events[k].type << ") from " << e0 << " to "
-                << e1;
+            why << "energy rises across event " << k << " (type " << r.events[k].type << ") from " << e0
+                << " to " << e1;
             return why.str();
         }
     }
     for (const ShotFrame& f : r.frames)
         for (const BallState& s : f.balls)
-            if (std::fabs(s.orientation.length() - 1.0) > 1e-12) return "orientation is not a unit quaternion";
+            if (std::fabs(s.orientation.length() - 1.0) > 1e-12)
+                return "orientation is not a unit quaternion";
     if (!r.frames.empty() && r.frames.back().t != r.duration) return "last frame is not at the duration";
     return "";
 }
@@ -139,7 +142,8 @@ bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; 
 
 bool identical(const ShotResult& a, const ShotResult& b, int nballs) {
     if (a.events.size() != b.events.size() || a.frames.size() != b.frames.size()) return false;
-    if (!same_bits(a.duration, b.duration) || a.miscue != b.miscue || a.truncated != b.truncated) return false;
+    if (!same_bits(a.duration, b.duration) || a.miscue != b.miscue || a.truncated != b.truncated)
+        return false;
     for (size_t i = 0; i < a.events.size(); ++i) {
         const ShotEvent &x = a.events[i], &y = b.events[i];
         if (x.type != y.type || x.ball_a != y.ball_a || x.ball_b != y.ball_b || x.cushion != y.cushion ||

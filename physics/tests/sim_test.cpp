@@ -118,7 +118,8 @@ TEST(BilliardSim, SingleBallRunsToRestThroughCushions) {
             ++cushions;
             EXPECT_GT(e.speed, 0.0);
             // The contact point lies on the cushion line.
-            EXPECT_TRUE(std::fabs(std::fabs(e.pos.x) - 1.42) < 1e-6 || std::fabs(std::fabs(e.pos.y) - 0.71) < 1e-6);
+            EXPECT_TRUE(std::fabs(std::fabs(e.pos.x) - 1.42) < 1e-6 ||
+                        std::fabs(std::fabs(e.pos.y) - 0.71) < 1e-6);
         }
     }
     EXPECT_GE(cushions, 1);
@@ -219,8 +220,8 @@ TEST(BilliardSim, GivenBallsAreNotChangedAndSharedParamsWork) {
 TEST(Recontact, BallCurvingBackIntoABallIsCaught) {
     BilliardSim sim;
     BallPhys a = BallPhys::at(0, 0, 0), b = BallPhys::at(1, 2 * R, 0);
-    a.vx = -0.1;   // leaving b
-    a.wy = 50.0;   // backspin relative to that motion: the cloth pulls it back toward b
+    a.vx = -0.1;  // leaving b
+    a.wy = 50.0;  // backspin relative to that motion: the cloth pulls it back toward b
     a.classify();
     ASSERT_EQ(a.motion, SLIDING);
     ShotResult r = sim.run({a, b}, 0);
@@ -360,8 +361,10 @@ TEST(ShotEvent, DescribeLines) {
     };
     const std::vector<Case> cases = {
         {ev(0, 0, 1, -1, -1, 0.1, 0.2, 3.25, -1), "0.0000 cue strike ball 1 v=3.250"},
-        {ev(1, 0.12345, 0, 2, -1, -0.5, 0.25, 1.5, -1), "0.1235 ball 0 - ball 2 at (-0.5000, 0.2500) vn=1.500"},
-        {ev(2, 1.5, 2, -1, 3, 0.3, -0.71, 0.4567, -1), "1.5000 ball 2 - cushion 3 at (0.3000, -0.7100) vn=0.457"},
+        {ev(1, 0.12345, 0, 2, -1, -0.5, 0.25, 1.5, -1),
+         "0.1235 ball 0 - ball 2 at (-0.5000, 0.2500) vn=1.500"},
+        {ev(2, 1.5, 2, -1, 3, 0.3, -0.71, 0.4567, -1),
+         "1.5000 ball 2 - cushion 3 at (0.3000, -0.7100) vn=0.457"},
         {ev(3, 2.0, 1, -1, -1, 0, 0, 0, 2), "2.0000 ball 1 -> motion 2"},
         {ev(9, 2.0, 1, -1, -1, 0, 0, 0, 0), "2.0000 ball 1 -> motion 0"},
     };

@@ -34,7 +34,7 @@ TEST(MagPlace, CandidatesForAreasOfEverySize) {
 
 TEST(MagPlace, DistancesAndClearance) {
     EXPECT_FLOAT_EQ(MagPlace::seg_dist({5, 5}, {0, 0}, {10, 0}), 5);
-    EXPECT_FLOAT_EQ(MagPlace::seg_dist({-3, 4}, {0, 0}, {10, 0}), 5);   // beyond an end
+    EXPECT_FLOAT_EQ(MagPlace::seg_dist({-3, 4}, {0, 0}, {10, 0}), 5);               // beyond an end
     EXPECT_FLOAT_EQ(MagPlace::seg_dist({3, 4}, {1, 1}, {1, 1}), std::sqrt(13.0f));  // a point-like segment
     const auto segs = MagPlace::rect_segs({10, 20, 30, 40});
     ASSERT_EQ(segs.size(), 4u);
@@ -43,7 +43,8 @@ TEST(MagPlace, DistancesAndClearance) {
     EXPECT_TRUE(std::isinf(MagPlace::clearance({0, 0}, 108, {}, {}, 10)));
     EXPECT_FLOAT_EQ(MagPlace::clearance({0, 0}, 100, {{200, 0}}, {{{0, 150}, {10, 150}}}, 10), 40);
     // Inside a rectangle the lens keeps its distance from the outline, not the area.
-    EXPECT_FLOAT_EQ(MagPlace::clearance({500, 500}, 100, {}, MagPlace::rect_segs({0, 0, 1000, 1000}), 0), 400);
+    EXPECT_FLOAT_EQ(MagPlace::clearance({500, 500}, 100, {}, MagPlace::rect_segs({0, 0, 1000, 1000}), 0),
+                    400);
 }
 
 struct PickFixture : ::testing::Test {
@@ -61,7 +62,7 @@ TEST_F(PickFixture, StaysOnItsSpotWhileClear) {
 }
 
 TEST_F(PickFixture, AllBlockedTakesTheGreatestClearance) {
-    std::vector<Vec2f> pts = cands;  // a ball on every spot...
+    std::vector<Vec2f> pts = cands;    // a ball on every spot...
     pts[3] = cands[3] + Vec2f{60, 0};  // ...but spot 3's is 60 px away
     EXPECT_EQ(MagPlace::pick(cands, 108, pts, {}, 20, 0), 3);
 }
@@ -88,7 +89,8 @@ TEST(MagLens, HidesWhenTheViewIsZoomedCloseToTheLens) {
         float zoom;
         bool shows;
     };
-    for (const Case& c : {Case{1, true}, Case{3.7f, true}, Case{3.82f, false}, Case{5, false}, Case{2, true}}) {
+    for (const Case& c :
+         {Case{1, true}, Case{3.7f, true}, Case{3.82f, false}, Case{5, false}, Case{2, true}}) {
         v.set_view(c.zoom, v.cam_center);
         EXPECT_EQ(v.mag_shows(), c.shows) << c.zoom;
     }

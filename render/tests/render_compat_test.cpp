@@ -1,4 +1,6 @@
 // Render modes and the override file, in a temporary user data directory.
+#include "render/render_compat.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "engine/core/paths.h"
-#include "render/render_compat.h"
 
 namespace fs = std::filesystem;
 
@@ -56,10 +57,13 @@ TEST_F(CompatFixture, ResolveLabelAndSimple) {
         bool simple_gl, simple_normal;
     };
     const Case cases[] = {
-        {"saved GL without the file resolves to simple", false, false, 2, 1, "껐다 켜면 OpenGL", "기본", true, false},
+        {"saved GL without the file resolves to simple", false, false, 2, 1, "껐다 켜면 OpenGL", "기본", true,
+         false},
         {"plain start", false, false, 0, 0, "껐다 켜면 OpenGL", "기본", true, false},
-        {"file present but the default renderer ran", true, false, 0, 2, "껐다 켜면 OpenGL", "기본", true, false},
-        {"compatibility renderer running without the file", false, true, 1, 2, "OpenGL", "껐다 켜면 기본", true, true},
+        {"file present but the default renderer ran", true, false, 0, 2, "껐다 켜면 OpenGL", "기본", true,
+         false},
+        {"compatibility renderer running without the file", false, true, 1, 2, "OpenGL", "껐다 켜면 기본",
+         true, true},
         {"compatibility renderer with the file", true, true, 0, 2, "OpenGL", "껐다 켜면 기본", true, true},
         {"out-of-range saved mode is clamped", false, false, 9, 1, "껐다 켜면 OpenGL", "기본", true, false},
         {"negative saved mode is clamped", false, false, -4, 0, "껐다 켜면 OpenGL", "기본", true, false},
@@ -91,8 +95,9 @@ TEST_F(CompatFixture, StartupReadsOnlyTheKnownKey) {
     EXPECT_TRUE(RenderCompat::running_gl());
     EXPECT_TRUE(RenderCompat::startup(true));
     // A damaged or foreign file selects nothing, but its existence still resolves the mode to GL.
-    ASSERT_TRUE(Paths::atomic_write(RenderCompat::override_path(), "[rendering]\nrenderer/rendering_method=\"vk\"\n"
-                                                                    "garbage line\n"));
+    ASSERT_TRUE(Paths::atomic_write(RenderCompat::override_path(),
+                                    "[rendering]\nrenderer/rendering_method=\"vk\"\n"
+                                    "garbage line\n"));
     EXPECT_FALSE(RenderCompat::startup());
     EXPECT_EQ(RenderCompat::resolve(0), RenderCompat::GL);
 }

@@ -73,7 +73,8 @@ TEST_F(RecordFixture, BodyFromWorldIsTheInverseTurn) {
 TEST_F(RecordFixture, MockupOrientationReachesTheShaderAsItsMatrix) {
     auto mul = [](const double a[9], const double b[9], double o[9]) {
         for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) o[r * 3 + c] = a[r * 3] * b[c] + a[r * 3 + 1] * b[3 + c] + a[r * 3 + 2] * b[6 + c];
+            for (int c = 0; c < 3; ++c)
+                o[r * 3 + c] = a[r * 3] * b[c] + a[r * 3 + 1] * b[3 + c] + a[r * 3 + 2] * b[6 + c];
     };
     const double D[9] = {1, 0, 0, 0, -1, 0, 0, 0, 1};
     const double ry[9] = {std::cos(0.5), 0, std::sin(0.5), 0, 1, 0, -std::sin(0.5), 0, std::cos(0.5)};
@@ -110,9 +111,9 @@ TEST_F(RecordFixture, BlurSampleCounts) {
         {"at rest", 1, {0, 0}, {0, 0, 0}, 1, 1},
         {"spinning in place", 0, {0, 0}, {0, 0, 80}, 1, 1},
         {"creeping below half a pixel", 2, {0.06, 0}, {0, 0, 0}, 1, 1},
-        {"0.5 m/s", 2, {0.5, 0}, {0, 0, 0}, 1, 1},        // L = 3.52
-        {"1 m/s", 1, {0, -1}, {0, 0, 0}, 2, 2},          // L = 7.04
-        {"3 m/s", 2, {3, 0}, {0, 0, 0}, 5, 4},           // L = 21.1
+        {"0.5 m/s", 2, {0.5, 0}, {0, 0, 0}, 1, 1},          // L = 3.52
+        {"1 m/s", 1, {0, -1}, {0, 0, 0}, 2, 2},             // L = 7.04
+        {"3 m/s", 2, {3, 0}, {0, 0, 0}, 5, 4},              // L = 21.1
         {"10 m/s caps at 8", 1, {10, 0}, {0, 0, 0}, 8, 8},  // L = 70.4
         {"cue ball, 1 m/s", 0, {1, 0}, {0, 0, 0}, 2, 2},
         {"cue ball spinning fast", 0, {1, 0}, {0, 0, 60}, 4, 2},  // |w| = 1.0 rad -> 1 + 3
@@ -181,7 +182,12 @@ TEST(GhostBall, FirstContactAlongTheAim) {
     const Case cases[] = {
         {"full hit", {0, 0}, {1, 0}, {1, 0}, true, {1 - R2, 0}},
         {"aim needs no normalising", {0, 0}, {5, 0}, {1, 0}, true, {1 - R2, 0}},
-        {"half-ball hit", {0, 0}, {1, 0}, {1, 0.03075}, true, {1 - std::sqrt(R2 * R2 - 0.03075 * 0.03075), 0}},
+        {"half-ball hit",
+         {0, 0},
+         {1, 0},
+         {1, 0.03075},
+         true,
+         {1 - std::sqrt(R2 * R2 - 0.03075 * 0.03075), 0}},
         {"miss to the side", {0, 0}, {1, 0}, {1, 0.07}, false, {}},
         {"object behind", {0, 0}, {-1, 0}, {1, 0}, false, {}},
         {"no aim", {0, 0}, {0, 0}, {1, 0}, false, {}},

@@ -24,7 +24,8 @@ struct Rgb {
 
 Rgb at(const Image& img, int x, int y) {
     const std::uint32_t p = img.pixel_rgba(x, y);
-    return {static_cast<int>((p >> 24) & 255), static_cast<int>((p >> 16) & 255), static_cast<int>((p >> 8) & 255)};
+    return {static_cast<int>((p >> 24) & 255), static_cast<int>((p >> 16) & 255),
+            static_cast<int>((p >> 8) & 255)};
 }
 
 int count_lines(const std::string& s) {
@@ -90,8 +91,10 @@ TEST_F(TableViewGl, TexelProbesOfTheBakedTable) {
         {"cloth near a corner of the playing area", 36 * 4 + 40, 36 * 4 + 40,
          [](Rgb c) { return c.g > c.r + 30 && c.g > c.b + 15; }},
         {"rail at the top edge", 1344, 40, [](Rgb c) { return c.r > c.g + 20 && c.g > c.b && c.r > 60; }},
-        {"rail on the left side", 40, 744 + 60, [](Rgb c) { return c.r > c.g + 20 && c.g > c.b && c.r > 60; }},
-        {"a diamond on the top rail", 36 * 4 + 75 * 4, 13 * 4, [](Rgb c) { return c.r > 180 && c.g > 180 && c.b > 170; }},
+        {"rail on the left side", 40, 744 + 60,
+         [](Rgb c) { return c.r > c.g + 20 && c.g > c.b && c.r > 60; }},
+        {"a diamond on the top rail", 36 * 4 + 75 * 4, 13 * 4,
+         [](Rgb c) { return c.r > 180 && c.g > 180 && c.b > 170; }},
     };
     for (const Probe& p : probes) {
         const Rgb c = at(img, p.x, p.y);
@@ -111,7 +114,10 @@ TEST_F(TableViewGl, BallCentresShowTheirColourWhereTheViewSaysTheyAre) {
     };
     const State states[] = {
         {"top view", [](TableView&) {}},
-        {"zoomed in", [](TableView& t) { t.set_view(1.6f, {480, 216}); }},
+        {"zoomed in",
+         [](TableView& t) {
+             t.set_view(1.6f, {480, 216});
+         }},
         {"cue view along +x",
          [](TableView& t) {
              t.set_view(1, {480, 216});
@@ -138,7 +144,8 @@ TEST_F(TableViewGl, BallCentresShowTheirColourWhereTheViewSaysTheyAre) {
         shot.frame();
         const Image bare = shot.picture();
         const Vec2f red = v.mp_to_view(TableViewCore::m_to_mp(TableShot::break_balls()[2].pos));
-        const Vec2f drawn = ball_centroid(bare, red * v.px_scale, 2 * TableViewCore::BALL_R * v._zoom_px()) / v.px_scale;
+        const Vec2f drawn =
+            ball_centroid(bare, red * v.px_scale, 2 * TableViewCore::BALL_R * v._zoom_px()) / v.px_scale;
         EXPECT_LE((drawn - red).length(), 2.0f) << s.name << ": drawn at (" << drawn.x << ", " << drawn.y
                                                 << "), mp_to_view (" << red.x << ", " << red.y << ")";
         v.set_cue_view(false);
@@ -165,8 +172,10 @@ TEST_F(TableViewGl, BlurSmearsAlongTheMotionOnly) {
         return k.r + k.b;  // the cloth is low in red and blue, the white ball high
     };
     for (float sgn : {-1.0f, 1.0f}) {
-        EXPECT_GT(bright(blurred, c + along * (off * sgn)), bright(sharp, c + along * (off * sgn)) + 60) << sgn;
-        EXPECT_LT(std::abs(bright(blurred, c + across * (off * sgn)) - bright(sharp, c + across * (off * sgn))), 40)
+        EXPECT_GT(bright(blurred, c + along * (off * sgn)), bright(sharp, c + along * (off * sgn)) + 60)
+            << sgn;
+        EXPECT_LT(
+            std::abs(bright(blurred, c + across * (off * sgn)) - bright(sharp, c + across * (off * sgn))), 40)
             << sgn;
     }
     EXPECT_GT(v.balls[0].color_samples, 1);
@@ -183,7 +192,8 @@ TEST_F(TableViewGl, CachedStaticLayersDrawTheSamePicture) {
     };
     auto max_diff = [](const Image& a, const Image& b) {
         int m = 0;
-        for (std::size_t i = 0; i < a.data().size(); ++i) m = std::max(m, std::abs(a.data()[i] - b.data()[i]));
+        for (std::size_t i = 0; i < a.data().size(); ++i)
+            m = std::max(m, std::abs(a.data()[i] - b.data()[i]));
         return m;
     };
     const Image cached = pictures();
@@ -326,7 +336,8 @@ TEST(TableViewGlFailure, BrokenShadersStillEndBaked) {
         std::string err;
         if (!shot.init({640, 288}, false, &err)) GTEST_SKIP() << "no GL context: " << err;
         TableView& v = *shot.view();
-        if (c.break_builtin) v._builtin_replace["table_bake"] = "#version 330 core\nvoid main() { nope(); }\n";
+        if (c.break_builtin)
+            v._builtin_replace["table_bake"] = "#version 330 core\nvoid main() { nope(); }\n";
         int signalled = 0;
         v.baked.connect([&] { ++signalled; });
         std::fflush(stdout);
@@ -397,7 +408,8 @@ TEST(TableViewGlCues, FiveDesignsDrawDistinctButts) {
     }
     for (int i = 0; i < 3; ++i) shot.frame();
     const Image img = shot.picture();
-    if (const char* dir = std::getenv("CAROM_RENDER_DUMP_DIR")) img.write_png(std::string(dir) + "/cue_gallery.png");
+    if (const char* dir = std::getenv("CAROM_RENDER_DUMP_DIR"))
+        img.write_png(std::string(dir) + "/cue_gallery.png");
     std::vector<Rgb> butts;
     for (int d = 0; d < 5; ++d) {
         // The forearm's side (design colour) and the shaft (maple or carbon) of each cue.

@@ -51,7 +51,8 @@ TEST_F(ViewFixture, FillsItsParentWithTheWorldInLayerOrder) {
     EXPECT_EQ(v->view_size(), Vec2f(1920, 864));
     std::vector<std::string> names;
     for (const Node* n : v->world->children()) names.push_back(n->name());
-    EXPECT_EQ(names, (std::vector<std::string>{"Floor", "TableSprite", "CueShadows", "BallShadows", "Balls", "Cues"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Floor", "TableSprite", "CueShadows", "BallShadows", "Balls",
+                                               "Cues"}));
     EXPECT_EQ(v->floor->position(), Vec2f(-3000, -3000));
     EXPECT_EQ(v->floor->rect(), Rect2f(0, 0, 7000, 7000));
     // The sprite covers the rail rectangle exactly once scaled.
@@ -205,8 +206,14 @@ TEST_F(ViewFixture, CameraTransformMatchesTheConversion) {
     };
     const State states[] = {
         {"fit", [](TableView&) {}},
-        {"zoomed", [](TableView& t) { t.set_view(3, {300, 300}); }},
-        {"cue view", [](TableView& t) { t.set_cue_view(true, {0.6f, 0.8f}); }},
+        {"zoomed",
+         [](TableView& t) {
+             t.set_view(3, {300, 300});
+         }},
+        {"cue view",
+         [](TableView& t) {
+             t.set_cue_view(true, {0.6f, 0.8f});
+         }},
     };
     for (const State& s : states) {
         s.apply(*v);

@@ -136,8 +136,8 @@ Started start_with_file_limit(rlim_t soft, rlim_t hard, const std::string& max_c
         const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         execl(CAROM_SERVER_BIN, CAROM_SERVER_BIN, "--listen", "127.0.0.1:0", "--plain", "--db",
-              (dir + "/server.db").c_str(), "--hash-cost", "cheap", "--max-connections", max_connections.c_str(),
-              static_cast<char*>(nullptr));
+              (dir + "/server.db").c_str(), "--hash-cost", "cheap", "--max-connections",
+              max_connections.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     Started s;

@@ -1,11 +1,11 @@
 // The frame counter under every connection: frames of every header form are found however the bytes
 // are cut into reads, and a frame rate bucket refills at its rate up to its burst.
-#include "server/frame_meter.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "server/frame_meter.h"
 
 namespace {
 
@@ -36,14 +36,13 @@ TEST(FrameCounter, FindsEveryFrameHoweverTheBytesAreCut) {
         {"7-bit lengths", frame(0x1, 125, true, 0) + frame(0x1, 1, true, 0), 2},
         {"16-bit length", frame(0x1, 300, true, 2) + frame(0x9, 4, true, 0), 2},
         {"64-bit length", frame(0x2, 70000, true, 8) + frame(0x0, 0, true, 0), 2},
-        {"header bytes that look like a header inside a payload", frame(0x1, 20, true, 0).substr(0, 6) +
-                                                                       std::string(20, '\x81') +
-                                                                       frame(0x8, 2, true, 0),
-         2},
+        {"header bytes that look like a header inside a payload",
+         frame(0x1, 20, true, 0).substr(0, 6) + std::string(20, '\x81') + frame(0x8, 2, true, 0), 2},
     };
     for (const Case& c : cases) {
         FrameCounter whole;
-        EXPECT_EQ(whole.feed(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size()), c.frames)
+        EXPECT_EQ(whole.feed(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size()),
+                  c.frames)
             << c.name;
         for (size_t step : {size_t(1), size_t(3), size_t(7), size_t(1000)}) {
             FrameCounter cut;

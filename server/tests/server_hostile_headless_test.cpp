@@ -155,7 +155,8 @@ TEST(ServerHostile, OnlyWholeMessagesKeepAConnectionFromIdlingOut) {
         for (size_t k = 0; k < clients.size(); ++k)
             if (!clients[k]->closed()) clients[k]->send_raw(cases[k].every);
     }
-    for (size_t k = 0; k < clients.size(); ++k) EXPECT_EQ(!clients[k]->closed(), cases[k].stays) << cases[k].name;
+    for (size_t k = 0; k < clients.size(); ++k)
+        EXPECT_EQ(!clients[k]->closed(), cases[k].stays) << cases[k].name;
 }
 
 TEST(ServerHostile, IdleConnectionIsDropped) {

@@ -127,7 +127,6 @@ bool parse_args(int argc, char** argv, Options& o) {
     return true;
 }
 
-
 bool scores_exactly(const BilliardSim& sim, const std::vector<BallState>& balls, const ShotPlan& p) {
     const double speed = ShotInput::speed_for_power(p.power) * StrokeType::speed_mul(p.stroke);
     const ShotResult r = StrokeType::simulate(sim, p.stroke, balls, 0, ShotSearch::aim_dir(p.aim_deg), speed,
@@ -216,17 +215,19 @@ int main(int argc, char** argv) {
     if (Usage::wants_help(argc, argv)) return USAGE.help();
     Options o;
     if (!parse_args(argc, argv, o)) return 2;
-    const auto params = std::make_shared<const PhysicsParams>(PhysicsParams::with_cloth(ClothParams::normal()));
+    const auto params =
+        std::make_shared<const PhysicsParams>(PhysicsParams::with_cloth(ClothParams::normal()));
     const auto lays = random_layouts(o.layouts, o.seed);
     std::vector<LevelFigures> figs;
     for (int l : o.levels) {
         figs.push_back(run_level(l, lays, params, o.threads));
         if (!o.json) {
             const LevelFigures& f = figs.back();
-            std::printf("%s 레벨 %d %s: found %.3f · recheck %.3f · played %.3f · think ms p50 %.1f p95 %.1f · "
-                        "fast %.1f · exact %.2f · evals/s %.0f\n",
-                        TAG, f.level, AiBrain::level_name(f.level).c_str(), f.found, f.recheck, f.played, f.p50,
-                        f.p95, f.fast, f.exact, f.eps);
+            std::printf(
+                "%s 레벨 %d %s: found %.3f · recheck %.3f · played %.3f · think ms p50 %.1f p95 %.1f · "
+                "fast %.1f · exact %.2f · evals/s %.0f\n",
+                TAG, f.level, AiBrain::level_name(f.level).c_str(), f.found, f.recheck, f.played, f.p50,
+                f.p95, f.fast, f.exact, f.eps);
             std::fflush(stdout);
         }
     }
@@ -237,14 +238,14 @@ int main(int argc, char** argv) {
         j["levels"] = nlohmann::ordered_json::array();
         for (const LevelFigures& f : figs)
             j["levels"].push_back(nlohmann::ordered_json{{"level", f.level},
-                                   {"found", f.found},
-                                   {"recheck", f.recheck},
-                                   {"played", f.played},
-                                   {"think_ms_p50", round_to(f.p50, 1000)},
-                                   {"think_ms_p95", round_to(f.p95, 1000)},
-                                   {"fast_evals", f.fast},
-                                   {"exact_evals", f.exact},
-                                   {"evals_per_s", round_to(f.eps, 10)}});
+                                                         {"found", f.found},
+                                                         {"recheck", f.recheck},
+                                                         {"played", f.played},
+                                                         {"think_ms_p50", round_to(f.p50, 1000)},
+                                                         {"think_ms_p95", round_to(f.p95, 1000)},
+                                                         {"fast_evals", f.fast},
+                                                         {"exact_evals", f.exact},
+                                                         {"evals_per_s", round_to(f.eps, 10)}});
         std::printf("%s\n", j.dump().c_str());
     }
     return 0;

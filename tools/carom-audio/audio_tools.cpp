@@ -176,7 +176,8 @@ int Analyze::run(const std::string& dir, std::FILE* out) {
     std::fprintf(out, "%s: 500 Hz 이상 %.2f%%, 1 kHz 이상 %.3f%%, 2 kHz 이상 %.4f%%\n", "ambience",
                  100.0 * fft_energy_above(amb, 500.0), 100.0 * fft_energy_above(amb, 1000.0),
                  100.0 * fft_energy_above(amb, 2000.0));
-    std::fprintf(out, "| 소리 | 최대 | RMS | 직류 | 8kHz 이상 에너지 | 잡음 에너지/전체 | 고리 이음새 튐 |\n");
+    std::fprintf(out,
+                 "| 소리 | 최대 | RMS | 직류 | 8kHz 이상 에너지 | 잡음 에너지/전체 | 고리 이음새 튐 |\n");
     std::fprintf(out, "|---|---|---|---|---|---|---|\n");
     for (const auto& row : rows) {
         std::string line = "| ";
@@ -195,7 +196,8 @@ std::vector<std::string> DereverbEval::eligible_files(const std::string& dir) {
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string n = it->path().filename().string();
-        if (n.size() > 4 && n.compare(n.size() - 4, 4, ".wav") == 0 && n.rfind("ambience", 0) != 0) names.push_back(n);
+        if (n.size() > 4 && n.compare(n.size() - 4, 4, ".wav") == 0 && n.rfind("ambience", 0) != 0)
+            names.push_back(n);
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -230,7 +232,8 @@ int DereverbEval::run(const std::string& sample_dir, std::FILE* out) {
         std::vector<float> x(static_cast<size_t>(frames));
         for (int i = 0; i < frames; ++i) {
             double s = 0.0;
-            for (int c = 0; c < w.channels; ++c) s += w.samples[static_cast<size_t>(i * w.channels + c)] / 32768.0;
+            for (int c = 0; c < w.channels; ++c)
+                s += w.samples[static_cast<size_t>(i * w.channels + c)] / 32768.0;
             x[static_cast<size_t>(i)] = static_cast<float>(s / w.channels);
         }
         std::string rt[4];
@@ -249,15 +252,17 @@ int DereverbEval::run(const std::string& sample_dir, std::FILE* out) {
             tail_sum[level] += tail[level];
         }
         ++n;
-        std::fprintf(out, "| %s | %s | %s | %s | %s | %.1f | %.1f | %.1f | %.1f |\n", name.c_str(), rt[0].c_str(),
-                     rt[1].c_str(), rt[2].c_str(), rt[3].c_str(), tail[0], tail[1], tail[2], tail[3]);
+        std::fprintf(out, "| %s | %s | %s | %s | %s | %.1f | %.1f | %.1f | %.1f |\n", name.c_str(),
+                     rt[0].c_str(), rt[1].c_str(), rt[2].c_str(), rt[3].c_str(), tail[0], tail[1], tail[2],
+                     tail[3]);
     }
     std::vector<std::string> rts, tails;
     for (int level = 0; level < 4; ++level) {
         rts.push_back(rt_n[level] ? fmt("%.0f", std::round(rt_sum[level] / rt_n[level])) : "-");
         tails.push_back(n ? fmt("%.1f", std::round(tail_sum[level] / n * 10.0) / 10.0) : "-");
     }
-    std::fprintf(out, "평균 잔향(ms): %s  평균 꼬리%%: %s\n", join_list(rts).c_str(), join_list(tails).c_str());
+    std::fprintf(out, "평균 잔향(ms): %s  평균 꼬리%%: %s\n", join_list(rts).c_str(),
+                 join_list(tails).c_str());
     return ok ? 0 : 1;
 }
 
@@ -279,7 +284,8 @@ MasterRec::Quiet MasterRec::quiet_levels(const std::vector<float>& rec, int sr, 
     const int win = static_cast<int>(0.05 * sr);
     if (win <= 0) return q;
     std::vector<double> levels;
-    for (size_t start = 0; start + static_cast<size_t>(win) <= rec.size(); start += static_cast<size_t>(win)) {
+    for (size_t start = 0; start + static_cast<size_t>(win) <= rec.size();
+         start += static_cast<size_t>(win)) {
         double p = 0.0, e = 0.0;
         for (size_t i = start; i < start + static_cast<size_t>(win); ++i) {
             p = std::max(p, std::fabs(static_cast<double>(rec[i])));
@@ -353,8 +359,10 @@ int MasterRec::run(const Options& opt, std::FILE* out) {
     for (const ShotEvent& e : shot.events)
         if (e.type != ShotEvent::MOTION_CHANGE) events.push_back(e.time * scale);
     const Quiet q = quiet_levels(rec, sr, shot.duration * scale, events);
-    std::fprintf(out, "master peak=%.3f (%.1f dBFS)  quiet windows=%d  quiet RMS median=%.1f dBFS  min=%.1f max=%.1f\n",
-                 q.peak, 20.0 * std::log10(std::max(q.peak, 1e-9)), q.count, q.median, q.min, q.max);
+    std::fprintf(
+        out,
+        "master peak=%.3f (%.1f dBFS)  quiet windows=%d  quiet RMS median=%.1f dBFS  min=%.1f max=%.1f\n",
+        q.peak, 20.0 * std::log10(std::max(q.peak, 1e-9)), q.count, q.median, q.min, q.max);
     std::fprintf(out, "dc=%+.5f\n", Analyze::dc(rec));
     return ok ? 0 : 1;
 }

@@ -35,9 +35,9 @@ public:
 class MasterRec {
 public:
     struct Options {
-        std::string path;       // empty: default_path()
+        std::string path;  // empty: default_path()
         bool ambience = false;
-        int level = -1;         // < 0: the bank's own reverb-reduction level
+        int level = -1;  // < 0: the bank's own reverb-reduction level
     };
     struct Quiet {
         double peak = 0.0;
@@ -50,7 +50,8 @@ public:
     static int parse_level(const std::string& s);
     // Windows of 0.05 s; a window is quiet when its centre lies before end_s and outside every
     // (e - 0.05, e + 0.25) around the event times.
-    static Quiet quiet_levels(const std::vector<float>& rec, int sr, double end_s, const std::vector<double>& events);
+    static Quiet quiet_levels(const std::vector<float>& rec, int sr, double end_s,
+                              const std::vector<double>& events);
     static int run(const Options& opt, std::FILE* out);
     static std::string default_path();  // sound_analysis/master.wav in the user data folder
 };

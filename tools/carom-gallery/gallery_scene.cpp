@@ -79,9 +79,9 @@ protected:
             star.push_back({70 + r * std::cos(a), 410 + r * std::sin(a)});
         }
         c.draw_polygon(star, AppColors::GOLD);
-        c.draw_polygon({{180, 370}, {300, 370}, {300, 345}, {370, 410}, {300, 475}, {300, 450}, {180, 450},
-                        {220, 410}},
-                       AppColors::CLOTH);
+        c.draw_polygon(
+            {{180, 370}, {300, 370}, {300, 345}, {370, 410}, {300, 475}, {300, 450}, {180, 450}, {220, 410}},
+            AppColors::CLOTH);
     }
 };
 }  // namespace
@@ -89,7 +89,10 @@ protected:
 // ---- gem samples
 
 GemSample::GemSample(std::string kind, int state, std::string text)
-    : Widget("gem_" + kind + "_" + state_id(state)), _kind(std::move(kind)), _state(state), _text(std::move(text)) {
+    : Widget("gem_" + kind + "_" + state_id(state)),
+      _kind(std::move(kind)),
+      _state(state),
+      _text(std::move(text)) {
     set_mouse_filter(MouseFilter::IGNORE);
     set_focus_ring_shown(false);
 }
@@ -120,7 +123,8 @@ void GemSample::draw_widget(Canvas& canvas) {
     float w = f->measure(t, fs);
     Color c = AppButtons::text_color(_kind);
     if (_state == DISABLED) c = AppColors::a(c, 0.6f);
-    canvas.draw_text(*f, {std::round(lr.x + (lr.w - w) / 2), AppSpace::baseline(*f, fs, lr.y + lr.h / 2)}, t, fs, c);
+    canvas.draw_text(*f, {std::round(lr.x + (lr.w - w) / 2), AppSpace::baseline(*f, fs, lr.y + lr.h / 2)}, t,
+                     fs, c);
 }
 
 const char* GalleryScene::kind_label(std::string_view kind) {
@@ -141,7 +145,8 @@ std::unique_ptr<Widget> GalleryScene::kit_page() {
     Widget* r = root.get();
     auto* title = label(r, "카롬 UI 도구 모음", {32, 12, 900, 64}, 44, AppColors::FG, "Title");
     AppFonts::as_title(*title);
-    label(r, AppInfo::version_text(), {700, 24, 380, 44}, 24, AppColors::MUTED, "Version")->set_align(HAlign::RIGHT);
+    label(r, AppInfo::version_text(), {700, 24, 380, 44}, 24, AppColors::MUTED, "Version")
+        ->set_align(HAlign::RIGHT);
     const float x0 = 200, col_w = 176, bw = 164, y0 = 136, row_h = 88, bh = 72;
     for (int s = 0; s < GemSample::STATE_COUNT; ++s) {
         auto* h = label(r, GemSample::state_label(s), {x0 + s * col_w, 88, bw, 40}, 26, AppColors::MUTED,
@@ -165,13 +170,14 @@ std::unique_ptr<Widget> GalleryScene::kit_page() {
     col->set_rect({rx, 140, 370, 700});
     col->set_gap(12);
     for (std::size_t i = 0; i < AppInfo::NOTICE.size(); ++i) {
-        auto* l = col->add(std::make_unique<Label>(AppFonts::keep_all(AppInfo::NOTICE[i]), "notice" + std::to_string(i)));
+        auto* l = col->add(
+            std::make_unique<Label>(AppFonts::keep_all(AppInfo::NOTICE[i]), "notice" + std::to_string(i)));
         l->set_wrap(true);
         l->set_font_size(24);
         l->set_color(AppColors::FG);
     }
-    auto* cut = label(r, "세 쿠션 대회 결승전 다시 보기 - 마지막 이닝의 뒤돌리기와 되돌아오기 모음", {1510, 88, 390, 48}, 34,
-                      AppColors::FG, "LongTitle");
+    auto* cut = label(r, "세 쿠션 대회 결승전 다시 보기 - 마지막 이닝의 뒤돌리기와 되돌아오기 모음",
+                      {1510, 88, 390, 48}, 34, AppColors::FG, "LongTitle");
     cut->set_cut(true);
     AppFonts::as_title(*cut);
     auto* shapes = r->add(std::make_unique<Shapes>());
@@ -194,7 +200,8 @@ protected:
     }
 };
 
-LineEdit* field(VBox* col, const std::string& caption, const std::string& name, const std::string& placeholder) {
+LineEdit* field(VBox* col, const std::string& caption, const std::string& name,
+                const std::string& placeholder) {
     auto* c = col->add(std::make_unique<Label>(caption, name + "_caption"));
     c->set_font_size(26);
     c->set_color(AppColors::MUTED);
@@ -246,9 +253,9 @@ std::unique_ptr<Widget> GalleryScene::widgets_page() {
         const char* text;
         const char* kind;
     };
-    const B bs[] = {{"btn_normal", "보통", "normal"}, {"btn_pressed", "누르는 중", "normal"}, {"btn_disabled", "꺼짐", "normal"},
-                    {"btn_focused", "초점 (패드)", "normal"}, {"btn_action", "쏘기", "action"},
-                    {"btn_menu", "사람 메뉴 ▶", "gold"}};
+    const B bs[] = {{"btn_normal", "보통", "normal"},   {"btn_pressed", "누르는 중", "normal"},
+                    {"btn_disabled", "꺼짐", "normal"}, {"btn_focused", "초점 (패드)", "normal"},
+                    {"btn_action", "쏘기", "action"},   {"btn_menu", "사람 메뉴 ▶", "gold"}};
     for (const auto& b : bs) {
         std::unique_ptr<Button> btn = std::string(b.name) == "btn_focused"
                                           ? std::make_unique<FocusShownButton>(b.text, b.name)
@@ -268,10 +275,10 @@ std::unique_ptr<Widget> GalleryScene::widgets_page() {
     list->set_gap(8);
     for (int i = 1; i <= 40; ++i) {
         auto* row = list->add(std::make_unique<PanelContainer>("row" + std::to_string(i)));
-        auto* l = row->add(std::make_unique<Label>(
-            "방 " + std::to_string(i) + " · 3쿠션 " + std::to_string(5 + i % 6 * 5) + "점 · " +
-                (i % 3 ? "2/2명" : "1/2명 · 들어갈 수 있어요"),
-            "row_label"));
+        auto* l = row->add(std::make_unique<Label>("방 " + std::to_string(i) + " · 3쿠션 " +
+                                                       std::to_string(5 + i % 6 * 5) + "점 · " +
+                                                       (i % 3 ? "2/2명" : "1/2명 · 들어갈 수 있어요"),
+                                                   "row_label"));
         l->set_font_size(26);
         l->set_cut(true);
         l->set_custom_minimum_size({0, 40});

@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
         items.push_back(a);
     }
     Args args = Args::from(items);
-    if (const int st = USAGE.screen(argc, argv, args, {"shot", "size", "widgets"}); st != Usage::GO_ON) return st;
+    if (const int st = USAGE.screen(argc, argv, args, {"shot", "size", "widgets"}); st != Usage::GO_ON)
+        return st;
     std::string shot = args.get("shot", "");
     bool shooting = args.has("shot");
     if (shooting && (shot.empty() || shot == "1")) {
@@ -64,7 +65,8 @@ int main(int argc, char** argv) {
     }
     Vec2f size{1920, 864};
     if (args.has("size") && !parse_size(args.get("size", ""), size)) {
-        std::printf("[갤러리] 창 크기를 읽지 못했어요: %s (예: --size=1920x864)\n", args.get("size", "").c_str());
+        std::printf("[갤러리] 창 크기를 읽지 못했어요: %s (예: --size=1920x864)\n",
+                    args.get("size", "").c_str());
         return 2;
     }
     bool widgets = args.has("widgets");

@@ -29,7 +29,8 @@ namespace {
 
 const char* TAG = "[HUD 사진]";
 const Usage USAGE(
-    "사용법: carom-hud-shot --shot 파일 [--size WxH] [--menu] [--exit] [--band 글 --kind info|score|daruv|warn]\n"
+    "사용법: carom-hud-shot --shot 파일 [--size WxH] [--menu] [--exit] [--band 글 --kind "
+    "info|score|daruv|warn]\n"
     "                      [--suggest]\n"
     "경기 화면의 HUD를 화면 없이 천 색 위에 그려 PNG로 써요. 크기는 창의 픽셀 (320x240 ~ 8192x8192,\n"
     "기본 1920x864); --menu 는 메뉴를, --exit 는 나가기 확인을, --band 는 알림 띠를, --suggest 는 권장 샷\n"
@@ -172,6 +173,7 @@ int main(int argc, char** argv) {
         say("PNG를 쓰지 못했어요: " + opt["shot"] + " (" + err + ")");
         return 1;
     }
-    say(opt["shot"] + " 에 " + std::to_string(img.width()) + "x" + std::to_string(img.height()) + " 로 썼어요");
+    say(opt["shot"] + " 에 " + std::to_string(img.width()) + "x" + std::to_string(img.height()) +
+        " 로 썼어요");
     return 0;
 }

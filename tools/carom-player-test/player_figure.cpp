@@ -77,8 +77,9 @@ void PlayerFigure::set_colors(std::optional<Rgb> vest, std::optional<Rgb> shirt,
                               std::optional<Rgb> hair) {
     if (!body || _body_life.expired()) return;
     auto put = [&](const char* key, const std::optional<Rgb>& c) {
-        if (c) body->set_param(key, Vec3f{static_cast<float>((*c)[0]), static_cast<float>((*c)[1]),
-                                          static_cast<float>((*c)[2])});
+        if (c)
+            body->set_param(key, Vec3f{static_cast<float>((*c)[0]), static_cast<float>((*c)[1]),
+                                       static_cast<float>((*c)[2])});
     };
     put("vest_srgb", vest);
     put("shirt_srgb", shirt);

@@ -59,8 +59,8 @@ void PlayerTest::apply_colors(int i) {
 std::string PlayerTest::info_text() const {
     const int k = mod(layout_i, 4);
     char buf[256];
-    std::snprintf(buf, sizeof buf, "치는 사람 시험 · 자리 %d/4 · %s · 옷 색 %d (1~3) · 반투명 %.1f (O)", k + 1,
-                  LAYOUTS[static_cast<size_t>(k)].description, color_i + 1, pf ? pf->opacity() : 1.0);
+    std::snprintf(buf, sizeof buf, "치는 사람 시험 · 자리 %d/4 · %s · 옷 색 %d (1~3) · 반투명 %.1f (O)",
+                  k + 1, LAYOUTS[static_cast<size_t>(k)].description, color_i + 1, pf ? pf->opacity() : 1.0);
     return buf;
 }
 

@@ -7,10 +7,13 @@
 #include "tools/carom-render-test/scene_run.h"
 
 namespace {
-const Usage USAGE(std::string("사용법: carom-blur-test [플랫폼 옵션] [--blur=0] [--shot_i=N]\n"
-                              "                       [--shot=파일.png [--t=초] [--frames=N] [--center=X,Y] [--follow=ID] [--zoom=Z]]\n"
-                              "실제 샷 다섯 개를 움직임 흐림과 함께 보여요 (B 키로 켜고 끄기). --shot 은 그려 쓰고 끝내요.\n") +
-                  PLATFORM_OPTIONS_USAGE);
+const Usage USAGE(
+    std::string(
+        "사용법: carom-blur-test [플랫폼 옵션] [--blur=0] [--shot_i=N]\n"
+        "                       [--shot=파일.png [--t=초] [--frames=N] [--center=X,Y] [--follow=ID] "
+        "[--zoom=Z]]\n"
+        "실제 샷 다섯 개를 움직임 흐림과 함께 보여요 (B 키로 켜고 끄기). --shot 은 그려 쓰고 끝내요.\n") +
+    PLATFORM_OPTIONS_USAGE);
 }  // namespace
 
 int main(int argc, char** argv) {

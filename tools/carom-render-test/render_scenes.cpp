@@ -82,7 +82,8 @@ bool parse_center(const std::string& s, Vec2f& out) {
     char* e1 = nullptr;
     char* e2 = nullptr;
     const double x = std::strtod(a.c_str(), &e1), y = std::strtod(b.c_str(), &e2);
-    if (a.empty() || b.empty() || *e1 != '\0' || *e2 != '\0' || !std::isfinite(x) || !std::isfinite(y)) return false;
+    if (a.empty() || b.empty() || *e1 != '\0' || *e2 != '\0' || !std::isfinite(x) || !std::isfinite(y))
+        return false;
     out = {static_cast<float>(x), static_cast<float>(y)};
     return true;
 }
@@ -132,7 +133,8 @@ std::string BlurTest::info_text() const {
     const Shot& s = SHOTS[static_cast<size_t>(_index)];
     char buf[256];
     std::snprintf(buf, sizeof buf, "흐림 시험 %d/%d · %s · %.1f m/s · 움직임 흐림 %s (B 키)", _index + 1,
-                  static_cast<int>(SHOTS.size()), s.label, s.speed, _view && _view->motion_blur ? "켬" : "끔");
+                  static_cast<int>(SHOTS.size()), s.label, s.speed,
+                  _view && _view->motion_blur ? "켬" : "끔");
     return buf;
 }
 
@@ -293,8 +295,8 @@ void RenderTest::start_loop(int i) {
     const double a = AIM_OFFSETS_DEG[static_cast<size_t>(k)] * PI / 180.0;
     _aim = {base.x * std::cos(a) - base.y * std::sin(a), base.x * std::sin(a) + base.y * std::cos(a)};
     if (_info) {
-        _info->set_text(std::string("시험 장면 · 가짜 움직임 (물리 아님) · 큐: ") + DESIGN_NAMES[static_cast<size_t>(k)] +
-                        " · 확대: 두 손가락/휠, 이동: 끌기");
+        _info->set_text(std::string("시험 장면 · 가짜 움직임 (물리 아님) · 큐: ") +
+                        DESIGN_NAMES[static_cast<size_t>(k)] + " · 확대: 두 손가락/휠, 이동: 끌기");
     }
     apply();
 }

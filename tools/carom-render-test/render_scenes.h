@@ -119,8 +119,8 @@ public:
     static constexpr double SIDE_SPIN = 25.0;
     static constexpr double STILL_T = 1.2;
     static constexpr std::array<double, 5> AIM_OFFSETS_DEG = {0.0, 1.6, -2.2, 2.5, -1.0};
-    static constexpr std::array<const char*, 5> DESIGN_NAMES = {"메이플 · 초록", "메이플 · 파랑", "메이플 · 빨강",
-                                                                "메이플 · 은색", "카본 · 불꽃"};
+    static constexpr std::array<const char*, 5> DESIGN_NAMES = {
+        "메이플 · 초록", "메이플 · 파랑", "메이플 · 빨강", "메이플 · 은색", "카본 · 불꽃"};
 
     explicit RenderTest(Args args);
     Args args;

@@ -9,7 +9,8 @@
 #include "ui/screen_shape.h"
 #include "ui/ui_theme.h"
 
-int run_render_scene(const Args& args, const char* title, const std::function<std::unique_ptr<Node>()>& make) {
+int run_render_scene(const Args& args, const char* title,
+                     const std::function<std::unique_ptr<Node>()>& make) {
     PlatformOptions opt;
     opt.title = title;
     opt.window_size = {1280, 576};

@@ -16,27 +16,26 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/core/usage.h"
-
 #include "physics/billiard_const.h"
 #include "physics/billiard_sim.h"
 #include "physics/collisions.h"
 #include "physics/physics_params.h"
-#include "shot/shot_input.h"
-#include "shot/stroke_type.h"
 #include "rules/match_state.h"
 #include "rules/rule_judge_3c.h"
+#include "shot/shot_input.h"
+#include "shot/stroke_type.h"
 
 namespace {
 
 const char* const USAGE =
     "usage: carom-sim --balls X0,Y0[;X1,Y1[;X2,Y2]] --cue ID --aim-deg A --speed V [--side S] [--vert T] "
-    "[--elev E] [--cloth fast|normal|slow] [--cushion-steps N] [--frames] [--json] [--layout break] [--bar P] "
+    "[--elev E] [--cloth fast|normal|slow] [--cushion-steps N] [--frames] [--json] [--layout break] [--bar "
+    "P] "
     "[--stroke K] [--judge] [--break]";
 
 struct Option {
@@ -45,11 +44,10 @@ struct Option {
 };
 
 const std::vector<Option> OPTIONS = {
-    {"balls", true},  {"cue", true},   {"aim-deg", true},       {"speed", true},
-    {"side", true},   {"vert", true},  {"elev", true},          {"cloth", true},
-    {"cushion-steps", true},           {"frames", false},       {"json", false},
-    {"layout", true}, {"bar", true},   {"stroke", true},        {"judge", false},
-    {"break", false},
+    {"balls", true},         {"cue", true},     {"aim-deg", true}, {"speed", true},
+    {"side", true},          {"vert", true},    {"elev", true},    {"cloth", true},
+    {"cushion-steps", true}, {"frames", false}, {"json", false},   {"layout", true},
+    {"bar", true},           {"stroke", true},  {"judge", false},  {"break", false},
 };
 
 using ArgMap = std::map<std::string, std::string>;
@@ -185,7 +183,8 @@ bool build_shot(const ArgMap& args, Shot& shot, std::string& why) {
     // The layout must be playable: every ball inside the cushions and no two overlapping.
     const double r = BilliardConst::R;
     for (size_t i = 0; i < pos.size(); ++i) {
-        if (std::fabs(pos[i].x) > BilliardConst::HALF_X - r || std::fabs(pos[i].y) > BilliardConst::HALF_Y - r) {
+        if (std::fabs(pos[i].x) > BilliardConst::HALF_X - r ||
+            std::fabs(pos[i].y) > BilliardConst::HALF_Y - r) {
             why = "ball " + std::to_string(i) + " lies outside the cushions";
             return false;
         }
@@ -267,7 +266,8 @@ bool build_shot(const ArgMap& args, Shot& shot, std::string& why) {
 
 void print_text(const Shot& shot, const ShotResult& res) {
     for (const ShotEvent& e : res.events) std::printf("%s\n", e.describe().c_str());
-    std::printf("duration %.4f truncated %d miscue %d\n", res.duration, res.truncated ? 1 : 0, res.miscue ? 1 : 0);
+    std::printf("duration %.4f truncated %d miscue %d\n", res.duration, res.truncated ? 1 : 0,
+                res.miscue ? 1 : 0);
     for (size_t i = 0; i < shot.balls.size(); ++i) {
         BallPhys b = res.ball_at(static_cast<int>(i), res.duration);
         std::printf("final ball %d (%.4f, %.4f)\n", b.id, b.px, b.py);
@@ -275,8 +275,8 @@ void print_text(const Shot& shot, const ShotResult& res) {
     if (shot.frames) std::printf("frames %d\n", static_cast<int>(res.frames.size()));
     if (shot.judge) {
         const ShotVerdict v = RuleJudge3C::judge_shot(res.events, shot.cue, res.miscue, shot.is_break);
-        std::printf("verdict scored=%d foul=%d first=%d cushions=%d reason=%s\n", v.scored ? 1 : 0, v.foul ? 1 : 0,
-                    v.first_object_id, v.cushions_before_second, v.reason.c_str());
+        std::printf("verdict scored=%d foul=%d first=%d cushions=%d reason=%s\n", v.scored ? 1 : 0,
+                    v.foul ? 1 : 0, v.first_object_id, v.cushions_before_second, v.reason.c_str());
     }
 }
 
@@ -285,8 +285,14 @@ void print_json(const Shot& shot, const ShotResult& res) {
     json j;
     json ev = json::array();
     for (const ShotEvent& e : res.events) {
-        ev.push_back({{"type", e.type}, {"time", e.time}, {"ball_a", e.ball_a}, {"ball_b", e.ball_b},
-                      {"cushion", e.cushion}, {"pos", {e.pos.x, e.pos.y}}, {"speed", e.speed}, {"motion", e.motion}});
+        ev.push_back({{"type", e.type},
+                      {"time", e.time},
+                      {"ball_a", e.ball_a},
+                      {"ball_b", e.ball_b},
+                      {"cushion", e.cushion},
+                      {"pos", {e.pos.x, e.pos.y}},
+                      {"speed", e.speed},
+                      {"motion", e.motion}});
     }
     j["events"] = ev;
     json fin = json::array();
@@ -334,9 +340,9 @@ int main(int argc, char** argv) {
 
     BilliardSim sim(shot.params);
     const double rad = shot.aim_deg * M_PI / 180.0;
-    ShotResult res = StrokeType::simulate(sim, shot.stroke, shot.balls, shot.cue, Vec2{std::cos(rad), std::sin(rad)},
-                                          shot.speed, shot.side, shot.vert, shot.elev,
-                                          shot.frames ? 1.0 / 60.0 : 0.0);
+    ShotResult res =
+        StrokeType::simulate(sim, shot.stroke, shot.balls, shot.cue, Vec2{std::cos(rad), std::sin(rad)},
+                             shot.speed, shot.side, shot.vert, shot.elev, shot.frames ? 1.0 / 60.0 : 0.0);
     if (shot.json) {
         print_json(shot, res);
     } else {

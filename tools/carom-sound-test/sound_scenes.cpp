@@ -144,7 +144,8 @@ bool settings_selftest(SoundBank& scene_bank, std::FILE* out, std::vector<std::u
     // The player's own file back as it was (or no file, as before).
     if (had) {
         if (!Paths::atomic_write(path, kept, &err)) {
-            std::fprintf(out, "[소리] 소리 설정 파일을 되돌리지 못했어요: %s (%s)\n", path.c_str(), err.c_str());
+            std::fprintf(out, "[소리] 소리 설정 파일을 되돌리지 못했어요: %s (%s)\n", path.c_str(),
+                         err.c_str());
             ok = false;
         }
     } else {
@@ -237,8 +238,8 @@ void SoundSettingsTest::_take_shot() {
     }
     const Window* w = tree() ? tree()->window() : nullptr;
     const Vec2f ws = w ? w->size() : Vec2f{0, 0};
-    std::printf("shot %s err=%d size=%dx%d window=%dx%d\n", path.c_str(), err, _shot_img.width(), _shot_img.height(),
-                static_cast<int>(ws.x), static_cast<int>(ws.y));
+    std::printf("shot %s err=%d size=%dx%d window=%dx%d\n", path.c_str(), err, _shot_img.width(),
+                _shot_img.height(), static_cast<int>(ws.x), static_cast<int>(ws.y));
     if (err != 0) std::printf("[소리] 사진을 쓰지 못했어요: %s (%s)\n", path.c_str(), why.c_str());
     std::fflush(stdout);
     exit_code = err == 0 ? 0 : 1;
@@ -308,16 +309,16 @@ void SoundTest::start_shot() {
     _frame = 0;
     _playing = true;
     char buf[160];
-    std::snprintf(buf, sizeof buf, "샷 재생 중 · 사건 %d개 · 길이 %.1f 초", static_cast<int>(_shot.events.size()),
-                  _shot.duration);
+    std::snprintf(buf, sizeof buf, "샷 재생 중 · 사건 %d개 · 길이 %.1f 초",
+                  static_cast<int>(_shot.events.size()), _shot.duration);
     _info->set_text(buf);
     if (!_shot.frames.empty()) _view->set_balls(_shot.frames.front().balls);
 }
 
 void SoundTest::run_auto(std::FILE* out) {
     const ShotResult shot = sound_tool::reference_shot(4.0);
-    std::fprintf(out, "events=%d duration=%.3f miscue=%s\n", static_cast<int>(shot.events.size()), shot.duration,
-                 shot.miscue ? "true" : "false");
+    std::fprintf(out, "events=%d duration=%.3f miscue=%s\n", static_cast<int>(shot.events.size()),
+                 shot.duration, shot.miscue ? "true" : "false");
     std::map<int, int> counts;
     for (const ShotEvent& e : shot.events) {
         ++counts[e.type];
@@ -325,8 +326,8 @@ void SoundTest::run_auto(std::FILE* out) {
     }
     SoundBank& b = *bank();
     for (const ShotEvent& e : shot.events) {
-        const char* kind = e.type == ShotEvent::CUE_STRIKE ? "cue_hit"
-                           : e.type == ShotEvent::BALL_BALL ? "ball_ball"
+        const char* kind = e.type == ShotEvent::CUE_STRIKE     ? "cue_hit"
+                           : e.type == ShotEvent::BALL_BALL    ? "ball_ball"
                            : e.type == ShotEvent::BALL_CUSHION ? "cushion"
                                                                : nullptr;
         if (!kind || !b.has_recording(kind)) continue;
@@ -337,10 +338,11 @@ void SoundTest::run_auto(std::FILE* out) {
     b.stop_shot();
     for (double t = 0.0; t < shot.duration + 0.2; t += 1.0 / 60.0) b.play_shot(&shot, t);
     std::string cs = "{";
-    for (const auto& [type, n] : counts) cs += (cs.size() > 1 ? ", " : "") + std::to_string(type) + ": " + std::to_string(n);
+    for (const auto& [type, n] : counts)
+        cs += (cs.size() > 1 ? ", " : "") + std::to_string(type) + ": " + std::to_string(n);
     cs += "}";
-    std::fprintf(out, "sounds played=%d counts=%s bank has_recording ball_ball=%s\n", b.played_count, cs.c_str(),
-                 b.has_recording("ball_ball") ? "true" : "false");
+    std::fprintf(out, "sounds played=%d counts=%s bank has_recording ball_ball=%s\n", b.played_count,
+                 cs.c_str(), b.has_recording("ball_ball") ? "true" : "false");
     std::fprintf(out, "auto ok\n");
     std::fflush(out);
 }

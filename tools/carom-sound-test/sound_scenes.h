@@ -94,10 +94,11 @@ public:
         double speed;
     };
     static constexpr SoundButton BUTTONS[10] = {
-        {"공끼리 약", "ball_ball", 0.4}, {"공끼리 중", "ball_ball", 1.8}, {"공끼리 강", "ball_ball", 5.0},
-        {"쿠션 약", "cushion", 0.5},     {"쿠션 강", "cushion", 3.0},     {"큐 약", "cue_hit", 1.5},
-        {"큐 강", "cue_hit", 7.0},       {"미스큐", "miscue", 1.0},       {"득점", "score", 1.0},
-        {"실패", "fail", 1.0}};
+        {"공끼리 약", "ball_ball", 0.4}, {"공끼리 중", "ball_ball", 1.8},
+        {"공끼리 강", "ball_ball", 5.0}, {"쿠션 약", "cushion", 0.5},
+        {"쿠션 강", "cushion", 3.0},     {"큐 약", "cue_hit", 1.5},
+        {"큐 강", "cue_hit", 7.0},       {"미스큐", "miscue", 1.0},
+        {"득점", "score", 1.0},          {"실패", "fail", 1.0}};
     static constexpr const char* INFO_START = "소리 시험 · 합성 소리 (녹음 파일 있으면 그것을 씀)";
     static constexpr const char* INFO_DONE = "끝. 다시 들으려면 '샷 재생'";
 

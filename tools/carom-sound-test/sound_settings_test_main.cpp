@@ -11,10 +11,12 @@
 #include "tools/carom-sound-test/sound_scenes.h"
 
 namespace {
-const Usage USAGE(std::string("사용법: carom-sound-settings-test [플랫폼 옵션] [--selftest] [--preset] [--shot=파일.png]\n"
-                              "소리 설정 판만 띄워요. --selftest 는 설정 파일을 써 보고 되읽은 뒤 끝내요, --preset 은 소리 다섯 개를\n"
-                              "먼저 바꿔 두고, --shot 은 그린 판을 그림으로 쓰고 끝내요.\n") +
-                  PLATFORM_OPTIONS_USAGE);
+const Usage USAGE(
+    std::string("사용법: carom-sound-settings-test [플랫폼 옵션] [--selftest] [--preset] [--shot=파일.png]\n"
+                "소리 설정 판만 띄워요. --selftest 는 설정 파일을 써 보고 되읽은 뒤 끝내요, --preset 은 소리 "
+                "다섯 개를\n"
+                "먼저 바꿔 두고, --shot 은 그린 판을 그림으로 쓰고 끝내요.\n") +
+    PLATFORM_OPTIONS_USAGE);
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -13,15 +13,18 @@
 #include "tools/carom-sound/sound_tool.h"
 
 namespace {
-const Usage USAGE(std::string("사용법: carom-sound-test [플랫폼 옵션] [--auto] [--export=폴더]\n"
-                              "소리를 골라 들어 보는 화면. --export 는 합성한 소리 열두 개를 폴더에 쓰고 끝내요 (화면 없이),\n"
-                              "--auto 는 기준 샷의 사건과 고른 소리를 보이고 들려준 뒤 끝내요.\n") +
-                  PLATFORM_OPTIONS_USAGE);
+const Usage USAGE(
+    std::string(
+        "사용법: carom-sound-test [플랫폼 옵션] [--auto] [--export=폴더]\n"
+        "소리를 골라 들어 보는 화면. --export 는 합성한 소리 열두 개를 폴더에 쓰고 끝내요 (화면 없이),\n"
+        "--auto 는 기준 샷의 사건과 고른 소리를 보이고 들려준 뒤 끝내요.\n") +
+    PLATFORM_OPTIONS_USAGE);
 }  // namespace
 
 int main(int argc, char** argv) {
     const Args args = Args::parse(argc, argv);
-    if (const int st = USAGE.screen(argc, argv, args, {"auto", "export"}, PLATFORM_OPTION_KEYS); st != Usage::GO_ON)
+    if (const int st = USAGE.screen(argc, argv, args, {"auto", "export"}, PLATFORM_OPTION_KEYS);
+        st != Usage::GO_ON)
         return st;
     if (args.has("export")) {
         const std::string dir = args.get("export");

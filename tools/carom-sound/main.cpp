@@ -2,12 +2,13 @@
 //   carom-sound export DIR     the twelve synthesized sounds as 16-bit mono WAV files
 //   carom-sound shot OUT.wav   the reference shot through a sound bank, mixed offline to stereo
 //   carom-sound music OUT.wav  a title -> match crossfade and a win jingle, mixed offline
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <algorithm>
-#include <unistd.h>
 
 #include "engine/core/usage.h"
 #include "tools/carom-sound/sound_tool.h"
@@ -44,10 +45,11 @@ int main(int argc, char** argv) {
         const ShotResult shot = sound_tool::reference_shot(4.0);
         if (shot.events.empty()) return fail("샷에 사건이 없어요");
         const sound_tool::ShotMix mix = sound_tool::mix_shot(shot);
-        std::printf("events=%zu duration=%.3f miscue=%d\n", shot.events.size(), shot.duration, shot.miscue ? 1 : 0);
+        std::printf("events=%zu duration=%.3f miscue=%d\n", shot.events.size(), shot.duration,
+                    shot.miscue ? 1 : 0);
         for (const auto& e : mix.events)
-            std::printf("%8.4f s  %-9s v=%.3f  x=%+.3f  pan=%+.3f  gain=%.3f\n", e.time, e.kind.c_str(), e.speed, e.x,
-                        e.pan, e.gain);
+            std::printf("%8.4f s  %-9s v=%.3f  x=%+.3f  pan=%+.3f  gain=%.3f\n", e.time, e.kind.c_str(),
+                        e.speed, e.x, e.pan, e.gain);
         double peak = 0.0;
         for (float v : mix.stereo) peak = std::max(peak, static_cast<double>(v < 0 ? -v : v));
         std::string err;
@@ -57,8 +59,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (cmd == "music") {
-        const std::filesystem::path work = std::filesystem::temp_directory_path() /
-                                           ("carom-sound-music-" + std::to_string(::getpid()));
+        const std::filesystem::path work =
+            std::filesystem::temp_directory_path() / ("carom-sound-music-" + std::to_string(::getpid()));
         sound_tool::MusicMix mix;
         std::string err;
         const bool ok = sound_tool::mix_music(work.string(), mix, &err);

@@ -94,8 +94,9 @@ ShotMix mix_shot(const ShotResult& shot, const std::string& sample_dir, const st
     // The tool's own music player: the bank hands it the music values, nothing is asked to play.
     const std::string none = (std::filesystem::temp_directory_path() / "carom-sound-no-music").string();
     const std::string settings =
-        settings_path.empty() ? (std::filesystem::temp_directory_path() / "carom-sound-no-settings.cfg").string()
-                              : settings_path;
+        settings_path.empty()
+            ? (std::filesystem::temp_directory_path() / "carom-sound-no-settings.cfg").string()
+            : settings_path;
     MusicPlayer music(mixer, none, settings, 1);
     SoundBank bank(mixer);
     bank.sample_dir = sample_dir;
@@ -105,8 +106,8 @@ ShotMix mix_shot(const ShotResult& shot, const std::string& sample_dir, const st
     mixer.start_capture(shot.duration + 5.0);
 
     for (const ShotEvent& e : shot.events) {
-        const char* kind = e.type == ShotEvent::CUE_STRIKE ? "cue_hit"
-                           : e.type == ShotEvent::BALL_BALL ? "ball_ball"
+        const char* kind = e.type == ShotEvent::CUE_STRIKE     ? "cue_hit"
+                           : e.type == ShotEvent::BALL_BALL    ? "ball_ball"
                            : e.type == ShotEvent::BALL_CUSHION ? "cushion"
                                                                : nullptr;
         if (!kind) continue;
@@ -160,7 +161,8 @@ bool mix_music(const std::string& work_dir, MusicMix& mix, std::string* err) {
         if (!VorbisEncoder::encode(x, 1, rate, bytes)) return false;
         return Paths::atomic_write(work_dir + "/" + file, std::string(bytes.begin(), bytes.end()), err);
     };
-    if (!tone("title.ogg", {440.0, 554.37, 659.26}, 4.0, false) || !tone("match.ogg", {293.66, 369.99, 440.0}, 6.0, false) ||
+    if (!tone("title.ogg", {440.0, 554.37, 659.26}, 4.0, false) ||
+        !tone("match.ogg", {293.66, 369.99, 440.0}, 6.0, false) ||
         !tone("win.ogg", {523.25, 659.26, 783.99, 1046.5}, 1.2, true)) {
         if (err && err->empty()) *err = "cannot write the test tones";
         return false;
@@ -179,16 +181,20 @@ bool mix_music(const std::string& work_dir, MusicMix& mix, std::string* err) {
         player.update(dt);
         out.advance(dt);
         const bool jingle = player.jingle_player().is_playing();
-        const std::string state = player.effective() + "|" + player.current_file() + "|" + (jingle ? "j" : "") +
-                                  "|" + std::to_string(player.previous_player().is_playing());
+        const std::string state = player.effective() + "|" + player.current_file() + "|" +
+                                  (jingle ? "j" : "") + "|" +
+                                  std::to_string(player.previous_player().is_playing());
         if (state != last || f % 60 == 0) {
-            std::snprintf(buf, sizeof buf, "%5.2f s  %-6s %-10s cur=%6.1f dB  prev=%s  jingle=%s  duck=%.2f", t,
-                          player.effective().c_str(), player.current_file().c_str(),
-                          player.current_player().is_playing() ? player.current_player().volume_db() : -80.0,
-                          player.previous_player().is_playing()
-                              ? (std::to_string(static_cast<int>(std::lround(player.previous_player().volume_db()))) + " dB").c_str()
-                              : "-",
-                          jingle ? "on" : "off", player.duck());
+            std::snprintf(
+                buf, sizeof buf, "%5.2f s  %-6s %-10s cur=%6.1f dB  prev=%s  jingle=%s  duck=%.2f", t,
+                player.effective().c_str(), player.current_file().c_str(),
+                player.current_player().is_playing() ? player.current_player().volume_db() : -80.0,
+                player.previous_player().is_playing()
+                    ? (std::to_string(static_cast<int>(std::lround(player.previous_player().volume_db()))) +
+                       " dB")
+                          .c_str()
+                    : "-",
+                jingle ? "on" : "off", player.duck());
             mix.lines.emplace_back(buf);
             last = state;
         }

@@ -44,8 +44,8 @@ struct ShotMix {
 // Plays the shot through a sound bank (its samples from sample_dir, or synthesis; default volumes
 // unless settings_path names a settings file) on the offline back end. play_shot is fed every `step`
 // seconds of audio, so each sound starts within one step of its event.
-ShotMix mix_shot(const ShotResult& shot, const std::string& sample_dir = "", const std::string& settings_path = "",
-                 double step = 0.001);
+ShotMix mix_shot(const ShotResult& shot, const std::string& sample_dir = "",
+                 const std::string& settings_path = "", double step = 0.001);
 
 struct MusicMix {
     int rate = 44100;

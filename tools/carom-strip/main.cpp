@@ -9,4 +9,6 @@
 
 #include "tools/carom-strip/strip.h"
 
-int main(int argc, char** argv) { return Strip::run(std::vector<std::string>(argv + 1, argv + argc), stdout); }
+int main(int argc, char** argv) {
+    return Strip::run(std::vector<std::string>(argv + 1, argv + argc), stdout);
+}

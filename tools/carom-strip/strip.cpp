@@ -15,7 +15,8 @@ bool Strip::parse_cut(const std::string& s, Cut& out) {
         const std::string part = s.substr(pos, end - pos);
         if (part.empty() || part.size() > 9) return false;
         for (size_t k = 0; k < part.size(); ++k)
-            if (!(std::isdigit(static_cast<unsigned char>(part[k])) || (k == 0 && part[k] == '-' && part.size() > 1)))
+            if (!(std::isdigit(static_cast<unsigned char>(part[k])) ||
+                  (k == 0 && part[k] == '-' && part.size() > 1)))
                 return false;
         v[i] = std::stoi(part);
         pos = end + 1;
@@ -26,11 +27,13 @@ bool Strip::parse_cut(const std::string& s, Cut& out) {
 }
 
 bool Strip::cut(const Image& img, const Cut& c, Image& out) {
-    if (c.x < 0 || c.y < 0 || c.w <= 0 || c.h <= 0 || c.x > img.width() - c.w || c.y > img.height() - c.h) return false;
+    if (c.x < 0 || c.y < 0 || c.w <= 0 || c.h <= 0 || c.x > img.width() - c.w || c.y > img.height() - c.h)
+        return false;
     std::vector<std::uint8_t> px(static_cast<size_t>(c.w) * c.h * 4);
     for (int y = 0; y < c.h; ++y)
         std::memcpy(&px[static_cast<size_t>(y) * c.w * 4],
-                    &img.data()[(static_cast<size_t>(c.y + y) * img.width() + c.x) * 4], static_cast<size_t>(c.w) * 4);
+                    &img.data()[(static_cast<size_t>(c.y + y) * img.width() + c.x) * 4],
+                    static_cast<size_t>(c.w) * 4);
     out = Image::from_rgba8(c.w, c.h, px.data());
     return true;
 }
@@ -49,7 +52,8 @@ Image Strip::join(const std::vector<Image>& images, bool vertical) {
         const int ox = vertical ? 0 : at, oy = vertical ? at : 0;
         for (int y = 0; y < im.height(); ++y)
             std::memcpy(&out.data()[(static_cast<size_t>(oy + y) * w + ox) * 4],
-                        &im.data()[static_cast<size_t>(y) * im.width() * 4], static_cast<size_t>(im.width()) * 4);
+                        &im.data()[static_cast<size_t>(y) * im.width() * 4],
+                        static_cast<size_t>(im.width()) * 4);
         at += (vertical ? im.height() : im.width()) + GAP;
     }
     return out;
@@ -81,7 +85,8 @@ int Strip::run(const std::vector<std::string>& args, std::FILE* out) {
     const bool full = args[1] == "full";
     Cut c;
     if (!full && !parse_cut(args[1], c)) {
-        std::fprintf(out, "[이미지 띠] 자를 영역은 full 또는 왼,위,너비,높이 (정수 넷)로 주세요: %s\n", args[1].c_str());
+        std::fprintf(out, "[이미지 띠] 자를 영역은 full 또는 왼,위,너비,높이 (정수 넷)로 주세요: %s\n",
+                     args[1].c_str());
         return 2;
     }
     std::vector<Image> images;
@@ -95,8 +100,8 @@ int Strip::run(const std::vector<std::string>& args, std::FILE* out) {
         if (!full) {
             Image part;
             if (!cut(img, c, part)) {
-                std::fprintf(out, "[이미지 띠] 자를 영역이 그림(%dx%d) 밖으로 나가요: %s\n", img.width(), img.height(),
-                             args[i].c_str());
+                std::fprintf(out, "[이미지 띠] 자를 영역이 그림(%dx%d) 밖으로 나가요: %s\n", img.width(),
+                             img.height(), args[i].c_str());
                 return 1;
             }
             img = std::move(part);

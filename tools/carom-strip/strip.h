@@ -24,6 +24,7 @@ public:
     static Image join(const std::vector<Image>& images, bool vertical);
     // The whole tool: args are the user arguments (output, "full" or a cut, images...). Prints one line
     // and answers the exit status: 0 written (or the usage printed for "--help" or "-h"), 1 an image could
-    // not be read, cut or written, 2 bad arguments (an option ("--" and a name), which the tool has none of, with the usage).
+    // not be read, cut or written, 2 bad arguments (an option ("--" and a name), which the tool has none of,
+    // with the usage).
     static int run(const std::vector<std::string>& args, std::FILE* out);
 };

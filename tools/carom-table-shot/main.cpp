@@ -1,6 +1,7 @@
 // carom-table-shot: renders the table view without a window and writes PNG pictures.
 //
-//   carom-table-shot [--bake FILE] [--scene FILE] [--shot FILE --t T [--no-blur]] [--cue-view FILE] [--simple]
+//   carom-table-shot [--bake FILE] [--scene FILE] [--shot FILE --t T [--no-blur]] [--cue-view FILE]
+//   [--simple]
 //
 // --bake writes the baked table image (2688 x 1488); --scene the 1920 x 864 picture of the break layout with
 // the cue 0.03 m behind the white ball aiming at the red one, the aim lines and the magnifier; --shot the
@@ -25,8 +26,9 @@ constexpr const char* USAGE =
     "[--simple]";
 
 bool parse(int argc, char** argv, std::map<std::string, std::string>& out, std::string& why) {
-    const std::map<std::string, bool> known = {{"bake", true},     {"scene", true},  {"shot", true}, {"t", true},
-                                               {"cue-view", true}, {"no-blur", false}, {"simple", false}};
+    const std::map<std::string, bool> known = {{"bake", true},   {"scene", true},    {"shot", true},
+                                               {"t", true},      {"cue-view", true}, {"no-blur", false},
+                                               {"simple", false}};
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a.rfind("--", 0) != 0) {

@@ -1,11 +1,12 @@
 // The round face of a persona drawn without an image, and the image cache behind it.
+#include "ui/ai_face.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "engine/canvas.h"
-#include "ui/ai_face.h"
 #include "ui/app_colors.h"
 
 namespace {

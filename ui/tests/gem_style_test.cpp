@@ -49,10 +49,10 @@ struct StateCase {
     const char* name;
     const char* kind;
     bool selected, pressed, enabled;
-    float body_y;        // where the body is drawn
-    bool shadow;         // any shadow under the body
-    bool gold_glow;      // that shadow is the gold glow
-    Color edge;          // edge colour (alpha included)
+    float body_y;    // where the body is drawn
+    bool shadow;     // any shadow under the body
+    bool gold_glow;  // that shadow is the gold glow
+    Color edge;      // edge colour (alpha included)
     float edge_w;
     float body_alpha;
 };
@@ -68,9 +68,11 @@ TEST_F(GemDraw, StatesFollowTheLookRules) {
          AppColors::a(AppColors::lighten(AppColors::ACTION, 0.3f), 0.45f), 2, 0.45f},
         {"disabled selected: still no glow", "normal", true, false, false, 200, false, false,
          AppColors::a(gold, 0.45f), 3, 0.45f},
-        {"pressed: 3 lower, no drop shadow", "brass", false, true, true, 203, false, false, AppColors::BRASS_LO, 2, 1},
+        {"pressed: 3 lower, no drop shadow", "brass", false, true, true, 203, false, false,
+         AppColors::BRASS_LO, 2, 1},
         {"pressed selected: lower and glowing", "normal", true, true, true, 203, true, true, gold, 3, 1},
-        {"unknown kind looks normal", "no-such-kind", false, false, true, 200, true, false, AppColors::LINE, 2, 1},
+        {"unknown kind looks normal", "no-such-kind", false, false, true, 200, true, false, AppColors::LINE,
+         2, 1},
     };
     for (const auto& c : cases) {
         auto boxes = draw(*AppButtons::style(c.kind, c.selected, c.pressed, c.enabled));
@@ -170,8 +172,8 @@ TEST(AppButtonsTest, ApplyGivesAButtonItsStateLooks) {
     Button b("쏘기");
     AppButtons::apply(b, "action", true);
     auto gem = [&](ButtonState s) { return dynamic_cast<const GemStyle*>(b.look(s)); };
-    for (ButtonState s : {ButtonState::NORMAL, ButtonState::HOVER, ButtonState::PRESSED, ButtonState::HOVER_PRESSED,
-                          ButtonState::DISABLED})
+    for (ButtonState s : {ButtonState::NORMAL, ButtonState::HOVER, ButtonState::PRESSED,
+                          ButtonState::HOVER_PRESSED, ButtonState::DISABLED})
         ASSERT_NE(gem(s), nullptr);
     EXPECT_EQ(gem(ButtonState::NORMAL)->base, AppColors::ACTION);
     EXPECT_TRUE(gem(ButtonState::NORMAL)->glow);

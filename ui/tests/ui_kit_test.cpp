@@ -40,8 +40,8 @@ TEST(KeepAll, InsertsJoinersOnlyWhereAKoreanWordWouldBreak) {
 }
 
 TEST(KeepAll, IsIdempotentAndPlainUndoesIt) {
-    const std::vector<std::string> texts = {"", "가", "이 홈페이지와 프로그램은 (AI)의 도움", "a-b c", "샷!!  점수:10",
-                                            "\xff\xfe broken"};
+    const std::vector<std::string> texts = {
+        "", "가", "이 홈페이지와 프로그램은 (AI)의 도움", "a-b c", "샷!!  점수:10", "\xff\xfe broken"};
     for (const auto& s : texts) {
         std::string once = AppFonts::keep_all(s);
         EXPECT_EQ(AppFonts::keep_all(once), once) << s;
@@ -57,7 +57,7 @@ TEST(AppColorsTest, PersonaColoursFallBackToTheCompanion) {
         const char* id;
         Color want;
     };
-    const std::vector<Case> cases = {{"daruv", AppColors::AI_QRI}, {"qman", AppColors::AI_QMAN},
+    const std::vector<Case> cases = {{"daruv", AppColors::AI_QRI},   {"qman", AppColors::AI_QMAN},
                                      {"chalk", AppColors::AI_CHALK}, {"dia", AppColors::AI_DIA},
                                      {"", AppColors::AI_QRI},        {"DIA", AppColors::AI_QRI},
                                      {"zu", AppColors::AI_QRI}};
@@ -113,7 +113,8 @@ TEST(AppFontsTest, ThemeFileGivesThreeNanumFonts) {
     EXPECT_NE(number->face_path(0), body->face_path(0));
     // Held for the run: the same objects every time.
     EXPECT_EQ(AppFonts::body(), body);
-    for (auto* f : {body.get(), title.get(), number.get()}) EXPECT_TRUE(f->missing("당구 점수 10:3 ✕").empty());
+    for (auto* f : {body.get(), title.get(), number.get()})
+        EXPECT_TRUE(f->missing("당구 점수 10:3 ✕").empty());
 }
 
 TEST(AppFontsTest, MissingThemeFileFallsBackToTheStandardChain) {

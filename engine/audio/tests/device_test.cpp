@@ -1,7 +1,6 @@
 // The game's output: the SDL device under the dummy driver, and the silent offline fallback.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>

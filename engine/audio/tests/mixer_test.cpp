@@ -1,4 +1,6 @@
 // The mixer on the offline back end: levels, pan, routing, resampling, loops, ramps, Vorbis, capture.
+#include "engine/audio/mixer.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "engine/audio/audio_output.h"
-#include "engine/audio/mixer.h"
 
 namespace {
 constexpr double PI = 3.14159265358979323846;
@@ -18,7 +19,8 @@ std::shared_ptr<PcmStream> dc(float v, int frames, int rate = 44100) {
 
 std::shared_ptr<PcmStream> sine(double hz, int frames, double amp = 0.5, int rate = 44100) {
     std::vector<int16_t> s(static_cast<size_t>(frames));
-    for (int i = 0; i < frames; ++i) s[i] = static_cast<int16_t>(amp * 32767.0 * std::sin(2 * PI * hz * i / rate));
+    for (int i = 0; i < frames; ++i)
+        s[i] = static_cast<int16_t>(amp * 32767.0 * std::sin(2 * PI * hz * i / rate));
     return PcmStream::from_int16(s, rate, false);
 }
 
@@ -58,8 +60,12 @@ TEST_F(MixerFixture, PannerSetsTheBalanceOfItsBus) {
     };
     mixer.add_bus("V", Mixer::MASTER);
     ASSERT_TRUE(mixer.add_panner("V"));
-    for (const Case& c : std::vector<Case>{{0.0, 0.5f, 0.5f}, {1.0, 0.0f, 0.5f}, {-1.0, 0.5f, 0.0f},
-                                           {0.5, 0.25f, 0.5f}, {-0.5, 0.5f, 0.25f}, {3.0, 0.0f, 0.5f}}) {
+    for (const Case& c : std::vector<Case>{{0.0, 0.5f, 0.5f},
+                                           {1.0, 0.0f, 0.5f},
+                                           {-1.0, 0.5f, 0.0f},
+                                           {0.5, 0.25f, 0.5f},
+                                           {-0.5, 0.5f, 0.25f},
+                                           {3.0, 0.0f, 0.5f}}) {
         mixer.set_pan("V", c.pan);
         StreamPlayer p(mixer, "V");
         p.set_stream(dc(0.5f, 3000));
@@ -108,14 +114,18 @@ TEST_F(MixerFixture, PitchResamplesTheStream) {
         int stream_rate;
         double out_hz;  // a 441 Hz tone at its own rate, heard at the mixer's rate
     };
-    for (const Case& c : std::vector<Case>{{1.0, 44100, 441.0}, {2.0, 44100, 882.0}, {0.5, 44100, 220.5},
-                                           {1.0, 22050, 441.0}, {1.5, 22050, 661.5}}) {
+    for (const Case& c : std::vector<Case>{{1.0, 44100, 441.0},
+                                           {2.0, 44100, 882.0},
+                                           {0.5, 44100, 220.5},
+                                           {1.0, 22050, 441.0},
+                                           {1.5, 22050, 661.5}}) {
         StreamPlayer p(mixer);
         p.set_stream(sine(441.0, c.stream_rate, 0.5, c.stream_rate));  // one second of the stream
         p.set_pitch_scale(c.pitch);
         p.play();
         const std::vector<float> buf = out.render(4410);
-        EXPECT_NEAR(zero_crossings(buf, 0, 0, 4410), 2 * 0.1 * c.out_hz, 2.0) << c.pitch << " " << c.stream_rate;
+        EXPECT_NEAR(zero_crossings(buf, 0, 0, 4410), 2 * 0.1 * c.out_hz, 2.0)
+            << c.pitch << " " << c.stream_rate;
         p.stop();
         out.render(512);
     }
@@ -160,7 +170,8 @@ TEST_F(MixerFixture, VolumeStepsAreRampedWithinOneBlock) {
     p.set_volume_db(-80.0);
     const std::vector<float> buf = out.render(2 * Mixer::BLOCK);
     float max_step = 0.0f;
-    for (int i = 1; i < 2 * Mixer::BLOCK; ++i) max_step = std::max(max_step, std::fabs(buf[2 * i] - buf[2 * (i - 1)]));
+    for (int i = 1; i < 2 * Mixer::BLOCK; ++i)
+        max_step = std::max(max_step, std::fabs(buf[2 * i] - buf[2 * (i - 1)]));
     EXPECT_LE(max_step, 0.5f / Mixer::BLOCK + 1e-5f);
     EXPECT_NEAR(buf[2 * (Mixer::BLOCK - 1)], 0.5f * 1e-4f, 1e-5f);  // the block ends at the new level
 }
@@ -196,7 +207,8 @@ TEST_F(MixerFixture, StopAndRestartFadeTheCutSoundOverOneBlock) {
 TEST_F(MixerFixture, VorbisStreamsPlayOnceOrLoop) {
     const int rate = 44100;
     std::vector<float> tone(static_cast<size_t>(rate / 2));
-    for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * static_cast<float>(std::sin(2 * PI * 440.0 * i / rate));
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.5f * static_cast<float>(std::sin(2 * PI * 440.0 * i / rate));
     std::vector<uint8_t> ogg;
     ASSERT_TRUE(VorbisEncoder::encode(tone, 1, rate, ogg));
     auto s = VorbisStream::from_bytes(ogg);
@@ -231,7 +243,8 @@ TEST_F(MixerFixture, VorbisStreamsPlayOnceOrLoop) {
 
 TEST_F(MixerFixture, VorbisPlaysFromAnOffset) {
     std::vector<float> ramp(44100);
-    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = 0.3f * static_cast<float>(std::sin(2 * PI * 220.0 * i / 44100));
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = 0.3f * static_cast<float>(std::sin(2 * PI * 220.0 * i / 44100));
     std::vector<uint8_t> ogg;
     ASSERT_TRUE(VorbisEncoder::encode(ramp, 1, 44100, ogg));
     auto s = VorbisStream::from_bytes(ogg);

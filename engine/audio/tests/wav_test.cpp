@@ -1,11 +1,11 @@
 // WAV reading and writing: round trips, and damaged files refused with a reason.
+#include "engine/audio/wav.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
-
-#include "engine/audio/wav.h"
 
 namespace {
 void put32(std::string& b, uint32_t v) {
@@ -62,8 +62,13 @@ TEST(Wav, FloatConversionClampsAndCutsTowardZero) {
         float x;
         int16_t want;
     };
-    for (const Case& c : std::vector<Case>{{1.0f, 32767}, {-1.0f, -32767}, {2.0f, 32767}, {-3.0f, -32767},
-                                           {0.5f, 16383}, {-0.5f, -16383}, {0.0f, 0}})
+    for (const Case& c : std::vector<Case>{{1.0f, 32767},
+                                           {-1.0f, -32767},
+                                           {2.0f, 32767},
+                                           {-3.0f, -32767},
+                                           {0.5f, 16383},
+                                           {-0.5f, -16383},
+                                           {0.0f, 0}})
         EXPECT_EQ(Wav::to_int16(c.x), c.want) << c.x;
 }
 
@@ -88,8 +93,9 @@ TEST(Wav, RefusesDamagedFiles) {
         {"not riff", std::string("RIFX") + std::string(40, '\0')},
         {"riff size past end", riff(good_fmt + chunk("data", FOUR_SAMPLES, 8), 4000)},
         {"data size past end", riff(good_fmt + chunk("data", FOUR_SAMPLES, 800))},
-        {"fmt chunk too short", riff(fmt_chunk(1, 1, 44100, 16, 16).substr(0, 4) + std::string("\x0c\0\0\0", 4) +
-                                     std::string(12, '\0') + chunk("data", FOUR_SAMPLES, 8))},
+        {"fmt chunk too short",
+         riff(fmt_chunk(1, 1, 44100, 16, 16).substr(0, 4) + std::string("\x0c\0\0\0", 4) +
+              std::string(12, '\0') + chunk("data", FOUR_SAMPLES, 8))},
         {"8-bit", riff(fmt_chunk(1, 1, 44100, 8) + chunk("data", FOUR_SAMPLES, 8))},
         {"float", riff(fmt_chunk(3, 1, 44100, 16) + chunk("data", FOUR_SAMPLES, 8))},
         {"three channels", riff(fmt_chunk(1, 3, 44100, 16) + chunk("data", std::string(12, '\0'), 12))},

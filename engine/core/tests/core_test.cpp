@@ -1,3 +1,14 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
 #include "engine/core/args.h"
 #include "engine/core/clock.h"
 #include "engine/core/config_file.h"
@@ -7,17 +18,6 @@
 #include "engine/core/rng.h"
 #include "engine/core/usage.h"
 #include "engine/core/worker.h"
-
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -192,14 +192,15 @@ TEST(ConfigFile, DamagedAndNonFinite) {
 
 TEST(ConfigFile, AnySectionNameKeepsItsKeys) {
     // Names that differ only in characters the bracket line cannot hold bare must stay apart.
-    const std::vector<std::string> names = {"a]b", "a[b", "a_b", "a\nb", "a\rb", "[ab]", "\"ab\"", "\"", "",
-                                            "플레이어 1", " padded "};
+    const std::vector<std::string> names = {"a]b",    "a[b", "a_b", "a\nb",       "a\rb",    "[ab]",
+                                            "\"ab\"", "\"",  "",    "플레이어 1", " padded "};
     ConfigFile c;
     for (size_t i = 0; i < names.size(); ++i) c.set_int(names[i], "v", static_cast<int>(i));
     ConfigFile r;
     ASSERT_TRUE(r.parse(c.to_text())) << r.error() << "\n" << c.to_text();
     EXPECT_EQ(r.sections(), names);
-    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(r.get_int(names[i], "v", -1), static_cast<int>(i)) << names[i];
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(r.get_int(names[i], "v", -1), static_cast<int>(i)) << names[i];
     // Plain names stay bare, as older files have them.
     EXPECT_NE(c.to_text().find("[a_b]\n"), std::string::npos);
     EXPECT_NE(c.to_text().find("[플레이어 1]\n"), std::string::npos);
@@ -215,7 +216,8 @@ TEST(ConfigFile, IndexedLookupsAndTheSizeCap) {
     std::string text;
     for (int s = 0; s < 50; ++s) {
         text += "[s" + std::to_string(s) + "]\n";
-        for (int k = 0; k < 400; ++k) text += "k" + std::to_string(k) + "=" + std::to_string(s * 1000 + k) + "\n";
+        for (int k = 0; k < 400; ++k)
+            text += "k" + std::to_string(k) + "=" + std::to_string(s * 1000 + k) + "\n";
     }
     text += "[s7]\nk3=-1\n";  // a repeated section adds to the first, a repeated key overwrites
     ConfigFile r;
@@ -283,7 +285,7 @@ TEST(ConfigFile, FailedSaveKeepsOldFile) {
     // A file-size limit makes the write fail part-way, for any user (root too).
     c.set_string("g", "big", std::string(64 * 1024, 'x'));
     c.set_int("g", "v", 2);
-    struct rlimit old{};
+    struct rlimit old {};
     ::getrlimit(RLIMIT_FSIZE, &old);
     auto prev = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = old;
@@ -309,7 +311,7 @@ TEST(Paths, AtomicWriteIntoMissingFolderFails) {
     EXPECT_FALSE(err.empty());
     TempDir t;
     ASSERT_TRUE(Paths::atomic_write(t.file("tok"), "secret", nullptr, 0600));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(t.file("tok").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     // No temporary files are left behind.
@@ -323,7 +325,8 @@ TEST(Json, NeverThrows) {
     Json::Value bad = Json::parse("{\"a\":", &ok);
     EXPECT_FALSE(ok);
     EXPECT_TRUE(bad.is_null());
-    Json::Value j = Json::parse(R"({"n": 3.7, "s": "x", "b": true, "big": 1e300, "neg": -5, "arr": [1]})", &ok);
+    Json::Value j =
+        Json::parse(R"({"n": 3.7, "s": "x", "b": true, "big": 1e300, "neg": -5, "arr": [1]})", &ok);
     ASSERT_TRUE(ok);
     EXPECT_EQ(Json::num(j, "n", 0), 3.7);
     EXPECT_EQ(Json::num(j, "s", 1.5), 1.5);
@@ -358,11 +361,14 @@ TEST(Json, NestingDeeperThanOurFilesIsDamaged) {
         // Brackets inside texts are not nesting, escaped quotes included.
         {"{\"s\": \"" + nested(1000, "[", "]") + "\\\"" + nested(1000, "{", "}") + "\"}", true},
         // Many siblings are not depth.
-        {"[" + [] {
-             std::string t;
-             for (int i = 0; i < 10000; ++i) t += i ? ",[[1]]" : "[[1]]";
-             return t;
-         }() + "]", true},
+        {"[" +
+             [] {
+                 std::string t;
+                 for (int i = 0; i < 10000; ++i) t += i ? ",[[1]]" : "[[1]]";
+                 return t;
+             }() +
+             "]",
+         true},
     };
     for (const auto& c : cases) {
         bool ok = !c.ok;
@@ -380,9 +386,13 @@ TEST(FramePacer, NeverFasterThanTheDisplayAtMostSixtyWithoutVsync) {
         double hz;
         double want;
     };
-    for (const IntervalCase& c : std::vector<IntervalCase>{{true, 144, 1.0 / 144}, {true, 60, 1.0 / 60}, {true, 0, 1.0 / 60},
-                                                           {false, 144, 1.0 / 60}, {false, 30, 1.0 / 30},
-                                                           {false, 0, 1.0 / 60}, {true, std::nan(""), 1.0 / 60}})
+    for (const IntervalCase& c : std::vector<IntervalCase>{{true, 144, 1.0 / 144},
+                                                           {true, 60, 1.0 / 60},
+                                                           {true, 0, 1.0 / 60},
+                                                           {false, 144, 1.0 / 60},
+                                                           {false, 30, 1.0 / 30},
+                                                           {false, 0, 1.0 / 60},
+                                                           {true, std::nan(""), 1.0 / 60}})
         EXPECT_DOUBLE_EQ(FramePacer::interval(c.vsync, c.hz), c.want) << c.vsync << " " << c.hz;
 
     // Frames shown at these times (seconds, 10 ms frames), and the wait the pacer asks for after each.
@@ -402,7 +412,8 @@ TEST(FramePacer, NeverFasterThanTheDisplayAtMostSixtyWithoutVsync) {
     };
     for (const auto& c : cases) {
         FramePacer p;
-        for (const Step& s : c.steps) EXPECT_NEAR(p.wait(s.now, I), s.wait, 1e-12) << c.what << " at " << s.now;
+        for (const Step& s : c.steps)
+            EXPECT_NEAR(p.wait(s.now, I), s.wait, 1e-12) << c.what << " at " << s.now;
     }
     FramePacer p;
     p.wait(0.0, I);

@@ -22,7 +22,8 @@ void expect_color(Color got, Color want, const std::string& what, float tol = 0.
 // The box drawn on the band line (the band's capsule).
 const DrawCommand* band_box(const RecordingCanvas& c, const Hud& h) {
     for (const DrawCommand* d : c.of(DrawOp::BOX))
-        if (std::fabs(d->rect.y - h.band_rect.y) < 0.01f && std::fabs(d->rect.h - h.band_rect.h) < 0.01f) return d;
+        if (std::fabs(d->rect.y - h.band_rect.y) < 0.01f && std::fabs(d->rect.h - h.band_rect.h) < 0.01f)
+            return d;
     return nullptr;
 }
 
@@ -50,7 +51,8 @@ TEST_F(HudDraw, UnregisteredButtonsAreNotDrawn) {
     hud->layout();
     draw();
     int in_slot = 0;
-    for (const DrawCommand& d : canvas.commands()) in_slot += hud->button_rect("phys").encloses(d.canvas_bounds());
+    for (const DrawCommand& d : canvas.commands())
+        in_slot += hud->button_rect("phys").encloses(d.canvas_bounds());
     EXPECT_GT(in_slot, 0);
 }
 
@@ -93,18 +95,20 @@ TEST_F(HudDraw, BandKindsTakeTheirColours) {
         Color ink, border, fill;
     };
     const std::vector<Case> cases = {
-        {[](Hud& h) { h.show_band("차례", 1.5, "info"); }, "차례", AppColors::FG, AppColors::LINE, AppColors::SURFACE},
-        {[](Hud& h) { h.show_band("+1 득점  3/10", 1.6, "score"); }, "+1 득점  3/10", AppColors::GOLD, AppColors::GOLD,
+        {[](Hud& h) { h.show_band("차례", 1.5, "info"); }, "차례", AppColors::FG, AppColors::LINE,
          AppColors::SURFACE},
+        {[](Hud& h) { h.show_band("+1 득점  3/10", 1.6, "score"); }, "+1 득점  3/10", AppColors::GOLD,
+         AppColors::GOLD, AppColors::SURFACE},
         {[](Hud& h) { h.show_band("zu 차례", 1.5, "daruv"); }, "zu 차례", AppColors::DARUV, AppColors::DARUV,
          AppColors::DARUV_BG},
-        {[](Hud& h) { h.show_band("놓을 수 없어요", 1.5, "warn"); }, "놓을 수 없어요", AppColors::WARN, AppColors::WARN,
-         AppColors::SURFACE},
+        {[](Hud& h) { h.show_band("놓을 수 없어요", 1.5, "warn"); }, "놓을 수 없어요", AppColors::WARN,
+         AppColors::WARN, AppColors::SURFACE},
         {[](Hud& h) { h.show_band("다른 종류", 1.5, "shout"); }, "다른 종류", AppColors::FG, AppColors::LINE,
          AppColors::SURFACE},
-        {[](Hud& h) { h.show_message("미스큐 — 차례 넘김", 3); }, "미스큐 — 차례 넘김", AppColors::WARN, AppColors::WARN,
+        {[](Hud& h) { h.show_message("미스큐 — 차례 넘김", 3); }, "미스큐 — 차례 넘김", AppColors::WARN,
+         AppColors::WARN, AppColors::SURFACE},
+        {[](Hud& h) { h.show_message("시간 초과"); }, "시간 초과", AppColors::WARN, AppColors::WARN,
          AppColors::SURFACE},
-        {[](Hud& h) { h.show_message("시간 초과"); }, "시간 초과", AppColors::WARN, AppColors::WARN, AppColors::SURFACE},
         {[](Hud& h) { h.show_message("샷을 되돌렸어요"); }, "샷을 되돌렸어요", AppColors::FG, AppColors::LINE,
          AppColors::SURFACE},
     };
@@ -224,8 +228,8 @@ TEST(HudText, ScoreSizeStepsDownByTwo) {
         const char* l;
         const char* r;
     };
-    const std::vector<Case> cases = {{"3", "5"}, {"12", "9"}, {"29", "30"}, {"123", "456"}, {"1234", "5678"},
-                                     {"9999999", "9999999"}};
+    const std::vector<Case> cases = {{"3", "5"},     {"12", "9"},      {"29", "30"},
+                                     {"123", "456"}, {"1234", "5678"}, {"9999999", "9999999"}};
     std::vector<float> sizes;
     for (const Case& c : cases) {
         const float s = Hud::score_font_size(*f, c.l, c.r, width);
@@ -355,7 +359,8 @@ TEST_F(HudDraw, LayoutChipOnTheBandLine) {
             expect_color(t->final_color(), AppColors::FG, s);
         }
         if (c.fg.empty()) {
-            for (const DrawCommand* d : canvas.of(DrawOp::TEXT)) EXPECT_NE(d->text.substr(0, 1), " ") << d->text;
+            for (const DrawCommand* d : canvas.of(DrawOp::TEXT))
+                EXPECT_NE(d->text.substr(0, 1), " ") << d->text;
         }
     }
 }
@@ -434,9 +439,11 @@ TEST_F(HudDraw, ExitConfirmationLeavesOnlyItsButtons) {
     hud->open_exit_confirm("경기를 끝내고 나갈까요?", "이번 판은 기록되지 않아요");
     draw();
     EXPECT_EQ(canvas.count(DrawOp::POLYLINE), 0);
-    for (const char* s : {"경기를 끝내고 나갈까요?", "이번 판은 기록되지 않아요", "아니오 (계속)", "예, 나가기", "치기", "0.0°"})
+    for (const char* s : {"경기를 끝내고 나갈까요?", "이번 판은 기록되지 않아요", "아니오 (계속)",
+                          "예, 나가기", "치기", "0.0°"})
         EXPECT_NE(canvas.find_text(s), nullptr) << s;
-    expect_color(canvas.find_text("이번 판은 기록되지 않아요")->final_color(), AppColors::MUTED, "second line");
+    expect_color(canvas.find_text("이번 판은 기록되지 않아요")->final_color(), AppColors::MUTED,
+                 "second line");
 }
 
 TEST_F(HudDraw, SuggestionPanelBusyAndWithRows) {
@@ -452,8 +459,9 @@ TEST_F(HudDraw, SuggestionPanelBusyAndWithRows) {
     EXPECT_EQ(canvas.find_text("닫기"), nullptr);
 
     hud->suggest_busy = false;
-    hud->set_suggest("권장 샷 2개 · 샷 88번 미리 쳐 봄 · 1.2초",
-                     {{{"두께 1/2 왼쪽", "쿠션 3번"}, {1.0f, 0.8f, 0.25f, 1}}, {{"두께 정면"}, {0.5f, 1.0f, 0.55f, 1}}});
+    hud->set_suggest(
+        "권장 샷 2개 · 샷 88번 미리 쳐 봄 · 1.2초",
+        {{{"두께 1/2 왼쪽", "쿠션 3번"}, {1.0f, 0.8f, 0.25f, 1}}, {{"두께 정면"}, {0.5f, 1.0f, 0.55f, 1}}});
     draw();
     for (const char* s : {"닫기", "두께 1/2 왼쪽", "쿠션 3번", "두께 정면", "1", "2"})
         EXPECT_NE(canvas.find_text(s), nullptr) << s;

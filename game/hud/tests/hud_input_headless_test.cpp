@@ -110,7 +110,7 @@ TEST_F(HudInput, HeldArrowRepeatsOnItsSchedule) {
     const int f0 = static_cast<int>(Clock::main().frames());
     frame(119);  // 2 s held in all
     std::vector<int> want = {0};
-    for (int n = 27; n <= 87; n += 6) want.push_back(n - 1);  // every 0.1 s from 0.45 s
+    for (int n = 27; n <= 87; n += 6) want.push_back(n - 1);   // every 0.1 s from 0.45 s
     for (int n = 90; n <= 120; n += 3) want.push_back(n - 1);  // every 0.05 s from 1.5 s
     std::vector<int> got;
     for (int f : frames_of) got.push_back(f - f0);
@@ -157,10 +157,22 @@ TEST_F(HudInput, ExitConfirmationGuard) {
         {[](const Hud& h) { return h.button_center("exit:yes"); }, 350, {"exit:yes"}},
         {[](const Hud& h) { return h.button_center("exit:no"); }, 100, {}},
         {[](const Hud& h) { return h.button_center("exit:no"); }, 351, {"exit:no"}},
-        {[](const Hud&) { return Vec2f{100, 100}; }, 300, {}},
-        {[](const Hud&) { return Vec2f{100, 100}; }, 400, {"exit:no"}},
+        {[](const Hud&) {
+             return Vec2f{100, 100};
+         },
+         300,
+         {}},
+        {[](const Hud&) {
+             return Vec2f{100, 100};
+         },
+         400,
+         {"exit:no"}},
         // Inside the dialog but off its buttons: nothing, even late.
-        {[](const Hud& h) { return h.exit_rect.position() + Vec2f{20, 20}; }, 2000, {}},
+        {[](const Hud& h) {
+             return h.exit_rect.position() + Vec2f{20, 20};
+         },
+         2000,
+         {}},
         // The fire button lies under the dialog's dim and is not pressable.
         {[](const Hud& h) { return h.button_center("fire"); }, 200, {}},
     };
@@ -241,9 +253,9 @@ TEST_F(HudInput, ArrowsTakeNearMissesWithinEightUnits) {
         Vec2f p;
         const char* want;  // "" for nothing
     };
-    const Rect2f tx = hud->button_rect("ar:tx-");   // x 1544..1640, y 156..252
-    const Rect2f pw = hud->button_rect("ar:pw+");   // x 1792..1888, y 504..600
-    const Rect2f el = hud->button_rect("ar:el-");   // x 1680..1776, y 392..488
+    const Rect2f tx = hud->button_rect("ar:tx-");  // x 1544..1640, y 156..252
+    const Rect2f pw = hud->button_rect("ar:pw+");  // x 1792..1888, y 504..600
+    const Rect2f el = hud->button_rect("ar:el-");  // x 1680..1776, y 392..488
     const std::vector<Case> cases = {
         {{tx.x - 7, tx.center().y}, "ar:tx-"},
         {{tx.x - 9, tx.center().y}, ""},
@@ -254,7 +266,8 @@ TEST_F(HudInput, ArrowsTakeNearMissesWithinEightUnits) {
         emitted.clear();
         frame(10);
         click(c.p);
-        const std::vector<std::string> want = *c.want ? std::vector<std::string>{c.want} : std::vector<std::string>{};
+        const std::vector<std::string> want =
+            *c.want ? std::vector<std::string>{c.want} : std::vector<std::string>{};
         EXPECT_EQ(emitted, want) << c.p.x << "," << c.p.y;
     }
     // Disabled arrows take no near misses either.
@@ -272,23 +285,46 @@ TEST_F(HudInput, DragMappingsAndRounding) {
     };
     const double keep = -99;
     const std::vector<Case> cases = {
-        {"tip right and up", [](const Hud& h) { return h.tip_c + Vec2f{13, -7}; }, 0.22, 0.12, keep, keep},
-        {"tip left and down", [](const Hud& h) { return h.tip_c + Vec2f{-20.75f, 9.75f}; }, -0.35, -0.16, keep, keep},
+        {"tip right and up",
+         [](const Hud& h) {
+             return h.tip_c + Vec2f{13, -7};
+         },
+         0.22, 0.12, keep, keep},
+        {"tip left and down",
+         [](const Hud& h) {
+             return h.tip_c + Vec2f{-20.75f, 9.75f};
+         },
+         -0.35, -0.16, keep, keep},
         // 1.1 tip radii from the centre: the tip lands on the limit circle.
-        {"tip beyond the limit", [](const Hud& h) { return h.tip_c + Vec2f{66, 0}; }, ShotInput::tip_limit(), 0,
-         keep, keep},
+        {"tip beyond the limit",
+         [](const Hud& h) {
+             return h.tip_c + Vec2f{66, 0};
+         },
+         ShotInput::tip_limit(), 0, keep, keep},
         {"elevation 7.3 -> 7.5",
-         [](const Hud& h) { return Vec2f{h.elev_r.x + 8 + (h.elev_r.w - 16) * 7.3f / 30, h.elev_r.center().y}; },
+         [](const Hud& h) {
+             return Vec2f{h.elev_r.x + 8 + (h.elev_r.w - 16) * 7.3f / 30, h.elev_r.center().y};
+         },
          keep, keep, 7.5, keep},
         {"elevation 7.2 -> 7.0",
-         [](const Hud& h) { return Vec2f{h.elev_r.x + 8 + (h.elev_r.w - 16) * 7.2f / 30, h.elev_r.center().y}; },
+         [](const Hud& h) {
+             return Vec2f{h.elev_r.x + 8 + (h.elev_r.w - 16) * 7.2f / 30, h.elev_r.center().y};
+         },
          keep, keep, 7.0, keep},
-        {"elevation at the left end", [](const Hud& h) { return Vec2f{h.elev_r.x + 2, h.elev_r.center().y}; },
+        {"elevation at the left end",
+         [](const Hud& h) {
+             return Vec2f{h.elev_r.x + 2, h.elev_r.center().y};
+         },
          keep, keep, 0.0, keep},
         {"power not rounded",
-         [](const Hud& h) { return Vec2f{h.pow_r.x + 6 + (h.pow_r.w - 12) * 0.373f, h.pow_r.center().y}; }, keep,
-         keep, keep, 0.373},
-        {"power at the right end", [](const Hud& h) { return Vec2f{h.pow_r.right() - 1, h.pow_r.center().y}; },
+         [](const Hud& h) {
+             return Vec2f{h.pow_r.x + 6 + (h.pow_r.w - 12) * 0.373f, h.pow_r.center().y};
+         },
+         keep, keep, keep, 0.373},
+        {"power at the right end",
+         [](const Hud& h) {
+             return Vec2f{h.pow_r.right() - 1, h.pow_r.center().y};
+         },
          keep, keep, keep, 1.0},
     };
     for (const Case& c : cases) {
@@ -349,9 +385,9 @@ TEST_F(HudInput, WhatStillWorksWhileDisabled) {
         bool emits;
     };
     const std::vector<Case> cases = {
-        {"phys", true},     {"sg:close", true}, {"undo", true},    {"aim+1.0", false}, {"aim-0.1", false},
-        {"ar:tx+", false},  {"ar:el+", false},  {"ar:pw-", false}, {"tgt:0", false},   {"tgt:1", false},
-        {"place", false},   {"place:again", false}, {"suggest", false}, {"sg:0", false}, {"fire", false},
+        {"phys", true},    {"sg:close", true},     {"undo", true},     {"aim+1.0", false}, {"aim-0.1", false},
+        {"ar:tx+", false}, {"ar:el+", false},      {"ar:pw-", false},  {"tgt:0", false},   {"tgt:1", false},
+        {"place", false},  {"place:again", false}, {"suggest", false}, {"sg:0", false},    {"fire", false},
     };
     for (const Case& c : cases) {
         emitted.clear();
@@ -403,8 +439,10 @@ TEST_F(HudInput, MessagesAndBandsCountDown) {
         const char* text;
         const char* kind;
     };
-    for (const Case& c : std::vector<Case>{{"미스큐 — 차례 넘김", "warn"}, {"시간 초과", "warn"},
-                                           {"샷을 되돌렸어요", "info"}, {"공 미스큐", "info"}}) {
+    for (const Case& c : std::vector<Case>{{"미스큐 — 차례 넘김", "warn"},
+                                           {"시간 초과", "warn"},
+                                           {"샷을 되돌렸어요", "info"},
+                                           {"공 미스큐", "info"}}) {
         hud->show_message(c.text);
         EXPECT_EQ(hud->band_kind, c.kind) << c.text;
         EXPECT_EQ(hud->band_text, c.text);

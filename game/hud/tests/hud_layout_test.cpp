@@ -244,7 +244,8 @@ TEST(HudLayout, SuggestionPanelAtTheTopOrBottomOfTheTable) {
             expect_rect(h.suggest_rect, 310, top, 900, ph, "panel", 0.01f);
             expect_rect(h.button_rect("sg:close"), 1060, top + 8, 138, 54, "sg:close", 0.01f);
             for (int i = 0; i < 3; ++i)
-                expect_rect(h.button_rect("sg:" + std::to_string(i)), 322, top + 70 + i * 104, 876, 96, "row", 0.01f);
+                expect_rect(h.button_rect("sg:" + std::to_string(i)), 322, top + 70 + i * 104, 876, 96, "row",
+                            0.01f);
             // The panel's entries come first in the registry.
             ASSERT_GE(h.buttons().size(), 5u);
             EXPECT_EQ(h.buttons()[0].first, "sg:close");
@@ -267,11 +268,11 @@ TEST(HudLayout, RegistryOrder) {
     std::vector<std::string> ids;
     for (auto& b : l.h.buttons()) ids.push_back(b.first);
     const std::vector<std::string> want = {
-        "sg:close", "sg:0",     "sg:1",   "sg:2",   "menu",   "aim+1.0", "aim+0.1",    "aim-0.1",
-        "aim-1.0",  "undo",     "suggest", "phys",  "place:again", "ar:ty+", "ar:tx-", "ar:tx+",
-        "ar:ty-",   "ar:el-",   "ar:el+", "ar:pw-", "ar:pw+", "tgt:0",   "tgt:1",      "place",
-        "fire",     "m:continue", "place:menu", "system", "pro", "m:settings", "exit", "exit:no",
-        "exit:yes"};
+        "sg:close", "sg:0",       "sg:1",   "sg:2",    "menu",       "aim+1.0",     "aim+0.1",
+        "aim-0.1",  "aim-1.0",    "undo",   "suggest", "phys",       "place:again", "ar:ty+",
+        "ar:tx-",   "ar:tx+",     "ar:ty-", "ar:el-",  "ar:el+",     "ar:pw-",      "ar:pw+",
+        "tgt:0",    "tgt:1",      "place",  "fire",    "m:continue", "place:menu",  "system",
+        "pro",      "m:settings", "exit",   "exit:no", "exit:yes"};
     EXPECT_EQ(ids, want);
 }
 
@@ -315,36 +316,152 @@ TEST(HudRules, VisibilityAndActivity) {
         {"exit:yes", [](HudModel& m) { m.exit_confirm = true; }, true, true},
         {"exit:no", none, false, true},
         {"m:settings", none, false, true},
-        {"m:settings", [](HudModel& m) { m.menu_open = true; m.enabled = false; }, true, true},
+        {"m:settings",
+         [](HudModel& m) {
+             m.menu_open = true;
+             m.enabled = false;
+         },
+         true, true},
         {"exit", [](HudModel& m) { m.menu_open = true; }, true, true},
         {"system", [](HudModel& m) { m.menu_open = true; }, false, false},
-        {"system", [](HudModel& m) { m.menu_open = true; m.lesson = true; }, true, true},
-        {"pro", [](HudModel& m) { m.menu_open = true; m.lesson = true; m.enabled = false; }, true, true},
+        {"system",
+         [](HudModel& m) {
+             m.menu_open = true;
+             m.lesson = true;
+         },
+         true, true},
+        {"pro",
+         [](HudModel& m) {
+             m.menu_open = true;
+             m.lesson = true;
+             m.enabled = false;
+         },
+         true, true},
         {"place:menu", [](HudModel& m) { m.lesson = true; }, false, true},
         {"tgt:0", none, false, true},
-        {"tgt:1", [](HudModel& m) { m.target_balls = {1, 2}; }, true, true},
-        {"tgt:1", [](HudModel& m) { m.target_balls = {1, 2}; m.enabled = false; }, true, false},
+        {"tgt:1",
+         [](HudModel& m) {
+             m.target_balls = {1, 2};
+         },
+         true, true},
+        {"tgt:1",
+         [](HudModel& m) {
+             m.target_balls = {1, 2};
+             m.enabled = false;
+         },
+         true, false},
         {"place", [](HudModel& m) { m.lesson = true; }, true, true},
-        {"place:again", [](HudModel& m) { m.lesson = true; m.place_active = true; }, true, true},
-        {"place:again", [](HudModel& m) { m.owner_tools = true; m.place_active = true; }, false, true},
-        {"place:again", [](HudModel& m) { m.lesson = true; m.place_active = true; m.break_open = true; }, false, true},
-        {"break_l", [](HudModel& m) { m.break_open = true; m.enabled = false; }, true, true},
+        {"place:again",
+         [](HudModel& m) {
+             m.lesson = true;
+             m.place_active = true;
+         },
+         true, true},
+        {"place:again",
+         [](HudModel& m) {
+             m.owner_tools = true;
+             m.place_active = true;
+         },
+         false, true},
+        {"place:again",
+         [](HudModel& m) {
+             m.lesson = true;
+             m.place_active = true;
+             m.break_open = true;
+         },
+         false, true},
+        {"break_l",
+         [](HudModel& m) {
+             m.break_open = true;
+             m.enabled = false;
+         },
+         true, true},
         {"break_r", none, false, false},
         {"undo", [](HudModel& m) { m.lesson = true; }, true, false},
-        {"undo", [](HudModel& m) { m.lesson = true; m.undo_count = 2; m.enabled = false; }, true, true},
-        {"undo", [](HudModel& m) { m.owner_tools = true; m.undo_on = false; m.undo_count = 1; }, false, true},
-        {"undo", [](HudModel& m) { m.lesson = true; m.break_open = true; }, false, false},
+        {"undo",
+         [](HudModel& m) {
+             m.lesson = true;
+             m.undo_count = 2;
+             m.enabled = false;
+         },
+         true, true},
+        {"undo",
+         [](HudModel& m) {
+             m.owner_tools = true;
+             m.undo_on = false;
+             m.undo_count = 1;
+         },
+         false, true},
+        {"undo",
+         [](HudModel& m) {
+             m.lesson = true;
+             m.break_open = true;
+         },
+         false, false},
         {"suggest", none, false, true},
-        {"suggest", [](HudModel& m) { m.owner_tools = true; m.suggest_busy = true; }, true, false},
-        {"suggest", [](HudModel& m) { m.lesson = true; m.suggest_enabled = false; }, false, true},
-        {"suggest", [](HudModel& m) { m.lesson = true; m.break_open = true; }, true, true},
-        {"phys", [](HudModel& m) { m.owner_tools = true; m.enabled = false; }, true, true},
-        {"phys", [](HudModel& m) { m.owner_tools = true; m.break_open = true; }, false, true},
-        {"sg:close", [](HudModel& m) { m.suggest_open = true; m.suggest_busy = true; m.enabled = false; }, true, true},
-        {"sg:0", [](HudModel& m) { m.suggest_open = true; m.suggest_busy = true; m.suggest_rows.resize(2); }, false, true},
-        {"sg:1", [](HudModel& m) { m.suggest_open = true; m.suggest_rows.resize(2); }, true, true},
-        {"sg:2", [](HudModel& m) { m.suggest_open = true; m.suggest_rows.resize(2); }, false, true},
-        {"sg:0", [](HudModel& m) { m.suggest_open = true; m.suggest_rows.resize(1); m.enabled = false; }, true, false},
+        {"suggest",
+         [](HudModel& m) {
+             m.owner_tools = true;
+             m.suggest_busy = true;
+         },
+         true, false},
+        {"suggest",
+         [](HudModel& m) {
+             m.lesson = true;
+             m.suggest_enabled = false;
+         },
+         false, true},
+        {"suggest",
+         [](HudModel& m) {
+             m.lesson = true;
+             m.break_open = true;
+         },
+         true, true},
+        {"phys",
+         [](HudModel& m) {
+             m.owner_tools = true;
+             m.enabled = false;
+         },
+         true, true},
+        {"phys",
+         [](HudModel& m) {
+             m.owner_tools = true;
+             m.break_open = true;
+         },
+         false, true},
+        {"sg:close",
+         [](HudModel& m) {
+             m.suggest_open = true;
+             m.suggest_busy = true;
+             m.enabled = false;
+         },
+         true, true},
+        {"sg:0",
+         [](HudModel& m) {
+             m.suggest_open = true;
+             m.suggest_busy = true;
+             m.suggest_rows.resize(2);
+         },
+         false, true},
+        {"sg:1",
+         [](HudModel& m) {
+             m.suggest_open = true;
+             m.suggest_rows.resize(2);
+         },
+         true, true},
+        {"sg:2",
+         [](HudModel& m) {
+             m.suggest_open = true;
+             m.suggest_rows.resize(2);
+         },
+         false, true},
+        {"sg:0",
+         [](HudModel& m) {
+             m.suggest_open = true;
+             m.suggest_rows.resize(1);
+             m.enabled = false;
+         },
+         true, false},
         {"aim+0.1", [](HudModel& m) { m.enabled = false; }, true, false},
         {"ar:pw+", none, true, true},
     };
@@ -361,10 +478,10 @@ TEST(HudRules, VisibleIdsFollowRegistryOrder) {
         m.target_balls = {1, 2};
         m.menu_open = true;
     });
-    const std::vector<std::string> want = {"menu",   "aim+1.0", "aim+0.1", "aim-0.1", "aim-1.0", "ar:ty+",
-                                           "ar:tx-", "ar:tx+",  "ar:ty-",  "ar:el-",  "ar:el+",  "ar:pw-",
-                                           "ar:pw+", "tgt:0",   "tgt:1",   "fire",    "m:continue",
-                                           "m:settings", "m:sound", "exit"};
+    const std::vector<std::string> want = {"menu",   "aim+1.0",    "aim+0.1",    "aim-0.1", "aim-1.0",
+                                           "ar:ty+", "ar:tx-",     "ar:tx+",     "ar:ty-",  "ar:el-",
+                                           "ar:el+", "ar:pw-",     "ar:pw+",     "tgt:0",   "tgt:1",
+                                           "fire",   "m:continue", "m:settings", "m:sound", "exit"};
     EXPECT_EQ(l.h.visible_ids(), want);
     l.h.open_exit_confirm("나갈까요?");
     EXPECT_EQ(l.h.visible_ids(), (std::vector<std::string>{"exit:no", "exit:yes"}));
@@ -409,11 +526,13 @@ TEST(HudLayout, EveryFlagCombinationKeepsButtonsInsideApartAndLargeEnough) {
             const Rect2f canvas{0, 0, size.x, size.y};
             for (std::size_t i = 0; i < shown.size(); ++i) {
                 const auto& [id, r] = shown[i];
-                ASSERT_TRUE(canvas.encloses(r)) << id << " bits " << bits << " size " << size.x << "x" << size.y;
+                ASSERT_TRUE(canvas.encloses(r))
+                    << id << " bits " << bits << " size " << size.x << "x" << size.y;
                 // The panel's close button is 54 high by its geometry: it sits between the panel's top
                 // edge and the first row 70 below it.
                 if (id != "sg:close") {
-                    ASSERT_GE(std::min(r.w, r.h), 68) << id << " bits " << bits << " size " << size.x << "x" << size.y;
+                    ASSERT_GE(std::min(r.w, r.h), 68)
+                        << id << " bits " << bits << " size " << size.x << "x" << size.y;
                 }
                 for (std::size_t j = i + 1; j < shown.size(); ++j)
                     ASSERT_FALSE(r.intersects(shown[j].second))

@@ -49,7 +49,9 @@ protected:
         platform.frame(tree);
         return platform.read_pixels();
     }
-    static float dist(Color a, Color b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+    static float dist(Color a, Color b) {
+        return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+    }
 };
 
 TEST_F(HudPicture, ControlsLandWhereTheLayoutPutsThem) {
@@ -59,7 +61,9 @@ TEST_F(HudPicture, ControlsLandWhereTheLayoutPutsThem) {
     // The table area shows the cloth; the fire button is orange; the panel's felt lies between rows.
     EXPECT_LT(dist(img.pixel(700, 300), AppColors::CLOTH), 0.05f);
     const Rect2f fire = hud->button_rect("fire");
-    EXPECT_LT(dist(img.pixel(static_cast<int>(fire.x + 40), static_cast<int>(fire.center().y)), AppColors::ACTION), 0.25f);
+    EXPECT_LT(
+        dist(img.pixel(static_cast<int>(fire.x + 40), static_cast<int>(fire.center().y)), AppColors::ACTION),
+        0.25f);
     EXPECT_LT(dist(img.pixel(1536, 490), AppColors::FELT), 0.1f) << "the right panel's felt";
     // The tip control's face is the white ball.
     const Color face = img.pixel(static_cast<int>(hud->tip_c.x - 30), static_cast<int>(hud->tip_c.y - 20));
@@ -76,8 +80,9 @@ TEST_F(HudPicture, MenuDimsTheCanvasAndTheBandShowsItsKind) {
     EXPECT_LT(dist(img.pixel(1200, 300), dimmed), 0.06f);
     // The menu's first item is the orange action button.
     const Rect2f cont = hud->button_rect("m:continue");
-    EXPECT_LT(dist(img.pixel(static_cast<int>(cont.x + 40), static_cast<int>(cont.center().y)), AppColors::ACTION),
-              0.25f);
+    EXPECT_LT(
+        dist(img.pixel(static_cast<int>(cont.x + 40), static_cast<int>(cont.center().y)), AppColors::ACTION),
+        0.25f);
     // The warning band's border, dimmed under the menu, is reddish.
     hud->close_menu();
     img = shot();

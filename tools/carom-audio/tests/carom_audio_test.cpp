@@ -91,7 +91,10 @@ TEST(AnalyzeMeasures, LevelsOfSmallLists) {
         {{}, 0.0, 0.0, 0.0, 0.0},
         {{0.5f}, 0.5, 0.5, 0.5, 0.0},
         {{1.0f, -1.0f}, 1.0, 1.0, 0.0, 1.0},
-        {{0.0f, 0.5f, -0.25f, 0.25f}, 0.5, std::sqrt((0.25 + 0.0625 + 0.0625) / 4), 0.125,
+        {{0.0f, 0.5f, -0.25f, 0.25f},
+         0.5,
+         std::sqrt((0.25 + 0.0625 + 0.0625) / 4),
+         0.125,
          0.25 / std::sqrt((0.25 + 0.5625 + 0.25) / 3)},
         {{0.0f, 0.0f, 0.0f}, 0.0, 0.0, 0.0, 0.0},  // no step at all: the divisor's floor, no division by 0
     };
@@ -123,7 +126,8 @@ TEST(AnalyzeMeasures, EnergyShareAboveAFrequency) {
         {"silence", std::vector<float>(5000, 0.0f), 8000.0, 0.0, 0.0},
         {"empty", {}, 8000.0, 0.0, 0.0},
         // 300 samples are padded to 1024 points: a flat spectrum over bins 1..511, 8 kHz at bin 185.
-        {"short impulse", impulse, 8000.0, (511.0 - 185.0 + 1.0) / 511.0 - 1e-9, (511.0 - 185.0 + 1.0) / 511.0 + 1e-9},
+        {"short impulse", impulse, 8000.0, (511.0 - 185.0 + 1.0) / 511.0 - 1e-9,
+         (511.0 - 185.0 + 1.0) / 511.0 + 1e-9},
         {"from 0 Hz", sine(3000.0, 2000), 0.0, 1.0 - 1e-12, 1.0 + 1e-12},
     };
     for (const Case& c : cases) {
@@ -212,7 +216,8 @@ TEST_F(UserDir, DereverbEvalRowsAndAverages) {
     write_mono(samples / "ambience_room.wav", Synth::ambience(1));
     std::ofstream(samples / "notes.txt") << "not a sound";
     int status = -1;
-    const std::string out = captured([&](std::FILE* f) { return DereverbEval::run(samples.string(), f); }, &status);
+    const std::string out =
+        captured([&](std::FILE* f) { return DereverbEval::run(samples.string(), f); }, &status);
     EXPECT_EQ(status, 0) << out;
     const std::vector<std::string> l = lines_of(out);
     ASSERT_EQ(l.size(), 2u + 3u + 1u) << out;
@@ -275,7 +280,8 @@ TEST_F(UserDir, DereverbEvalBadFolders) {
         SCOPED_TRACE(c.what);
         const fs::path dir = c.make();
         int status = -1;
-        const std::string out = captured([&](std::FILE* f) { return DereverbEval::run(dir.string(), f); }, &status);
+        const std::string out =
+            captured([&](std::FILE* f) { return DereverbEval::run(dir.string(), f); }, &status);
         EXPECT_EQ(status, c.status) << out;
         EXPECT_EQ(out.rfind(c.line_starts, 0), 0u) << out;
         if (std::string(c.what).find("damaged") != std::string::npos) {
@@ -285,7 +291,8 @@ TEST_F(UserDir, DereverbEvalBadFolders) {
     }
     // The command line reads the samples folder of the application data.
     int status = -1;
-    const std::string out = run_cli("dereverb-eval", "CAROM_DATA_DIR=" + (home / "nowhere").string(), &status);
+    const std::string out =
+        run_cli("dereverb-eval", "CAROM_DATA_DIR=" + (home / "nowhere").string(), &status);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(out.rfind("[소리] 샘플 폴더가 없어요", 0), 0u) << out;
 }
@@ -295,7 +302,8 @@ TEST(MasterRecMeasures, LevelArgument) {
         const char* text;
         int level;
     };
-    const std::vector<Case> cases = {{"2", 2}, {"0", 0}, {"-1", -1}, {"1.7", 1}, {"abc", 0}, {"", 0}, {"3x", 3}};
+    const std::vector<Case> cases = {{"2", 2},   {"0", 0}, {"-1", -1}, {"1.7", 1},
+                                     {"abc", 0}, {"", 0},  {"3x", 3}};
     for (const Case& c : cases) EXPECT_EQ(MasterRec::parse_level(c.text), c.level) << c.text;
 }
 
@@ -356,17 +364,18 @@ TEST_F(UserDir, MasterRecRecordsTheShot) {
         EXPECT_EQ(l[0].rfind("mix_rate=44100 recorded_s=", 0), 0u) << l[0];
         double peak = 0, peak_db = 0, median = 0;
         int quiet = 0;
-        ASSERT_EQ(std::sscanf(l[1].c_str(), "master peak=%lf (%lf dBFS)  quiet windows=%d  quiet RMS median=%lf", &peak,
-                              &peak_db, &quiet, &median),
-                  4)
+        ASSERT_EQ(
+            std::sscanf(l[1].c_str(), "master peak=%lf (%lf dBFS)  quiet windows=%d  quiet RMS median=%lf",
+                        &peak, &peak_db, &quiet, &median),
+            4)
             << l[1];
         EXPECT_GT(peak, 0.05);
         EXPECT_LE(peak, 1.0);
         EXPECT_GT(quiet, 0);
         medians.push_back(median);
         EXPECT_EQ(l[2].rfind("dc=", 0), 0u);
-        const std::string path = c.opt.path.empty() ? (home / "carom" / "sound_analysis" / "master.wav").string()
-                                                    : c.opt.path;
+        const std::string path =
+            c.opt.path.empty() ? (home / "carom" / "sound_analysis" / "master.wav").string() : c.opt.path;
         WavData w;
         ASSERT_TRUE(Wav::read(path, w)) << path;
         EXPECT_EQ(w.rate, 44100);

@@ -11,18 +11,18 @@
 #include "engine/font.h"
 #include "engine/gl_canvas.h"
 #include "engine/gl_render_target.h"
-#include "engine/platform.h"
 #include "engine/image.h"
+#include "engine/platform.h"
 #include "engine/scene_tree.h"
-#include "engine/widgets/containers.h"
-#include "tools/carom-gallery/gallery_scene.h"
-#include "ui/app_buttons.h"
-#include "ui/app_colors.h"
 #include "engine/widgets/button.h"
+#include "engine/widgets/containers.h"
 #include "engine/widgets/line_edit.h"
 #include "engine/widgets/modal.h"
 #include "engine/widgets/popup_menu.h"
 #include "engine/widgets/scroll_area.h"
+#include "tools/carom-gallery/gallery_scene.h"
+#include "ui/app_buttons.h"
+#include "ui/app_colors.h"
 #include "ui/ui_theme.h"
 
 namespace {
@@ -102,13 +102,13 @@ TEST_F(GalleryShot, EachButtonShowsItsFillAndItsLabel) {
             float a = st->dim ? 0.45f : 1.0f;
             Color base = st->pressed ? AppColors::darken(st->base, 0.12f) : st->base;
             Color h = AppColors::lighten(st->base, 0.35f);
-            Color want = over(over(over(bg, base, a), h, (st->pressed ? 0.06f : 0.11f) * a),
-                              h, (st->pressed ? 0.05f : 0.09f) * a);
+            Color want = over(over(over(bg, base, a), h, (st->pressed ? 0.06f : 0.11f) * a), h,
+                              (st->pressed ? 0.05f : 0.09f) * a);
             int px = static_cast<int>(r.center().x), py = static_cast<int>(r.y + 0.2f * r.h);
             Color got = img.pixel(px, py);
-            EXPECT_LT(diff(got, want), 0.035f) << name << " at " << px << "," << py << " got " << got.r << ","
-                                               << got.g << "," << got.b << " want " << want.r << "," << want.g
-                                               << "," << want.b;
+            EXPECT_LT(diff(got, want), 0.035f)
+                << name << " at " << px << "," << py << " got " << got.r << "," << got.g << "," << got.b
+                << " want " << want.r << "," << want.g << "," << want.b;
             // Text pixels inside the label area: much nearer the text colour than the fill.
             Rect2f lr = g->label_rect();
             Vec2f o = g->global_rect().position();

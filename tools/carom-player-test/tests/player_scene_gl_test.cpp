@@ -17,8 +17,9 @@ struct Ran {
     std::string out;
 };
 Ran run(const fs::path& dir, const std::string& args) {
-    const std::string cmd = "cd " + dir.string() + " && " CAROM_PLAYER_TEST_EXE " --headless --headless-gl --size=1280x576 " +
-                            args + " 2>/dev/null";
+    const std::string cmd = "cd " + dir.string() +
+                            " && " CAROM_PLAYER_TEST_EXE " --headless --headless-gl --size=1280x576 " + args +
+                            " 2>/dev/null";
     Ran r;
     std::FILE* p = ::popen(cmd.c_str(), "r");
     char buf[4096];
@@ -31,7 +32,8 @@ Ran run(const fs::path& dir, const std::string& args) {
 double differ(const Image& a, const Image& b) {
     int n = 0, d = 0;
     for (int y = 0; y < a.height(); y += 3)
-        for (int x = 0; x < a.width(); x += 3, ++n) d += (a.pixel_rgba(x, y) >> 8) != (b.pixel_rgba(x, y) >> 8);
+        for (int x = 0; x < a.width(); x += 3, ++n)
+            d += (a.pixel_rgba(x, y) >> 8) != (b.pixel_rgba(x, y) >> 8);
     return n ? static_cast<double>(d) / n : 0.0;
 }
 }  // namespace
@@ -69,6 +71,7 @@ TEST(PlayerCaptures, PosesFocusAndErrors) {
     if (const char* keep = std::getenv("CAROM_KEEP_SHOT"))
         for (const auto& e : fs::recursive_directory_iterator(dir))
             if (e.path().extension() == ".png")
-                fs::copy_file(e.path(), fs::path(keep) / e.path().filename(), fs::copy_options::overwrite_existing);
+                fs::copy_file(e.path(), fs::path(keep) / e.path().filename(),
+                              fs::copy_options::overwrite_existing);
     fs::remove_all(dir);
 }

@@ -68,7 +68,8 @@ TEST_F(PlayerScene, PoseAndRevealParameters) {
         std::vector<Vec2> balls;
         int n;
     };
-    for (const Case& c : std::vector<Case>{{{}, 0}, {{{0.1, 0.2}}, 1}, {{{0, 0}, {1, 0}, {0, 1}, {1, 1}}, 3}}) {
+    for (const Case& c :
+         std::vector<Case>{{{}, 0}, {{{0.1, 0.2}}, 1}, {{{0, 0}, {1, 0}, {0, 1}, {1, 1}}, 3}}) {
         f.set_reveal_balls(c.balls);
         EXPECT_EQ(*f.body->param<int>("reveal_n"), c.n);
         const Mat3f& m = *f.body->param<Mat3f>("reveal_mp");
@@ -122,8 +123,8 @@ TEST_F(PlayerScene, LayoutsCycleAndGaps) {
     const Vec2 cb = PlayerTest::LAYOUTS[0].cue_ball, d = PlayerTest::aim_of(PlayerTest::LAYOUTS[0]);
     const auto ghost = TableViewCore::ghost_for(cb, d, PlayerTest::BALL2);
     ASSERT_TRUE(ghost.has_value());
-    EXPECT_NEAR(std::hypot(ghost->x - PlayerTest::BALL2.x, ghost->y - PlayerTest::BALL2.y), 2.0 * PlayerFigure::BALL_R_M,
-                1e-4);
+    EXPECT_NEAR(std::hypot(ghost->x - PlayerTest::BALL2.x, ghost->y - PlayerTest::BALL2.y),
+                2.0 * PlayerFigure::BALL_R_M, 1e-4);
     const Vec2 to{PlayerTest::BALL2.x - cb.x, PlayerTest::BALL2.y - cb.y};
     const double off = std::fabs(d.x * to.y - d.y * to.x) / std::hypot(to.x, to.y);
     EXPECT_LT(std::asin(off) * 180.0 / M_PI, 0.005);
@@ -131,7 +132,8 @@ TEST_F(PlayerScene, LayoutsCycleAndGaps) {
     struct G {
         double t, gap;
     };
-    for (const G& g : std::vector<G>{{0.0, 0.024}, {0.6, 0.064}, {2.475, 0.012}, {2.75, -0.06 * 0 - 0.1 * 1}, {9.0, -0.06}}) {
+    for (const G& g : std::vector<G>{
+             {0.0, 0.024}, {0.6, 0.064}, {2.475, 0.012}, {2.75, -0.06 * 0 - 0.1 * 1}, {9.0, -0.06}}) {
         if (g.t == 2.75) {
             EXPECT_NEAR(PlayerTest::cue_gap(g.t), -0.06, 1e-12);  // 0.2 s at 0.5 m/s reaches the 6 cm limit
         } else {

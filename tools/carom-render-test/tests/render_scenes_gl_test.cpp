@@ -19,8 +19,8 @@ struct Ran {
 };
 
 Ran run(const fs::path& dir, const std::string& exe, const std::string& args) {
-    const std::string cmd = "cd " + dir.string() + " && " + exe + " --headless --headless-gl --size=1280x576 " + args +
-                            " 2>/dev/null";
+    const std::string cmd = "cd " + dir.string() + " && " + exe +
+                            " --headless --headless-gl --size=1280x576 " + args + " 2>/dev/null";
     Ran r;
     std::FILE* p = ::popen(cmd.c_str(), "r");
     char buf[4096];
@@ -35,7 +35,8 @@ Ran run(const fs::path& dir, const std::string& exe, const std::string& args) {
 double differ(const Image& a, const Image& b) {
     int n = 0, d = 0;
     for (int y = 0; y < a.height(); y += 3)
-        for (int x = 0; x < a.width(); x += 3, ++n) d += (a.pixel_rgba(x, y) >> 8) != (b.pixel_rgba(x, y) >> 8);
+        for (int x = 0; x < a.width(); x += 3, ++n)
+            d += (a.pixel_rgba(x, y) >> 8) != (b.pixel_rgba(x, y) >> 8);
     return n ? static_cast<double>(d) / n : 0.0;
 }
 
@@ -49,7 +50,8 @@ protected:
         if (const char* keep = std::getenv("CAROM_KEEP_SHOT"))
             for (const auto& e : fs::recursive_directory_iterator(dir))
                 if (e.path().extension() == ".png")
-                    fs::copy_file(e.path(), fs::path(keep) / e.path().filename(), fs::copy_options::overwrite_existing);
+                    fs::copy_file(e.path(), fs::path(keep) / e.path().filename(),
+                                  fs::copy_options::overwrite_existing);
         fs::remove_all(dir);
     }
     Image load(const std::string& rel) const { return Image::load((dir / rel).string()); }
@@ -69,7 +71,8 @@ TEST_F(Captures, BlurFramesAndBlurSwitch) {
         EXPECT_EQ(img.height(), 576);
     }
     EXPECT_FALSE(fs::exists(dir / "caps" / "blur.png"));
-    EXPECT_GT(differ(load("caps/blur_0.png"), load("caps/blur_2.png")), 0.0) << "the balls moved between frames";
+    EXPECT_GT(differ(load("caps/blur_0.png"), load("caps/blur_2.png")), 0.0)
+        << "the balls moved between frames";
 
     r = run(dir, CAROM_BLUR_TEST_EXE, "--shot_i=4 --blur=0 --shot=sharp.png --t=0.2");
     EXPECT_EQ(r.status, 0) << r.out;

@@ -1,5 +1,7 @@
 // The toy ball model and the two render scenes' logic on the headless platform (no GL: the table image
 // is baked flat).
+#include "tools/carom-render-test/render_scenes.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
 #include "render/table_view.h"
-#include "tools/carom-render-test/render_scenes.h"
 #include "ui/ui_theme.h"
 
 namespace {
@@ -79,7 +80,8 @@ TEST(FakeSimModel, SubstepsOfAtMostTwoMilliseconds) {
     FakeSim c = lone({0.3, 0.1}, {2.0, 1.0});
     c.balls[0].ang_vel.z = 20.0;
     for (int i = 0; i < 8; ++i) c.step(1.0 / 480.0);
-    EXPECT_GT(std::fabs(a.balls[0].vel.x - c.balls[0].vel.x) + std::fabs(a.balls[0].pos.x - c.balls[0].pos.x), 0.0);
+    EXPECT_GT(std::fabs(a.balls[0].vel.x - c.balls[0].vel.x) + std::fabs(a.balls[0].pos.x - c.balls[0].pos.x),
+              0.0);
 }
 
 TEST(FakeSimModel, StartAndMockupOrientation) {
@@ -130,15 +132,16 @@ TEST(RenderArgs, CentresGapsAndFramePaths) {
     struct G {
         double t, gap;
     };
-    for (const G& g : std::vector<G>{{0.0, 5.0}, {0.6, 13.0}, {1.0, 7.0}, {2.475, 2.5}, {2.6, -2.0}, {5.0, -4.5}})
+    for (const G& g :
+         std::vector<G>{{0.0, 5.0}, {0.6, 13.0}, {1.0, 7.0}, {2.475, 2.5}, {2.6, -2.0}, {5.0, -4.5}})
         EXPECT_NEAR(RenderTest::cue_gap_mp(g.t), g.gap, 1e-9) << g.t;
     struct P {
         const char* path;
         int frames, k;
         const char* want;
     };
-    for (const P& p : std::vector<P>{{"a/b.png", 1, 0, "a/b.png"}, {"a/b.png", 3, 2, "a/b_2.png"},
-                                     {"shot", 2, 0, "shot_0.png"}})
+    for (const P& p : std::vector<P>{
+             {"a/b.png", 1, 0, "a/b.png"}, {"a/b.png", 3, 2, "a/b_2.png"}, {"shot", 2, 0, "shot_0.png"}})
         EXPECT_EQ(BlurTest::frame_path(p.path, p.frames, p.k), p.want);
 }
 
@@ -180,7 +183,9 @@ TEST_F(Scenes, BlurTestShotsAndKeys) {
         int index;
         bool blur;
     };
-    for (const Case& c : std::vector<Case>{{{}, 0, true}, {{"--shot_i=7"}, 2, true}, {{"--shot_i=-1", "--blur=0"}, 4, false},
+    for (const Case& c : std::vector<Case>{{{}, 0, true},
+                                           {{"--shot_i=7"}, 2, true},
+                                           {{"--shot_i=-1", "--blur=0"}, 4, false},
                                            {{"--shot_i=x"}, 0, true}}) {
         BlurTest* b = start<BlurTest>(c.args);
         EXPECT_EQ(b->shot_index(), c.index);
@@ -190,7 +195,8 @@ TEST_F(Scenes, BlurTestShotsAndKeys) {
         EXPECT_FALSE(b->result().frames.empty());
     }
     BlurTest* b = start<BlurTest>({"--shot_i=3"});
-    EXPECT_EQ(b->info()->text(), "흐림 시험 4/5 · 왼회전 강하게 · ¾ 두께 · 센 힘 · 6.0 m/s · 움직임 흐림 켬 (B 키)");
+    EXPECT_EQ(b->info()->text(),
+              "흐림 시험 4/5 · 왼회전 강하게 · ¾ 두께 · 센 힘 · 6.0 m/s · 움직임 흐림 켬 (B 키)");
     tree->inject(InputEvent::key_event(Key::B, true));
     frames(1);
     EXPECT_FALSE(b->view()->motion_blur);
@@ -207,7 +213,8 @@ TEST_F(Scenes, BlurTestShotsAndKeys) {
 TEST_F(Scenes, RenderTestLoopsThroughTheDesigns) {
     RenderTest* r = start<RenderTest>({"--loop=6"});
     EXPECT_EQ(r->loop(), 6);
-    EXPECT_EQ(r->info()->text(), "시험 장면 · 가짜 움직임 (물리 아님) · 큐: 메이플 · 파랑 · 확대: 두 손가락/휠, 이동: 끌기");
+    EXPECT_EQ(r->info()->text(),
+              "시험 장면 · 가짜 움직임 (물리 아님) · 큐: 메이플 · 파랑 · 확대: 두 손가락/휠, 이동: 끌기");
     r->advance(2.5);
     EXPECT_FALSE(r->struck());
     r->advance(0.06);
@@ -225,7 +232,8 @@ TEST_F(Scenes, CaptureWithoutGlIsReportedAsAFailure) {
         std::vector<std::string> args;
     };
     const std::string dir = ::testing::TempDir() + "carom_render_nogl";
-    for (const Case& c : std::vector<Case>{{true, {"--shot=" + dir + "/b.png"}}, {false, {"--shot=" + dir + "/r.png"}}}) {
+    for (const Case& c :
+         std::vector<Case>{{true, {"--shot=" + dir + "/b.png"}}, {false, {"--shot=" + dir + "/r.png"}}}) {
         if (c.blur) {
             start<BlurTest>(c.args);
         } else {

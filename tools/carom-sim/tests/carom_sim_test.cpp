@@ -6,11 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -31,7 +30,8 @@ ToolRun run(const std::vector<std::string>& args) {
     // Unique per process and call: CTest runs the tests of this program in parallel processes.
     static int calls = 0;
     const std::string tag = std::to_string(getpid()) + "_" + std::to_string(++calls);
-    const std::string out = dir + "carom_sim_out_" + tag + ".txt", err = dir + "carom_sim_err_" + tag + ".txt";
+    const std::string out = dir + "carom_sim_out_" + tag + ".txt",
+                      err = dir + "carom_sim_err_" + tag + ".txt";
     std::string cmd = "'" + std::string(CAROM_SIM_PATH) + "'";
     for (const std::string& a : args) cmd += " '" + a + "'";
     cmd += " >'" + out + "' 2>'" + err + "'";
@@ -52,8 +52,8 @@ std::vector<std::string> lines(const std::string& text) {
     return v;
 }
 
-const std::vector<std::string> SHOT = {"--balls", "-0.71,0.1825;-0.71,0;0.71,0", "--cue", "0",
-                                       "--aim-deg", "-7.3",  "--speed", "4"};
+const std::vector<std::string> SHOT = {
+    "--balls", "-0.71,0.1825;-0.71,0;0.71,0", "--cue", "0", "--aim-deg", "-7.3", "--speed", "4"};
 
 std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string>& more) {
     a.insert(a.end(), more.begin(), more.end());
@@ -68,7 +68,8 @@ TEST(CaromSim, PrintsEventsDurationAndFinalBalls) {
     EXPECT_EQ(l[0], "0.0000 cue strike ball 0 v=4.000");
     EXPECT_EQ(l[l.size() - 4].rfind("duration ", 0), 0u);
     EXPECT_NE(l[l.size() - 4].find(" truncated 0 miscue 0"), std::string::npos);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(l[l.size() - 3 + i].rfind("final ball " + std::to_string(i) + " (", 0), 0u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(l[l.size() - 3 + i].rfind("final ball " + std::to_string(i) + " (", 0), 0u);
     EXPECT_TRUE(r.err.empty());
 }
 
@@ -96,7 +97,8 @@ TEST(CaromSim, JsonHoldsEveryEventAtFullPrecision) {
     EXPECT_EQ(d["events"][0]["type"], 0);
     EXPECT_EQ(d["events"][0]["speed"], 4.0);
     ASSERT_EQ(d["final"].size(), 3u);
-    for (const char* k : {"id", "pos", "vel", "ang_vel", "motion"}) EXPECT_TRUE(d["final"][0].contains(k)) << k;
+    for (const char* k : {"id", "pos", "vel", "ang_vel", "motion"})
+        EXPECT_TRUE(d["final"][0].contains(k)) << k;
     EXPECT_EQ(d["truncated"], false);
     EXPECT_EQ(d["miscue"], false);
     // The duration line shows 4 decimals of the same number.

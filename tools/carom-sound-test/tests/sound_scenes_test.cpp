@@ -46,9 +46,8 @@ bool has_line(const std::string& out, const std::string& line) {
 class UserDir : public ::testing::Test {
 protected:
     void SetUp() override {
-        home = fs::temp_directory_path() /
-               ("carom_sound_scenes_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        home = fs::temp_directory_path() / ("carom_sound_scenes_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(home);
         fs::create_directories(home / "carom");
         ::setenv("XDG_DATA_HOME", home.c_str(), 1);
@@ -155,8 +154,8 @@ TEST_F(Bench, ShotPlaysToTheEndAndRestarts) {
     ASSERT_TRUE(scene->playing());
     const double dur = scene->shot().duration;
     char want[160];
-    std::snprintf(want, sizeof want, "샷 재생 중 · 사건 %d개 · 길이 %.1f 초", static_cast<int>(scene->shot().events.size()),
-                  dur);
+    std::snprintf(want, sizeof want, "샷 재생 중 · 사건 %d개 · 길이 %.1f 초",
+                  static_cast<int>(scene->shot().events.size()), dur);
     EXPECT_EQ(scene->info()->text(), want);
     frames(30);
     EXPECT_EQ(scene->shown_frame(), static_cast<int>(scene->playback_time() * 60.0));
@@ -200,21 +199,27 @@ TEST_F(UserDir, SettingsSelfCheck) {
         fs::remove(settings());
         if (c.own) std::ofstream(settings()) << c.own;
         int status = -1;
-        const std::string out = run(CAROM_SOUND_SETTINGS_TEST_EXE, "--headless --selftest --preset --shot=x.png", &status);
+        const std::string out =
+            run(CAROM_SOUND_SETTINGS_TEST_EXE, "--headless --selftest --preset --shot=x.png", &status);
         EXPECT_EQ(status, 0) << out;
         const auto l = lines_of(out);
         ASSERT_GE(l.size(), 7u) << out;
         EXPECT_EQ(l[0], "user dir: " + (home / "carom").string());
-        const std::string defaults = "master=1.00 music=0.35 ball_ball=1.00 cushion=0.80 cue_hit=1.00 miscue=1.00 alert=1.00";
+        const std::string defaults =
+            "master=1.00 music=0.35 ball_ball=1.00 cushion=0.80 cue_hit=1.00 miscue=1.00 alert=1.00";
         EXPECT_TRUE(has_line(out, "처음(파일 없음) 값: " + defaults)) << out;
         EXPECT_TRUE(has_line(out, "저장 결과 코드: 0  (0 = 성공)")) << out;
-        EXPECT_TRUE(has_line(out, "다시 불러온 값: master=0.55 music=0.35 ball_ball=1.00 cushion=0.30 cue_hit=1.00 "
-                                  "miscue=1.00 alert=0.10"))
+        EXPECT_TRUE(
+            has_line(out,
+                     "다시 불러온 값: master=0.55 music=0.35 ball_ball=1.00 cushion=0.30 cue_hit=1.00 "
+                     "miscue=1.00 alert=0.10"))
             << out;
         EXPECT_TRUE(has_line(out, "처음 값으로: " + defaults)) << out;
-        EXPECT_TRUE(has_line(out, "다시 불러옴(처음 값 저장 후): " + defaults + " | 저장→불러오기 성공")) << out;
-        EXPECT_TRUE(has_line(out, "망가진 파일: master=1.00 music=0.35 ball_ball=1.00 cushion=1.00 cue_hit=1.00 "
-                                  "miscue=1.00 alert=1.00"))
+        EXPECT_TRUE(has_line(out, "다시 불러옴(처음 값 저장 후): " + defaults + " | 저장→불러오기 성공"))
+            << out;
+        EXPECT_TRUE(has_line(out,
+                             "망가진 파일: master=1.00 music=0.35 ball_ball=1.00 cushion=1.00 cue_hit=1.00 "
+                             "miscue=1.00 alert=1.00"))
             << out;
         EXPECT_EQ(out.find("shot "), std::string::npos) << "selftest comes before shot";
         if (c.own) {
@@ -243,9 +248,10 @@ TEST_F(UserDir, SoundTestAutoAndExport) {
     l = lines_of(out);
     ASSERT_EQ(l.size(), 12u) << out;
     EXPECT_EQ(out.find("auto ok"), std::string::npos);
-    const std::vector<std::string> names = {"ball_ball_soft", "ball_ball_mid", "ball_ball_hard", "ball_ball_hard2",
-                                            "cushion_soft",   "cushion_hard",  "cue_hit_soft",   "cue_hit_hard",
-                                            "miscue",         "score",         "fail",           "ambience"};
+    const std::vector<std::string> names = {"ball_ball_soft",  "ball_ball_mid", "ball_ball_hard",
+                                            "ball_ball_hard2", "cushion_soft",  "cushion_hard",
+                                            "cue_hit_soft",    "cue_hit_hard",  "miscue",
+                                            "score",           "fail",          "ambience"};
     int n = 0;
     for (const auto& e : fs::directory_iterator(home / "new" / "wavs")) n += e.path().extension() == ".wav";
     EXPECT_EQ(n, 12);

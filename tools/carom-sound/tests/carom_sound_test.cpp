@@ -51,9 +51,10 @@ TEST(CaromSound, ExportWritesTheTwelveSoundsAsMono16BitWavs) {
     std::vector<sound_tool::ExportedSound> done;
     ASSERT_TRUE(sound_tool::export_sounds(dir.string(), done, nullptr));
     const std::map<std::string, int> want = {
-        {"ball_ball_soft", 5292}, {"ball_ball_mid", 5292}, {"ball_ball_hard", 5292}, {"ball_ball_hard2", 5292},
-        {"cushion_soft", 8820},   {"cushion_hard", 8820},  {"cue_hit_soft", 3969},   {"cue_hit_hard", 3969},
-        {"miscue", 4851},         {"score", 30869},        {"fail", 35280},          {"ambience", 132300}};
+        {"ball_ball_soft", 5292},  {"ball_ball_mid", 5292}, {"ball_ball_hard", 5292},
+        {"ball_ball_hard2", 5292}, {"cushion_soft", 8820},  {"cushion_hard", 8820},
+        {"cue_hit_soft", 3969},    {"cue_hit_hard", 3969},  {"miscue", 4851},
+        {"score", 30869},          {"fail", 35280},         {"ambience", 132300}};
     ASSERT_EQ(done.size(), 12u);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 12);
     for (const auto& s : done) {
@@ -140,11 +141,12 @@ TEST(CaromSound, MusicMixCrossfadesAndDucksUnderTheJingle) {
         for (int i = a; i < b; ++i) e += mix.stereo[2 * i] * mix.stereo[2 * i];
         return std::sqrt(e / (b - a));
     };
-    const double title = rms(2.5, 3.0), match = rms(5.5, 6.5), ducked = rms(7.6, 8.0), after = rms(10.0, 11.0);
+    const double title = rms(2.5, 3.0), match = rms(5.5, 6.5), ducked = rms(7.6, 8.0),
+                 after = rms(10.0, 11.0);
     const double tone_rms = 0.5 / std::sqrt(2.0) / std::sqrt(3.0);  // three equal partials at 0.5 / 3 each
     EXPECT_NEAR(20 * std::log10(title / tone_rms), -18.2, 1.0);
     EXPECT_NEAR(20 * std::log10(match / tone_rms), -21.2, 1.0);
     EXPECT_NEAR(20 * std::log10(after / tone_rms), -21.2, 1.0);
-    EXPECT_GT(ducked, 2.0 * match);  // the jingle over the ducked music
+    EXPECT_GT(ducked, 2.0 * match);          // the jingle over the ducked music
     EXPECT_LT(rms(0.0, 0.1), title / 10.0);  // the title fades in
 }

@@ -75,12 +75,40 @@ TEST_F(StripFiles, JoinsAndPlaces) {
     const uint32_t G = ground(), RED = 0xFF0000FF, GREEN = 0x00FF0080, BLUE = 0x0000FFFF;
     const std::vector<Case> cases = {
         {"one image whole", {"a"}, false, "full", 100, 50, {{0, 0, BLUE}, {99, 49, RED}}},
-        {"side by side", {"a", "b"}, false, "full", 188, 70,
-         {{0, 0, BLUE}, {50, 60, G}, {99, 20, RED}, {100, 20, G}, {107, 20, G}, {108, 0, BLUE}, {187, 69, GREEN}}},
-        {"stacked", {"a", "b"}, true, "full", 100, 128,
+        {"side by side",
+         {"a", "b"},
+         false,
+         "full",
+         188,
+         70,
+         {{0, 0, BLUE},
+          {50, 60, G},
+          {99, 20, RED},
+          {100, 20, G},
+          {107, 20, G},
+          {108, 0, BLUE},
+          {187, 69, GREEN}}},
+        {"stacked",
+         {"a", "b"},
+         true,
+         "full",
+         100,
+         128,
          {{0, 0, BLUE}, {0, 50, G}, {0, 57, G}, {0, 58, BLUE}, {79, 127, GREEN}, {90, 100, G}}},
-        {"cut alike", {"a", "b"}, false, "1,0,20,30", 48, 30, {{0, 0, RED}, {19, 29, RED}, {20, 5, G}, {28, 0, GREEN}}},
-        {"cut at the corner keeps the marker", {"b", "a"}, true, "0,0,10,10", 10, 28, {{0, 0, BLUE}, {0, 18, BLUE}, {5, 12, G}}},
+        {"cut alike",
+         {"a", "b"},
+         false,
+         "1,0,20,30",
+         48,
+         30,
+         {{0, 0, RED}, {19, 29, RED}, {20, 5, G}, {28, 0, GREEN}}},
+        {"cut at the corner keeps the marker",
+         {"b", "a"},
+         true,
+         "0,0,10,10",
+         10,
+         28,
+         {{0, 0, BLUE}, {0, 18, BLUE}, {5, 12, G}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -93,8 +121,7 @@ TEST_F(StripFiles, JoinsAndPlaces) {
         const Image img = Image::load(out);
         ASSERT_EQ(img.width(), c.w);
         ASSERT_EQ(img.height(), c.h);
-        for (const Probe& p : c.probes)
-            EXPECT_EQ(img.pixel_rgba(p.x, p.y), p.rgba) << p.x << "," << p.y;
+        for (const Probe& p : c.probes) EXPECT_EQ(img.pixel_rgba(p.x, p.y), p.rgba) << p.x << "," << p.y;
         fs::remove(out);
     }
 }
