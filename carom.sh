@@ -2,6 +2,7 @@
 # One-command set-up for a Debian 12 machine.
 #   ./carom.sh [ARGS...]    install what is missing, build, and start the game
 #   ./carom.sh test         install what is missing, build, and run the whole test suite
+#   ./carom.sh style        install clang-format if missing and check the house style of every C++ file
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -13,7 +14,7 @@ PACKAGES=(build-essential cmake ninja-build pkg-config git
 
 install_missing() {
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -29,7 +30,28 @@ build() {
   cmake --build --preset release -j "$(nproc)"
 }
 
-install_missing
+# The house style (.clang-format) of every tracked C++ file; a file that differs is named with the first
+# lines clang-format would change, and the check fails. Debian 12's clang-format 14 is the reference.
+check_style() {
+  install_missing clang-format
+  local bad=0 f
+  while IFS= read -r -d '' f; do
+    if ! clang-format --dry-run --Werror "$f" >/dev/null 2>&1; then
+      echo "[모양] $f: clang-format -i 로 고쳐 주세요"
+      clang-format --dry-run "$f" 2>&1 | head -n 3
+      bad=1
+    fi
+  done < <(git ls-files -z -- '*.cpp' '*.h' '*.hpp' '*.cc')
+  [ "$bad" -eq 0 ] && echo "[모양] 모든 C++ 파일이 집 모양을 따라요"
+  return "$bad"
+}
+
+if [ "${1:-}" = "style" ]; then
+  check_style
+  exit $?
+fi
+
+install_missing "${PACKAGES[@]}"
 build
 
 if [ "${1:-}" = "test" ]; then
