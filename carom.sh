@@ -34,16 +34,15 @@ build() {
 # lines clang-format would change, and the check fails. Debian 12's clang-format 14 is the reference.
 check_style() {
   install_missing clang-format
-  local bad=0 f
-  while IFS= read -r -d '' f; do
-    if ! clang-format --dry-run --Werror "$f" >/dev/null 2>&1; then
-      echo "[모양] $f: clang-format -i 로 고쳐 주세요"
-      clang-format --dry-run "$f" 2>&1 | head -n 3
-      bad=1
-    fi
-  done < <(git ls-files -z -- '*.cpp' '*.h' '*.hpp' '*.cc')
-  [ "$bad" -eq 0 ] && echo "[모양] 모든 C++ 파일이 집 모양을 따라요"
-  return "$bad"
+  local out
+  if out=$(git ls-files -z -- '*.cpp' '*.h' '*.hpp' '*.cc' |
+           xargs -0 -P "$(nproc)" -n 32 clang-format --dry-run --Werror 2>&1); then
+    echo "[모양] 모든 C++ 파일이 집 모양을 따라요"
+    return 0
+  fi
+  printf '%s\n' "$out" | sed -nE 's/^([^:]+):[0-9]+:[0-9]+: (warning|error):.*/[모양] \1: clang-format -i 로 고쳐 주세요/p' | sort -u
+  printf '%s\n' "$out" | head -n 12
+  return 1
 }
 
 if [ "${1:-}" = "style" ]; then
