@@ -11,13 +11,13 @@
 
 #include "audio/dereverb.h"
 #include "audio/music_player.h"
+#include "audio/offline/sound_tool.h"
 #include "audio/sound_bank.h"
 #include "audio/synth.h"
 #include "engine/audio/audio_output.h"
 #include "engine/audio/mixer.h"
 #include "engine/audio/wav.h"
 #include "engine/core/paths.h"
-#include "tools/carom-sound/sound_tool.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "tools/carom-render-test/render_scenes.h"
+#include "render/scenes/render_scenes.h"
 
 #include <algorithm>
 #include <cerrno>
