@@ -5,14 +5,13 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <numbers>
 #include <random>
 
 #include "rules/rule_judge_3c.h"
 #include "shot/shot_input.h"
 
 namespace {
-
-constexpr double PI = 3.14159265358979323846;
 
 constexpr std::array<double, 3> THICK0{0.75, 0.5, 0.25};
 constexpr std::array<double, 4> THICK1{0.875, 0.75, 0.5, 0.25};
@@ -99,14 +98,14 @@ std::vector<AiBrain::ProbeAim> AiBrain::probe_aims(const std::vector<BallState>&
         if (break_shot && ball.id != RuleJudge3C::RED_ID) continue;
         const Vec2 rel = ball.pos - c;
         const double L = rel.length();
-        const double dir_deg = std::atan2(rel.y, rel.x) * 180.0 / PI;
+        const double dir_deg = std::atan2(rel.y, rel.x) * 180.0 / std::numbers::pi;
         for (double f : thick(level)) {
             const int sides = f >= 1.0 ? 1 : 2;
             for (int si = 0; si < sides; ++si) {
                 const double s = si == 0 ? 1.0 : -1.0;
                 const double d = 2.0 * R * (1.0 - f);
                 if (d >= L) continue;
-                const double a = snap100(dir_deg - s * std::asin(d / L) * 180.0 / PI);
+                const double a = snap100(dir_deg - s * std::asin(d / L) * 180.0 / std::numbers::pi);
                 if (ShotSearch::first_ball_on_line(balls, cue_id, ShotSearch::aim_dir(a)) != ball.id)
                     continue;
                 out.push_back({a, ball.id});
@@ -230,7 +229,7 @@ ShotPlan AiBrain::think(const std::vector<BallState>& balls, int cue_id,
             for (auto it = balls.rbegin(); it != balls.rend(); ++it)
                 if (it->id != cue_id) {
                     const Vec2 rel = it->pos - c;
-                    pick.aim_deg = std::atan2(rel.y, rel.x) * 180.0 / PI;
+                    pick.aim_deg = std::atan2(rel.y, rel.x) * 180.0 / std::numbers::pi;
                     break;
                 }
         }

@@ -18,6 +18,7 @@
 #include "ai/shot_search.h"
 #include "engine/core/rng.h"
 #include "physics/ball_state.h"
+#include "physics/billiard_const.h"
 #include "physics/physics_params.h"
 #include "physics/vec.h"
 
@@ -52,7 +53,7 @@ public:
     };
     static constexpr Sigma SKILL_BASE{0.1, 0.016, 0.033};
     static constexpr double SKILL_K = 1.2;
-    static constexpr double R = 0.03075;
+    static constexpr double R = BilliardConst::R;
 
     // Contact thicknesses and (power, side, vert) combinations probed at a level (clamped into 0..4).
     static std::span<const double> thick(int level);

@@ -11,10 +11,11 @@
 
 #include "engine/core/json.h"
 #include "physics/ball_state.h"
+#include "physics/billiard_const.h"
 
 class DaruvLines {
 public:
-    static constexpr double R = 0.03075;  // ball radius, m
+    static constexpr double R = BilliardConst::R;  // ball radius, m
     static constexpr std::array<const char*, 3> BALL_NAMES{"흰 공", "노란 공", "빨간 공"};
     static constexpr const char* NO_INFO = "지금은 배치를 볼 수 없어서 알려 드리기 어려워요.";
     // The quick questions, in the order of their buttons.

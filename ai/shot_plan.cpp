@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/angle.h"
 #include "shot/shot_input.h"
 
 namespace {
@@ -53,9 +54,7 @@ std::vector<std::string> ShotPlan::summary_lines(double base_aim, const std::str
     const int bar_pct = round_int(ShotInput::plan_to_bar(power) * 100.0);
     std::string line1 = fmt("힘 %d%% · 당점 %s (옆 %s, 위 %s)", bar_pct, tip_words(side, vert).c_str(),
                             signed_text(side).c_str(), signed_text(vert).c_str());
-    double d = std::fmod(aim_deg - base_aim + 180.0, 360.0);
-    if (d < 0.0) d += 360.0;
-    d -= 180.0;
+    const double d = wrap180(aim_deg - base_aim);
     std::string aim_text = std::fabs(d) < 0.005 ? std::string("겨냥 그대로") : "겨냥 " + signed_text(d) + "°";
     std::string line2 =
         fmt("기울기 %d° · 스트록 %s · %s", round_int(elevation_deg), stroke_name.c_str(), aim_text.c_str());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <numbers>
 #include <set>
 
 #include "rules/rule_judge_3c.h"
@@ -10,8 +11,6 @@
 #include "shot/stroke_type.h"
 
 namespace {
-
-constexpr double PI = 3.14159265358979323846;
 
 int64_t now_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -40,7 +39,7 @@ int slot_of(const std::vector<BallState>& balls, int id) {
 }  // namespace
 
 Vec2 ShotSearch::aim_dir(double aim_deg) {
-    const double a = aim_deg * PI / 180.0;
+    const double a = aim_deg * std::numbers::pi / 180.0;
     return {std::cos(a), std::sin(a)};
 }
 

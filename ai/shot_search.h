@@ -16,6 +16,7 @@
 
 #include "ai/shot_plan.h"
 #include "physics/ball_state.h"
+#include "physics/billiard_const.h"
 #include "physics/billiard_sim.h"
 #include "physics/physics_params.h"
 #include "physics/shot_result.h"
@@ -23,7 +24,7 @@
 
 class ShotSearch {
 public:
-    static constexpr double R = 0.03075;  // ball radius, m
+    static constexpr double R = BilliardConst::R;  // ball radius, m
 
     static constexpr std::array<double, 5> GRID_POWER{0.45, 0.55, 0.65, 0.75, 0.85};
     static constexpr std::array<double, 5> GRID_SIDE{-0.6, -0.3, 0.0, 0.3, 0.6};

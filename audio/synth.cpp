@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "engine/audio/wav.h"
 #include "engine/core/rng.h"
 
 namespace {
-constexpr double TAU = 6.283185307179586476925286766559;
-constexpr double PI = 3.14159265358979323846264338327950288;
+constexpr double TAU = 2 * std::numbers::pi;
 
 // The uniform draw U(a, b) of the recipes.
 double U(Rng& r, double a, double b) { return r.uniform(a, b); }
@@ -131,12 +131,12 @@ std::vector<float> Synth::miscue(int seed) {
     for (int i = 0; i < n; ++i) {
         const double u = static_cast<double>(i) / n;
         const double fc = 3000.0 + (1400.0 - 3000.0) * u;
-        const double f = 2.0 * std::sin(PI * fc / SR);
+        const double f = 2.0 * std::sin(std::numbers::pi * fc / SR);
         const double v = U(r, -1.0, 1.0);
         const double high = v - low - 0.25 * band;
         band += f * high;
         low += f * band;
-        const double env = std::sin(PI / 2.0 * std::min(4.0 * u, 1.0)) * std::exp(-3.5 * u);
+        const double env = std::sin(std::numbers::pi / 2.0 * std::min(4.0 * u, 1.0)) * std::exp(-3.5 * u);
         x[i] = band * env;
     }
     _normalize(x, 0.8);

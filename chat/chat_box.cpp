@@ -494,12 +494,7 @@ void ChatBox::add_line(const std::string& who, const std::string& text, const st
     _append_row(kind, who, text);
 }
 
-bool ChatBox::_press() {
-    const int64_t now = Clock::main().msec();
-    if (now - _last_press < PRESS_GAP_MS) return false;
-    _last_press = now;
-    return true;
-}
+bool ChatBox::_press() { return _press_guard.take(Clock::main().msec()); }
 
 std::string ChatBox::_server_scope() const { return scope == "match" ? "room" : scope; }
 

@@ -26,6 +26,7 @@
 #include "engine/core/json.h"
 #include "engine/signal.h"
 #include "engine/widgets/containers.h"
+#include "ui/press_guard.h"
 
 class Button;
 class FlatLook;
@@ -166,7 +167,7 @@ public:
     ModalOverlay* persona_editor() const;
 
     // ---- the box's own actions (buttons, Enter, row presses) ----
-    // The shared press debounce: false for a press less than PRESS_GAP_MS after the last accepted one.
+    // The shared press guard: false for a press less than PRESS_GAP_MS after the last one taken.
     bool _press();
     // Enter in the box's own field.
     void _submit();
@@ -273,7 +274,7 @@ private:
     bool _resting = false, _owner_now = false;
     std::string _last_voice_id;
     std::string _last_target;
-    int64_t _last_press = -100000;
+    PressGuard _press_guard{PRESS_GAP_MS};
     int _pick = 0;
     double _wait_t = 0.0, _anim_t = 0.0;
     std::string _error_shown;

@@ -2,6 +2,7 @@
 // questions, the waiting row, the companion's answers and status, and the operator's mode and persona.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <optional>
 
 #include "ai/ai_players.h"
@@ -26,7 +27,6 @@
 #include "ui/app_fonts.h"
 
 namespace {
-constexpr double PI = 3.14159265358979323846;
 constexpr const char* OWNER_LINE = "주인 모드 — zu는 주인님과만 이야기해요 (주인용 모델을 올리는 중…)";
 constexpr const char* NORMAL_LINE = "일반 모드 — zu가 모두와 평소처럼 (페르소나·귓속말 없음)";
 }  // namespace
@@ -58,11 +58,11 @@ void ChatBox::DaruvFace::draw(Canvas& c) {
     const Vec2f ctr{s.x / 2, s.y / 2};
     if (_glow) {
         // A 2 s pulse that starts dark.
-        const float k = static_cast<float>(0.5 - 0.5 * std::cos(2 * PI * _t / 2));
+        const float k = static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * _t / 2));
         for (int i = 0; i < 4; ++i)
             c.draw_circle(ctr, r + 2 + 1.6f * i + 2 * k,
                           AppColors::a(AppColors::DARUV, (0.1f + 0.22f * k) * (1 - 0.22f * i)));
-        c.draw_arc(ctr, r + 1.5f, 0, 2 * static_cast<float>(PI),
+        c.draw_arc(ctr, r + 1.5f, 0, 2 * static_cast<float>(std::numbers::pi),
                    AppColors::a(AppColors::DARUV, 0.6f + 0.4f * k), 3);
     }
     AiFace::draw_face(c, ctr, r, ai_id, 3.0f);

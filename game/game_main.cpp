@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
+#include "engine/core/angle.h"
 #include "engine/core/clock.h"
 #include "engine/core/paths.h"
 #include "engine/scene_tree.h"
@@ -39,14 +41,6 @@ public:
 private:
     GameMain* _g;
 };
-
-constexpr double PI = 3.14159265358979323846;
-
-double wrap180(double d) {
-    d = std::fmod(d + 180.0, 360.0);
-    if (d < 0) d += 360.0;
-    return d - 180.0;
-}
 
 std::string list2(const std::array<int, 2>& a) {
     return "[" + std::to_string(a[0]) + ", " + std::to_string(a[1]) + "]";
@@ -276,7 +270,7 @@ bool GameMain::is_portrait() const {
 }
 
 Vec2 GameMain::disp_dir() const {
-    double r = _disp_deg * PI / 180.0;
+    double r = _disp_deg * std::numbers::pi / 180.0;
     return {std::cos(r), std::sin(r)};
 }
 
@@ -343,7 +337,7 @@ double GameMain::_rest_gap() const { return 0.02 + 0.25 * input.power; }
 double GameMain::_practice_gap(double t) const {
     const StrokeInfo& si = StrokeType::info(input.stroke);
     const double P = si.practice_period;
-    const double phase = 2.0 * PI * std::fmod(t, P) / P;
+    const double phase = 2.0 * std::numbers::pi * std::fmod(t, P) / P;
     const double amp = si.practice_depth * (0.03 + 0.08 * input.power);
     return _rest_gap() + amp * 0.5 * (1.0 - std::cos(phase));
 }
@@ -430,7 +424,7 @@ void GameMain::_start_roll() {
                                    input.vert, input.elevation_deg, FRAME_DT);
     }
     last_miscue = res->miscue;
-    game_sound::restart_shot(*this);
+    game_sound::restart_shot(sound);
     play_t = 0.0;
     state_t = 0.0;
     _enter(ROLL);
@@ -459,7 +453,7 @@ void GameMain::_end_roll() {
         match_state.apply(last_verdict);
     }
     has_verdict = true;
-    game_sound::chime(*this, last_verdict.scored);
+    game_sound::chime(sound, last_verdict.scored);
     shots_done += 1;
     std::string msg = last_verdict.reason;
     if (last_verdict.scored) {
@@ -501,7 +495,7 @@ void GameMain::_enter_over() {
 }
 
 void GameMain::back_to_aim() {
-    game_sound::stop_shot(*this);
+    game_sound::stop_shot(sound);
     res.reset();
     state_t = 0.0;
     _enter(AIM);
@@ -766,7 +760,7 @@ void GameMain::process(double dt) {
             state_t += dt;
             play_t += dt * playback_speed;
             _show_frame(play_t);
-            game_sound::play_until(*this, play_t);
+            game_sound::play_until(sound, res ? &*res : nullptr, play_t);
             const StrokeInfo& si = StrokeType::info(input.stroke);
             if (state_t < si.follow_sec) _show_cue_at_gap(-0.004 - state_t * si.follow_mps);
             else if (view) view->set_cue(false);

@@ -23,6 +23,7 @@
 #include "game/assist_options.h"
 #include "game/explain_line.h"
 #include "game/online_driver.h"
+#include "physics/billiard_const.h"
 #include "physics/billiard_sim.h"
 #include "physics/shot_result.h"
 #include "rules/match_state.h"
@@ -50,7 +51,7 @@ public:
     enum ViewSetting { AUTO = 0, FIXED = 1 };
     static constexpr std::array<const char*, 2> VIEW_NAMES{"자동", "고정"};
 
-    static constexpr double R = 0.03075;
+    static constexpr double R = BilliardConst::R;
     static constexpr Vec2 HALF{1.42, 0.71};
     static constexpr double FRAME_DT = 1.0 / 60.0;
     static constexpr double SHOT_SECONDS = 40.0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "engine/core/clock.h"
 #include "engine/node.h"
@@ -22,7 +23,6 @@
 #include "shot/stroke_type.h"
 
 namespace {
-constexpr double PI = 3.14159265358979323846;
 
 double snap001(double deg) { return std::round(deg * 100.0) / 100.0; }
 
@@ -55,7 +55,7 @@ double GameMain::thick_angle(int id, int i) const {
     Vec2 c{ob->pos.x - cb->pos.x, ob->pos.y - cb->pos.y};
     double len = std::max(std::hypot(c.x, c.y), 1e-6);
     double off = std::asin(std::clamp(2.0 * R * (1.0 - t.f) / len, 0.0, 1.0));
-    return (std::atan2(c.y, c.x) + t.sign * off) * 180.0 / PI;
+    return (std::atan2(c.y, c.x) + t.sign * off) * 180.0 / std::numbers::pi;
 }
 
 void GameMain::select_target(int id) {
@@ -174,7 +174,7 @@ void GameMain::unhandled_input(InputEvent& ev) {
             }
             target_id = -1;
             double fwd = std::max(1.0, double(view->cue_forward_px()));
-            input.nudge_aim_deg(dx / fwd * 180.0 / PI * CUE_DRAG_GAIN);
+            input.nudge_aim_deg(dx / fwd * 180.0 / std::numbers::pi * CUE_DRAG_GAIN);
         } else {
             if (ev.pos.distance_to(_last_pt) >= AIM_HOLD_PX) {
                 _last_pt = ev.pos;

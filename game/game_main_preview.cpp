@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "engine/canvas.h"
+#include "engine/core/angle.h"
 #include "engine/core/clock.h"
 #include "engine/font.h"
 #include "game/game_main.h"
@@ -16,16 +18,6 @@
 #include "shot/stroke_type.h"
 #include "ui/app_colors.h"
 #include "ui/app_fonts.h"
-
-namespace {
-constexpr double PI = 3.14159265358979323846;
-
-double wrap180(double d) {
-    d = std::fmod(d + 180.0, 360.0);
-    if (d < 0) d += 360.0;
-    return d - 180.0;
-}
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Overlay node
@@ -146,7 +138,7 @@ void draw_plan_path(GameMain& g, Canvas& c, const ShotPlan& p, Color col) {
         c.draw_polyline(pts, col, 2.5f);
     }
     for (const Vec2& h : p.path_hits)
-        c.draw_arc(g.screen_of(h), 8, 0, static_cast<float>(2 * PI), col, 2, 20);
+        c.draw_arc(g.screen_of(h), 8, 0, static_cast<float>(2 * std::numbers::pi), col, 2, 20);
     if (p.scored && !p.path.empty()) c.draw_circle(g.screen_of(p.path.back()), 6, col, true);
 }
 
@@ -159,11 +151,12 @@ void GameMain::draw_overlay(Canvas& c) {
     if (target_id >= 0) {
         if (const BallState* b = ball_by_id(target_id)) {
             Vec2f p = screen_of(b->pos);
-            c.draw_arc(p, 1.7f * r, 0, static_cast<float>(2 * PI), AppColors::GOLD, 4, 48);
+            c.draw_arc(p, 1.7f * r, 0, static_cast<float>(2 * std::numbers::pi), AppColors::GOLD, 4, 48);
             if (_target_hl > 0) {
                 float rr = r * static_cast<float>(1.7 + 0.6 * (1.2 - _target_hl));
                 float a = static_cast<float>(std::clamp(_target_hl, 0.0, 1.0) * 0.6);
-                c.draw_arc(p, rr, 0, static_cast<float>(2 * PI), AppColors::GOLD.with_alpha(a), 3, 48);
+                c.draw_arc(p, rr, 0, static_cast<float>(2 * std::numbers::pi), AppColors::GOLD.with_alpha(a),
+                           3, 48);
             }
         }
     }

@@ -81,7 +81,7 @@ void GameMain::undo_shot() {
     }
     UndoSnapshot s = std::move(_history.back());
     _history.pop_back();
-    game_sound::stop_shot(*this);
+    game_sound::stop_shot(sound);
     balls = s.balls;
     match_state = s.match;
     shots_done = s.shots_done;
@@ -281,7 +281,7 @@ void GameMain::place_changed() {
     suggest_applied.reset();
 }
 
-void GameMain::sound_tick() { game_sound::tick(*this); }
+void GameMain::sound_tick() { game_sound::tick(sound); }
 
 void GameMain::set_layout(const std::array<Vec2, 3>& pos) {
     for (int i = 0; i < 3; ++i) {

@@ -7,7 +7,6 @@
 #include "audio/sound_bank.h"
 #include "engine/core/paths.h"
 #include "engine/scene_tree.h"
-#include "game/game_main.h"
 #include "game/screen_hooks.h"
 
 namespace {
@@ -58,35 +57,37 @@ void SoundBankNode::ready() {
 
 namespace game_sound {
 
-void restart_shot(GameMain& g) {
+void restart_shot(SoundBankNode* sound) {
     // The next play_until starts the new result from its first event.
-    if (g.sound) g.sound->bank().stop_shot();
+    if (sound) sound->bank().stop_shot();
 }
 
-void play_until(GameMain& g, double t) {
-    if (g.sound && g.res) g.sound->bank().play_shot(&*g.res, t);
+void play_until(SoundBankNode* sound, const ShotResult* shot, double t) {
+    if (sound && shot) sound->bank().play_shot(shot, t);
 }
 
-void stop_shot(GameMain& g) {
-    if (g.sound) g.sound->bank().stop_shot();
+void stop_shot(SoundBankNode* sound) {
+    if (sound) sound->bank().stop_shot();
 }
 
-void chime(GameMain& g, bool scored) {
-    if (!g.sound) return;
-    if (scored) g.sound->bank().play_score();
-    else g.sound->bank().play_fail();
+void chime(SoundBankNode* sound, bool scored) {
+    if (!sound) return;
+    if (scored) sound->bank().play_score();
+    else sound->bank().play_fail();
 }
 
-void tick(GameMain& g) {
-    if (g.sound) g.sound->bank().play_kind("ball_ball", 0.25, 0.6);
+void tick(SoundBankNode* sound) {
+    if (sound) sound->bank().play_kind("ball_ball", 0.25, 0.6);
 }
 
-void want_music(GameMain& g, const std::string& track) {
-    ensure_driver(g);
-    MusicPlayer::want(g.is_inside_tree(), track);
+void want_music(Node& screen, const std::string& track) {
+    ensure_driver(screen);
+    MusicPlayer::want(screen.is_inside_tree(), track);
 }
 
-void jingle(GameMain& g, const std::string& name) { MusicPlayer::jingle(g.is_inside_tree(), name); }
+void jingle(const Node& screen, const std::string& name) {
+    MusicPlayer::jingle(screen.is_inside_tree(), name);
+}
 
 bool is_persona_name(const std::string& name) { return AiPlayers::is_ai_name(name); }
 

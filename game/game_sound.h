@@ -6,8 +6,8 @@
 
 #include "engine/node.h"
 
-class GameMain;
 class SoundBank;
+struct ShotResult;
 
 // In a scripted self-check run the bank reads and writes TEST_FILE instead of the player's sound
 // settings: it starts from the defaults, as the run does with the game settings, and is removed with
@@ -26,13 +26,15 @@ private:
     std::string _test_file;  // the run's own sound settings, "" outside a scripted run
 };
 
+// The shot road's sounds go through the screen's bank node, which may be missing (then nothing plays);
+// the music through the run's one music player, asked by the screen (a node in the tree or not yet).
 namespace game_sound {
-void restart_shot(GameMain& g);
-void play_until(GameMain& g, double t);
-void stop_shot(GameMain& g);
-void chime(GameMain& g, bool scored);
-void tick(GameMain& g);
-void want_music(GameMain& g, const std::string& track);
-void jingle(GameMain& g, const std::string& name);
+void restart_shot(SoundBankNode* sound);
+void play_until(SoundBankNode* sound, const ShotResult* shot, double t);
+void stop_shot(SoundBankNode* sound);
+void chime(SoundBankNode* sound, bool scored);
+void tick(SoundBankNode* sound);
+void want_music(Node& screen, const std::string& track);
+void jingle(const Node& screen, const std::string& name);
 bool is_persona_name(const std::string& name);
 }  // namespace game_sound

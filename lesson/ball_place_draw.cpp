@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "engine/canvas.h"
 #include "engine/font.h"
@@ -17,7 +18,6 @@
 #include "ui/gem_style.h"
 
 namespace {
-constexpr float PI = 3.14159265358979f;
 
 BoxStyle panel_style() {
     BoxStyle s = BoxStyle::filled(AppColors::SURFACE, 24);
@@ -49,8 +49,9 @@ void BallPlaceEditor::_ball(Vec2f c, float r, int id) {
 // Small icons drawn in code: a circular arrow (reset), a disk (save), a folder (load).
 void BallPlaceEditor::_icon(const std::string& id, Vec2f c, float s, Color col) {
     if (id == "reset") {
-        _cv->draw_arc(c, s * 0.5f, -PI * 0.35f, PI * 1.35f, col, 3.5f);
-        const float a = -PI * 0.35f;
+        _cv->draw_arc(c, s * 0.5f, -std::numbers::pi_v<float> * 0.35f, std::numbers::pi_v<float> * 1.35f, col,
+                      3.5f);
+        const float a = -std::numbers::pi_v<float> * 0.35f;
         const Vec2f tip = c + Vec2f{std::cos(a), std::sin(a)} * (s * 0.5f);
         _cv->draw_polygon({tip + Vec2f{-s * 0.28f, -s * 0.05f}, tip + Vec2f{s * 0.12f, -s * 0.3f},
                            tip + Vec2f{s * 0.1f, s * 0.18f}},
@@ -171,7 +172,7 @@ void BallPlaceEditor::_draw_marks() {
     if (snap_id >= 0 && snap_t > 0) {
         if (const BallState* b = game->ball_by_id(snap_id)) {
             const float k = static_cast<float>(snap_t / SNAP_SEC);
-            const float r = (1.2f + 0.5f * std::sin(PI * k)) * br;
+            const float r = (1.2f + 0.5f * std::sin(std::numbers::pi_v<float> * k)) * br;
             _cv->draw_circle(game->screen_of(b->pos), r, AppColors::a(AppColors::GOLD, k), false, 3);
         }
     }

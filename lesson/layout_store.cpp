@@ -6,10 +6,11 @@
 
 #include "engine/core/json.h"
 #include "engine/core/paths.h"
+#include "physics/billiard_const.h"
 
 namespace {
 
-constexpr double HALF_X = 1.42, HALF_Y = 0.71, BALL_R = 0.03075;
+constexpr double HALF_X = BilliardConst::HALF_X, HALF_Y = BilliardConst::HALF_Y, BALL_R = BilliardConst::R;
 // Coordinates are stored to 0.0001 m, so a ball written touching a cushion may read back that much out.
 constexpr double STORE_SLACK = 0.0001;
 

@@ -240,12 +240,7 @@ void ProReplayViewer::do_cmd(const std::string& id) {
 }
 
 bool ProReplayViewer::_accept(const std::string& id, bool pointer) {
-    auto& last = pointer ? _last_ptr_ms : _last_key_ms;
-    const int64_t now = Clock::main().msec();
-    auto it = last.find(id);
-    if (it != last.end() && now - it->second < DEBOUNCE_MS) return false;
-    last[id] = now;
-    return true;
+    return (pointer ? _ptr_guard : _key_guard).take(id, Clock::main().msec());
 }
 
 std::string ProReplayViewer::_key_cmd(int k) {

@@ -16,6 +16,7 @@
 #include "game/lesson_parts.h"
 #include "lesson/pro_ai_try.h"
 #include "lesson/pro_shots.h"
+#include "ui/press_guard.h"
 
 class GameMain;
 class TableViewInterface;
@@ -116,7 +117,7 @@ private:
 
     ProReplayLayer* _layer = nullptr;
     std::map<std::string, ShotResult> _cache;
-    std::map<std::string, int64_t> _last_ptr_ms, _last_key_ms;
+    PressGuards<std::string> _ptr_guard{DEBOUNCE_MS}, _key_guard{DEBOUNCE_MS};
     std::string _held;  // the command whose button the pointer holds
     double _hold_t = 0.0;
     double _hold_acc = 0.0;

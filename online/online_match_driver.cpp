@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "game/assist_options.h"
 #include "game/hud/hud.h"
@@ -14,8 +15,6 @@
 #include "render/table_view.h"
 
 namespace {
-
-constexpr double PI = 3.14159265358979323846;
 constexpr const char* OWN_MARK = "(나)";
 
 bool ends_with(const std::string& s, const std::string& tail) {
@@ -574,7 +573,8 @@ void OnlineMatchDriver::_bot_shot() {
     if (ids.size() < 2 || !cue) return;
     const BallState* target = game->ball_by_id(ids[static_cast<size_t>(results_seen % 2)]);
     if (!target) return;
-    const double deg = std::atan2(target->pos.y - cue->pos.y, target->pos.x - cue->pos.x) * 180.0 / PI;
+    const double deg =
+        std::atan2(target->pos.y - cue->pos.y, target->pos.x - cue->pos.x) * 180.0 / std::numbers::pi;
     game->input.set_aim_deg(deg + 2.0);
     game->input.set_tip(0.2, 0.2);
     game->fire(0.55);

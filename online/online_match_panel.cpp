@@ -36,7 +36,8 @@ void text_centered(Canvas& c, const Font& f, const std::string& text, float size
 
 }  // namespace
 
-OnlineMatchPanel::OnlineMatchPanel() : Control("OnlineMatchPanel") {
+OnlineMatchPanel::OnlineMatchPanel()
+    : Control("OnlineMatchPanel"), _press_guard(OnlineMatchDriver::PRESS_GAP_MS) {
     // The panel never claims the pointer as a control; its input hook takes the presses it wants.
     set_mouse_filter(MouseFilter::IGNORE);
 }
@@ -140,10 +141,7 @@ void OnlineMatchPanel::input(InputEvent& ev) {
         return;
     }
     _held = ev.pos;
-    const int64_t now = Clock::main().msec();
-    if (_pressed_once && now - _last_press < OnlineMatchDriver::PRESS_GAP_MS) return;
-    _pressed_once = true;
-    _last_press = now;
+    if (!_press_guard.take(Clock::main().msec())) return;
     if (_rects["room"].has_point(ev.pos)) drv->leave();
     else if (_rects["lobby"].has_point(ev.pos)) drv->leave_to_lobby();
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/control.h"
+#include "ui/press_guard.h"
 
 class OnlineMatchDriver;
 
@@ -43,8 +44,7 @@ private:
     void _draw_result(Canvas& c);
 
     std::map<std::string, Rect2f> _rects;
-    int64_t _last_press = 0;
-    bool _pressed_once = false;
+    PressGuard _press_guard;  // OnlineMatchDriver::PRESS_GAP_MS (set in the constructor)
     std::optional<Vec2f> _held;
     std::string _pushed;
     double _seen_t = 0.0;

@@ -29,6 +29,7 @@
 #include "net/net_protocol.h"
 #include "ui/app_colors.h"
 #include "ui/app_space.h"
+#include "ui/press_guard.h"
 
 class BoxContainer;
 class Button;
@@ -212,7 +213,7 @@ public:
     Label* _status = nullptr;  // the current page's status label, or null
     std::string _status_text;  // what the page's status line says (a save's notice aside)
     bool _status_error = false;
-    int64_t _last_press = 0;  // milliseconds of the last press taken
+    PressGuard _press_guard{PRESS_GAP_MS, 0};  // the first gap counts from the clock's start
 
     // ---- account pages (online_screen_accounts.cpp) -------------------------------------------------
     void _show_login();

@@ -382,9 +382,7 @@ Label* OnlineScreen::_status_label(Node* parent) {
 // Press guard, status line, header, router
 
 void OnlineScreen::_press(const std::function<void()>& action) {
-    const int64_t now = Clock::main().msec();
-    if (busy || now - _last_press < PRESS_GAP_MS) return;
-    _last_press = now;
+    if (busy || !_press_guard.take(Clock::main().msec())) return;
     if (action) action();
 }
 

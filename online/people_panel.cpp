@@ -313,9 +313,7 @@ std::unique_ptr<PeoplePanel::Row> PeoplePanel::_ai_row(const Json::Value& rec) {
 
 void PeoplePanel::_pressed(Row* row) {
     if (!row || row->own()) return;
-    const int64_t now = Clock::main().msec();
-    if (now - _last_press < PRESS_GAP_MS) return;
-    _last_press = now;
+    if (!_press_guard.take(Clock::main().msec())) return;
     // The listener may rebuild the list and free this row: take what it reports first.
     const Json::Value rec = row->record();
     const Rect2f rect = row->global_rect();

@@ -10,6 +10,7 @@
 #include "engine/core/json.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/containers.h"
+#include "ui/press_guard.h"
 
 class Label;
 class ScrollArea;
@@ -86,7 +87,7 @@ private:
     std::vector<Json::Value> _people;
     std::vector<Json::Value> _ai_rows;
     int _total = 0;
-    int64_t _last_press = -1000000;
+    PressGuard _press_guard{PRESS_GAP_MS};
     bool _built = false;
 
     void _build();

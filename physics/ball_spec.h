@@ -7,6 +7,6 @@ struct BallSpec {
     double mass = BilliardConst::M;    // kg
 
     static BallSpec make(double radius, double mass) { return BallSpec{radius, mass}; }
-    static BallSpec carom() { return make(0.03075, 0.21); }
+    static BallSpec carom() { return make(BilliardConst::R, BilliardConst::M); }
     BallSpec copy() const { return *this; }
 };

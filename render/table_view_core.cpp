@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace {
-
-constexpr float PI = 3.14159265358979323846f;
 
 Vec2f rot(Vec2f v, float a) { return v.rotated(a); }
 
 float wrap_pi(float a) {
-    while (a > PI) a -= 2 * PI;
-    while (a < -PI) a += 2 * PI;
+    while (a > std::numbers::pi_v<float>) a -= 2 * std::numbers::pi_v<float>;
+    while (a < -std::numbers::pi_v<float>) a += 2 * std::numbers::pi_v<float>;
     return a;
 }
 
@@ -166,7 +165,7 @@ void TableViewCore::_cue_targets(float& tz, Vec2f& tc, float& tr) const {
         return;
     }
     const Vec2f d = _has_dir ? _dir : Vec2f{0, -1};
-    tr = d.angle() + PI / 2;
+    tr = d.angle() + std::numbers::pi_v<float> / 2;
     const float fw = std::fabs(TABLE_RECT.w * std::cos(tr)) + std::fabs(TABLE_RECT.h * std::sin(tr));
     const float fh = std::fabs(TABLE_RECT.w * std::sin(tr)) + std::fabs(TABLE_RECT.h * std::cos(tr));
     const float top = cue_inset.x, bottom = cue_inset.y, left = cue_inset_lr.x, right = cue_inset_lr.y;

@@ -12,6 +12,7 @@
 
 #include "engine/core/geom.h"
 #include "physics/ball_state.h"
+#include "physics/billiard_const.h"
 #include "physics/vec.h"
 
 class QuadNode;
@@ -83,7 +84,7 @@ public:
     static constexpr Rect2f RAIL_RECT = TABLE_RECT;
     // Drawing constants.
     static constexpr float BALL_R = 30.75f * 600.0f / 2840.0f;
-    static constexpr double BALL_R_M = 0.03075;
+    static constexpr double BALL_R_M = BilliardConst::R;
     static constexpr float CUE_LEN = 1422.0f * 600.0f / 2840.0f;
     static constexpr int BAKE_PX_PER_MP = 4;
     static constexpr int BAKE_W = 672 * BAKE_PX_PER_MP, BAKE_H = 372 * BAKE_PX_PER_MP;

@@ -53,7 +53,7 @@ std::vector<std::string> AutoPlayRun::_layout_problems(const Hud& h) {
 }
 
 void AutoPlayRun::_settings_step(int row, int d) {
-    game->settings_panel->_last_ms.clear();
+    game->settings_panel->_step_guard.clear();
     game->settings_panel->_step(row, d);
 }
 

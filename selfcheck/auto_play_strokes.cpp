@@ -8,6 +8,7 @@
 #include "game/assist_options.h"
 #include "game/game_main.h"
 #include "game/hud/hud.h"
+#include "physics/billiard_const.h"
 #include "physics/physics_params.h"
 #include "render/table_view.h"
 #include "rules/match_state.h"
@@ -279,7 +280,7 @@ void AutoPlayRun::_target_tests() {
     _key(Key::RIGHTBRACKET);
     const Vec2 c = ball_pos(cue), o = ball_pos(t);
     const double L = std::hypot(o.x - c.x, o.y - c.y);
-    const double expect = want + std::asin(2 * 0.03075 * 0.25 / L) * 180.0 / M_PI;
+    const double expect = want + std::asin(2 * BilliardConst::R * 0.25 / L) * 180.0 / M_PI;
     _check(std::abs(angle_delta(in.aim_deg, expect)) < 0.02,
            fmt("] 한 번: %s → 조준 %.2f° (식 %.2f°)", GameMain::THICK_NAMES[1], in.aim_deg, expect));
     _key(Key::LEFTBRACKET);

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "physics/billiard_const.h"
 #include "physics/vec.h"
 
 // A plain list of callbacks without arguments. emit() calls over a copy of the list, so a callback may
@@ -44,7 +45,7 @@ private:
 // that cannot be placed (not a number, an infinite aim or tip) leaves the field as it was.
 class ShotInput {
 public:
-    static constexpr double R = 0.03075;        // ball radius, m
+    static constexpr double R = BilliardConst::R;
     static constexpr double ELEV_MAX = 30.0;    // degrees
     static constexpr double POWER_V_MAX = 8.0;  // m/s at planning power 1
     static constexpr double POWER_BAR_MUL = 1.2;

@@ -17,7 +17,9 @@ namespace fs = std::filesystem;
 
 // The folders that are layers of their own, and the folders each may include directly. What a folder may
 // use, it may include: the allowed set is the closure over these edges. Every folder may include
-// engine/core; app, tools and bench may include anything.
+// engine/core; app, tools and bench may include any library folder, and a tool's folder is included only
+// from within that tool's folder (a tool never links another tool, a benchmark or the program never a
+// tool).
 const std::map<std::string, std::vector<std::string>> EDGES{
     {"engine/core", {}},
     {"physics", {}},
@@ -41,7 +43,7 @@ const std::map<std::string, std::vector<std::string>> EDGES{
     {"bench", {}},
     {"tests", {}},
 };
-// Folders that may include every folder.
+// Folders that may include every library folder.
 const std::set<std::string> LEAVES{"app", "tools", "bench"};
 // Folders that are never scanned, besides hidden ones and "build-*".
 const std::set<std::string> SKIPPED{"build", "cmake", "out"};
@@ -87,6 +89,13 @@ std::string tests_owner(const std::string& path) {
     return at == std::string::npos ? std::string() : path.substr(0, at);
 }
 
+// The tool's own folder of a path under tools/ ("tools/carom-sim/tests/x.cpp" -> "tools/carom-sim"), or "".
+std::string tool_folder(const std::string& path) {
+    if (path.rfind("tools/", 0) != 0) return "";
+    const size_t end = path.find('/', 6);
+    return end == std::string::npos ? std::string() : path.substr(0, end);
+}
+
 // Why the include of `target` by the file `source` breaks the layers, or "" when it is allowed. Both are
 // paths below the source root.
 std::string violation(const std::string& source, const std::string& target) {
@@ -97,6 +106,8 @@ std::string violation(const std::string& source, const std::string& target) {
         return "another folder's tests";
     if (in_part(target, "testing") && !in_part(source, "tests") && !in_part(source, "testing"))
         return "a test fixture outside a test";
+    const std::string tool = tool_folder(target);
+    if (!tool.empty() && tool != tool_folder(source)) return "another tool's folder (" + tool + ")";
     if (LEAVES.count(from)) return "";
     if (LEAVES.count(to) || to == "tests") return "a tool, benchmark or program";
     if (!allowed_from(from).count(to)) return "a folder that " + from + " may not use (" + to + ")";
@@ -164,7 +175,14 @@ TEST(Layering, EdgesAllowedAndRefused) {
         {"server/room.cpp", "engine/scene_tree.h", false},
         {"app/main.cpp", "online/online_screen.h", true},
         {"tools/carom-sim/main.cpp", "game/hud/hud.h", true},
-        {"bench/canvas/canvas_bench.cpp", "tools/carom-gallery/gallery_scene.h", true},
+        {"tools/carom-sim/tests/carom_sim_test.cpp", "tools/carom-sim/main.cpp", true},
+        {"tools/carom-player-test/player_test.h", "render/scenes/render_scenes.h", true},
+        {"tools/carom-player-test/player_test.h", "tools/carom-render-test/render_scenes.h", false},
+        {"tools/carom-sound-test/tests/sound_scenes_test.cpp", "tools/carom-sound/sound_tool.h", false},
+        {"bench/canvas/canvas_bench.cpp", "tools/carom-gallery/gallery_scene.h", false},
+        {"bench/canvas/canvas_bench.cpp", "ui/gallery/gallery_scene.h", true},
+        {"bench/canvas/canvas_bench.cpp", "bench/bench_main.h", true},
+        {"app/main.cpp", "tools/carom-sim/main.cpp", false},
         {"game/game_main.cpp", "tools/carom-gallery/gallery_scene.h", false},
         {"game/game_main.cpp", "online/other/thing.h", false},
         {"lesson/tests/place_editor_headless_test.cpp", "game/testing/game_fixture.h", true},

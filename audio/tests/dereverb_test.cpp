@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "engine/core/rng.h"
 
 namespace {
 constexpr int SR = 44100;
-constexpr double PI = 3.14159265358979323846;
 
 // A click at `at` followed by a long noisy tail (a recorded impact in a reverberant room).
 std::vector<float> reverberant(int n, int at = 200, double tail_tau = 0.4) {
@@ -58,7 +58,8 @@ TEST(Dereverb, KeepsTheAttackAndShortensTheTailMoreAtEachLevel) {
 
 TEST(Dereverb, BandCutFadesInOver10msAndRemovesItsShareOf330Hz) {
     std::vector<float> x(SR / 2);
-    for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<float>(0.5 * std::sin(2 * PI * 330.0 * i / SR));
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 330.0 * i / SR));
     const int t0 = 2000;
     for (int level = 1; level <= 3; ++level) {
         std::vector<double> y(x.begin(), x.end());
@@ -88,7 +89,7 @@ TEST(Dereverb, MeasureFindsTheThirtyDecibelFall) {
         std::vector<float> x(SR);
         for (int i = 0; i < SR; ++i) {
             const double env = c.tau > 0 ? std::exp(-i / (c.tau * SR)) : 1.0;
-            x[i] = static_cast<float>(env * std::sin(2 * PI * 1000.0 * i / SR));
+            x[i] = static_cast<float>(env * std::sin(2 * std::numbers::pi * 1000.0 * i / SR));
         }
         const Dereverb::Measure m = Dereverb::measure(x, SR);
         if (c.want_rt30 < 0) EXPECT_EQ(m.rt30, -1.0) << c.name;

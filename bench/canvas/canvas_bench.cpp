@@ -12,7 +12,7 @@
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
 #include "engine/widgets/containers.h"
-#include "tools/carom-gallery/gallery_scene.h"
+#include "ui/gallery/gallery_scene.h"
 #include "ui/ui_theme.h"
 
 namespace {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <string>
 
 #include "engine/canvas.h"
@@ -16,8 +17,6 @@
 #include "ui/gem_style.h"
 
 namespace {
-
-constexpr float PI = 3.14159265358979f;
 constexpr float WOOD_FRAME = 6;  // frame width of the wood panels
 
 std::string fmt(const char* f, double v) {
@@ -207,8 +206,8 @@ void Hud::_draw_elevation() {
     _cv->draw_circle(ball, br, fade(BALL_COLORS[0], a));
     _cv->draw_circle(ball, br, fade(AppColors::darken(BALL_COLORS[0], 0.35f), a), false, 1.5f);
     const float ang =
-        static_cast<float>(12.0 + 1.5 * std::clamp(input->elevation_deg, 0.0, ShotInput::ELEV_MAX)) * PI /
-        180.0f;
+        static_cast<float>(12.0 + 1.5 * std::clamp(input->elevation_deg, 0.0, ShotInput::ELEV_MAX)) *
+        std::numbers::pi_v<float> / 180.0f;
     const Vec2f dir{-std::cos(ang), -std::sin(ang)};
     // The cue as long as the bar leaves room for, so it stays inside at every elevation.
     const float reach = std::min((ball.x - b.x - 6) / std::cos(ang), (ball.y - b.y - 6) / std::sin(ang));
@@ -378,8 +377,8 @@ void Hud::_draw_slot_buttons() {
         const Vec2f c = sk.r.center() + Vec2f(0, sk.dy);
         // A circular arrow turning back: most of a circle, its head at the upper left (the count
         // goes to the upper right).
-        const float a0 = -PI * 0.8f;
-        _cv->draw_arc(c, 22, a0, a0 + PI * 1.5f, sk.ink, 6);
+        const float a0 = -std::numbers::pi_v<float> * 0.8f;
+        _cv->draw_arc(c, 22, a0, a0 + std::numbers::pi_v<float> * 1.5f, sk.ink, 6);
         const Vec2f end = c + Vec2f(std::cos(a0), std::sin(a0)) * 22;
         _tri_toward(end, {std::sin(a0), -std::cos(a0)}, 10, sk.ink);
         if (undo_count > 0) {
@@ -427,9 +426,9 @@ void Hud::_draw_slot_buttons() {
             const float x = sk.r.center().x - (icon_w + 8 + tw) / 2;
             const float cy = sk.r.center().y + sk.dy;
             const Vec2f ic{x + icon_w / 2, cy};
-            _cv->draw_arc(ic, 11, -PI * 0.15f, PI * 1.45f, sk.ink, 4);
-            _tri_toward(ic + Vec2f(std::cos(-PI * 0.15f), std::sin(-PI * 0.15f)) * 11 + Vec2f(0, 2),
-                        {0.3f, 1}, 6, sk.ink);
+            const float a0 = -std::numbers::pi_v<float> * 0.15f;
+            _cv->draw_arc(ic, 11, a0, std::numbers::pi_v<float> * 1.45f, sk.ink, 4);
+            _tri_toward(ic + Vec2f(std::cos(a0), std::sin(a0)) * 11 + Vec2f(0, 2), {0.3f, 1}, 6, sk.ink);
             _cv->draw_text(*f, {x + icon_w + 8, cy + 0.36f * size}, t, size, sk.ink);
         }
     }

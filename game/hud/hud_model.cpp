@@ -350,7 +350,7 @@ void HudModel::open_exit_confirm(const std::string& text, const std::string& sub
     exit_confirm = true;
     exit_focus = 0;
     menu_open = false;
-    _exit_opened_ms = _now();
+    _exit_guard.start(_now());
 }
 
 void HudModel::set_suggest(const std::string& title, const std::vector<HudSuggestRow>& rows) {
@@ -399,7 +399,7 @@ std::string HudModel::_hit(Vec2f p) const {
 bool HudModel::press(Vec2f p) {
     _took_press = true;
     if (exit_confirm) {
-        const bool guard_over = _now() - _exit_opened_ms >= EXIT_GUARD_MS;
+        const bool guard_over = _exit_guard.open(_now());
         for (const char* id : {"exit:no", "exit:yes"}) {
             if (button_rect(id).has_point(p)) {
                 if (guard_over) _emit(id);
@@ -424,11 +424,7 @@ bool HudModel::press(Vec2f p) {
     const std::string hit = _hit(p);
     if (!hit.empty()) {
         _drag = Drag::BUTTON;
-        const int64_t now = _now();
-        auto it = _last_press.find(hit);
-        const int64_t last = it == _last_press.end() ? -10000 : it->second;
-        if (now - last < DEBOUNCE_MS) return true;
-        _last_press[hit] = now;
+        if (!_press_guard.take(hit, _now())) return true;
         _pressed_id = hit;
         if (hit == "menu") {
             open_menu();

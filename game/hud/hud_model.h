@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/geom.h"
+#include "ui/press_guard.h"
 
 class ShotInput;
 struct MatchState;
@@ -194,7 +195,7 @@ private:
     std::array<bool, 5> _current_key() const;
 
     // Press state.
-    std::map<std::string, int64_t> _last_press;
+    PressGuards<std::string> _press_guard{DEBOUNCE_MS};
     Drag _drag = Drag::NONE;
     std::string _held_id;
     double _held_t = 0;
@@ -202,7 +203,7 @@ private:
     std::string _pressed_id;
     bool _swallow = false;
     bool _took_press = false;
-    int64_t _exit_opened_ms = 0;
+    PressGuard _exit_guard{EXIT_GUARD_MS, 0};  // from the exit dialog's opening
 
     void _add(const std::string& id, Rect2f r) { _buttons.emplace_back(id, r); }
     std::string _hit(Vec2f p) const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "ai/daruv_skill.h"
 #include "engine/canvas.h"
@@ -22,8 +23,6 @@
 #include "ui/gem_style.h"
 
 namespace {
-
-constexpr float PI_F = 3.14159265f;
 constexpr std::array<const char*, 4> CARDS{"solo", "daruv", "lesson", "online"};
 
 struct CardText {
@@ -110,7 +109,7 @@ void AiPanel::go_title() {
 
 void AiPanel::open_quit_confirm() {
     quit_confirm = true;
-    _quit_open_ms = Clock::main().msec();
+    _quit_guard.start(Clock::main().msec());
 }
 
 void AiPanel::step_target(int d) {
@@ -248,9 +247,7 @@ void AiPanel::gui_input(InputEvent& ev) {
             return;
         }
         _held = ev.pos;
-        const int64_t now = Clock::main().msec();
-        if (now - _last_press < PRESS_GAP_MS) return;
-        _last_press = now;
+        if (!_press_guard.take(Clock::main().msec())) return;
         _press(ev.pos);
     } else if (ev.type == InputType::MOUSE_MOTION) {
         if (ev.button_mask & MouseButton::MASK_LEFT) _held = ev.pos;
@@ -273,7 +270,7 @@ void AiPanel::_press(Vec2f p) {
     }
     // 2. The quit confirmation.
     if (quit_confirm) {
-        if (Clock::main().msec() - _quit_open_ms < QUIT_GUARD_MS) return;
+        if (!_quit_guard.open(Clock::main().msec())) return;
         if (_hit("qyes", p)) {
             quit_confirm = false;
             game->quit_app();
@@ -442,7 +439,7 @@ void AiPanel::_draw_card(Canvas& c, const std::string& id) {
         for (float k : {0.5f, -0.5f}) {
             std::vector<Vec2f> pts;
             for (int i = 0; i <= 24; ++i) {
-                const float a = -PI_F / 2 + PI_F * i / 24.0f;
+                const float a = -std::numbers::pi_v<float> / 2 + std::numbers::pi_v<float> * i / 24.0f;
                 pts.push_back({ic.x + k * R * std::cos(a), ic.y + R * std::sin(a)});
             }
             c.draw_polyline(pts, ln, 3);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/control.h"
+#include "ui/press_guard.h"
 
 class AiPlayer;
 class GameMain;
@@ -35,8 +36,8 @@ public:
     int target = 10;
     bool records_open = false;
     bool quit_confirm = false;
-    int64_t _quit_open_ms = 0;
-    int64_t _last_press = 0;
+    PressGuard _quit_guard{QUIT_GUARD_MS, 0};  // from the quit dialog's opening
+    PressGuard _press_guard{PRESS_GAP_MS, 0};  // the first gap counts from the clock's start
     std::optional<Vec2f> _held;
     bool _settings_return = false;
     std::map<std::string, Rect2f> _rects;

@@ -7,6 +7,7 @@
 
 #include "ai/ai_players.h"
 #include "ai/daruv_skill.h"
+#include "engine/core/angle.h"
 #include "engine/core/config_file.h"
 #include "engine/core/paths.h"
 #include "game/game_main.h"
@@ -15,16 +16,6 @@
 #include "game/screen_hooks.h"
 #include "render/table_view.h"
 #include "shot/shot_input.h"
-
-namespace {
-
-double wrap180(double d) {
-    d = std::fmod(d + 180.0, 360.0);
-    if (d < 0) d += 360.0;
-    return d - 180.0;
-}
-
-}  // namespace
 
 AiPlayer::AiPlayer()
     : Node("AiPlayer"),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "engine/canvas.h"
 #include "engine/core/clock.h"
@@ -20,8 +21,6 @@
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
-
 bool is_dpad(int b) {
     return b == PadButton::DPAD_UP || b == PadButton::DPAD_DOWN || b == PadButton::DPAD_LEFT ||
            b == PadButton::DPAD_RIGHT;
@@ -35,7 +34,7 @@ bool repeats(int b) {
 
 PadInput::PadInput() : Control("PadInput") {
     set_mouse_filter(MouseFilter::IGNORE);
-    _last_press.fill(-100000);
+    for (int b = 0; b < 16; ++b) _press_guard.emplace_back(is_dpad(b) ? NAV_DEBOUNCE_MS : BTN_DEBOUNCE_MS);
 }
 
 void PadInput::ready() {
@@ -196,10 +195,7 @@ void PadInput::input(InputEvent& ev) {
     active = true;
     if (_held[i]) return;
     const int64_t now = Clock::main().msec();
-    const int guard = is_dpad(b) ? NAV_DEBOUNCE_MS : BTN_DEBOUNCE_MS;
-    if (_pressed_once[i] && now - _last_press[i] < guard) return;
-    _pressed_once[i] = true;
-    _last_press[i] = now;
+    if (!_press_guard[i].take(now)) return;
     _held[i] = true;
     _press(b, now);
 }
@@ -340,7 +336,7 @@ void PadInput::_activate(const std::string& c) {
         // A tap at the centre of the control; the first screen's tap guard never swallows a gamepad press.
         AiPanel* fs = game->ai->panel;
         const Rect2f r = _ai_rect(_ai_id(id));
-        fs->_last_press = 0;
+        fs->_press_guard.start(0);
         fs->_press(r.w > 0 && r.h > 0 ? r.center() : Vec2f{0, 0});
     }
 }
@@ -612,8 +608,9 @@ void PadInput::draw(Canvas& cv) {
         const Vec2f m = sz * 0.5f;
         const float r = 56;
         cv.draw_circle(m, r, AppColors::a(AppColors::BG, 0.5f), false, 10);
-        const float a0 = static_cast<float>(-PI / 2);
-        cv.draw_arc(m, r, a0, a0 + static_cast<float>(2 * PI * fire_progress), AppColors::GOLD, 10);
+        const float a0 = static_cast<float>(-std::numbers::pi / 2);
+        cv.draw_arc(m, r, a0, a0 + static_cast<float>(2 * std::numbers::pi * fire_progress), AppColors::GOLD,
+                    10);
         const std::string t = "치기";
         const float tw = font->measure(t, 28);
         cv.draw_text(*font, {m.x - tw / 2, m.y + r + 40}, t, 28, AppColors::GOLD);

@@ -15,6 +15,7 @@
 
 #include "engine/control.h"
 #include "engine/core/geom.h"
+#include "ui/press_guard.h"
 
 class GameMain;
 
@@ -100,8 +101,8 @@ private:
 
     std::array<float, 6> _axis{};
     std::array<bool, 16> _held{};
-    std::array<int64_t, 16> _last_press{};
-    std::array<bool, 16> _pressed_once{};
+    // One per button: NAV_DEBOUNCE_MS on the d-pad, BTN_DEBOUNCE_MS on the others.
+    std::vector<PressGuard> _press_guard;
     std::array<Repeat, 16> _rep{};
     std::array<Repeat, 2> _trig{};  // L2, R2
     double _aim_f = 0.0;

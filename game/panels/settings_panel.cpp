@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "engine/canvas.h"
 #include "engine/core/clock.h"
@@ -29,8 +30,6 @@
 #include "ui/ui_theme.h"
 
 namespace {
-
-constexpr double PI = 3.14159265358979323846;
 
 // A plain filled box; the background stops the pointer, the header lets it through.
 class Fill : public Control {
@@ -142,8 +141,8 @@ void SettingsPanel::RowIcon::draw(Canvas& c) {
         for (float x = x0; x < x1; x += 10) c.draw_line({x, m.y}, {std::min(x + 6, x1), m.y}, col, 3);
     } else if (kind == "ghost") {
         for (int i = 0; i < 12; ++i) {
-            const float a0 = static_cast<float>(i * 2 * PI / 12);
-            c.draw_arc(m, 15, a0, a0 + static_cast<float>(0.55 * 2 * PI / 12), col, 2.5f);
+            const float a0 = static_cast<float>(i * 2 * std::numbers::pi / 12);
+            c.draw_arc(m, 15, a0, a0 + static_cast<float>(0.55 * 2 * std::numbers::pi / 12), col, 2.5f);
         }
     } else if (kind == "assist") {
         c.draw_polyline({{m.x - 26, m.y + 12}, {m.x, m.y - 12}, {m.x + 26, m.y + 12}}, col, 3);
@@ -613,10 +612,7 @@ void SettingsPanel::focus_first() {
 
 void SettingsPanel::_step(int i, int d) {
     if (i < 0 || i >= static_cast<int>(_rows.size())) return;
-    const int64_t now = Clock::main().msec();
-    auto it = _last_ms.find(i);
-    if (it != _last_ms.end() && now - it->second < STEP_GUARD_MS) return;
-    _last_ms[i] = now;
+    if (!_step_guard.take(i, Clock::main().msec())) return;
     Row& r = _rows[static_cast<size_t>(i)];
     if (r.on && !r.on()) return;
     if (r.step) r.step(d);

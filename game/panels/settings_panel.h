@@ -16,6 +16,7 @@
 #include "engine/widgets/button.h"
 #include "engine/widgets/containers.h"
 #include "engine/widgets/label.h"
+#include "ui/press_guard.h"
 
 class GameMain;
 class SoundSettingsPanel;
@@ -90,7 +91,7 @@ public:
     std::string tab = "basic";
     std::vector<Row> _rows;
     SoundSettingsPanel* sound_page = nullptr;
-    std::map<int, int64_t> _last_ms;
+    PressGuards<int> _step_guard{STEP_GUARD_MS};  // per row
     Signal<> closed;
 
     void ready() override;

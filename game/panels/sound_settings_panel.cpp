@@ -152,10 +152,7 @@ void SoundSettingsPanel::focus_first() {
 
 void SoundSettingsPanel::_step(const std::string& key, int d) {
     if (!bank) return;
-    const int64_t now = Clock::main().msec();
-    auto it = _last_ms.find(key);
-    if (it != _last_ms.end() && now - it->second < STEP_GUARD_MS) return;
-    _last_ms[key] = now;
+    if (!_step_guard.take(key, Clock::main().msec())) return;
     if (key == "match") {
         bank->set_music_in_match(!bank->music_in_match);
     } else {

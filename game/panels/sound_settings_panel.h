@@ -15,6 +15,7 @@
 #include "engine/widgets/containers.h"
 #include "engine/widgets/label.h"
 #include "game/panels/settings_panel.h"
+#include "ui/press_guard.h"
 
 class SoundBank;
 class MusicPlayer;
@@ -82,7 +83,7 @@ private:
     Label* _song = nullptr;
     Button* _skip_btn = nullptr;
     double _np_t = 0.0;
-    std::map<std::string, int64_t> _last_ms;
+    PressGuards<std::string> _step_guard{STEP_GUARD_MS};  // per key
     SettingsPanel::Chrome _chrome;
     bool _has_chrome = false;
     Control* _scroll = nullptr;

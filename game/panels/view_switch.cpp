@@ -92,10 +92,9 @@ bool GameViewSwitch::set_3d(bool on, bool save) {
 }
 
 GameViewSwitch::Toggle GameViewSwitch::toggle() {
-    const int64_t now = Clock::main().msec();
-    if (now - _last_toggle < DEBOUNCE_MS) return Toggle::GUARDED;
+    if (!_toggle_guard.open(Clock::main().msec())) return Toggle::GUARDED;
     const bool done = set_3d(!is_3d);
-    _last_toggle = Clock::main().msec();
+    _toggle_guard.start(Clock::main().msec());  // the gap counts from the end of the switch
     return done ? Toggle::CHANGED : Toggle::NO_3D;
 }
 

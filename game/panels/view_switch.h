@@ -11,6 +11,7 @@
 #include "engine/core/geom.h"
 #include "engine/node.h"
 #include "physics/vec.h"
+#include "ui/press_guard.h"
 
 class GameMain;
 
@@ -76,6 +77,6 @@ private:
     bool _auto_run = false;
     bool _no_save = false;
     double _height_cd = -1.0;
-    int64_t _last_toggle = -100000;
+    PressGuard _toggle_guard{DEBOUNCE_MS};
     int _kept_view_setting = -1;
 };

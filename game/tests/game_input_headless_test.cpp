@@ -3,13 +3,13 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "game/offline/ai_player.h"
 #include "game/panels/settings_panel.h"
 #include "game/testing/game_fixture.h"
 
 namespace {
-constexpr double PI = 3.14159265358979323846;
 
 struct ArgCase {
     std::vector<std::string> args;
@@ -163,8 +163,8 @@ TEST_F(GameScene, TargetKeysAndThicknessPresets) {
     EXPECT_EQ(game->_thick_idx, 6);
     EXPECT_EQ(game->hud->message, "두께 1/4 오른쪽");
     const Vec2 c{0.25 + 0.9, -0.125};
-    const double off = std::asin(2 * GameMain::R * 0.75 / std::hypot(c.x, c.y)) * 180 / PI;
-    EXPECT_NEAR(game->input.aim_deg, std::atan2(c.y, c.x) * 180 / PI - off, 0.006);
+    const double off = std::asin(2 * GameMain::R * 0.75 / std::hypot(c.x, c.y)) * 180 / std::numbers::pi;
+    EXPECT_NEAR(game->input.aim_deg, std::atan2(c.y, c.x) * 180 / std::numbers::pi - off, 0.006);
     key(Key::RIGHTBRACKET);
     EXPECT_EQ(game->_thick_idx, 0);
     EXPECT_EQ(game->hud->message, "두께 정면");
@@ -344,7 +344,7 @@ TEST_F(GameScene, PickingTheNearestBallWithinReach) {
     click(r);
     EXPECT_EQ(game->target_id, 2);
     EXPECT_DOUBLE_EQ(game->_target_hl > 1.0 ? 1.0 : 0.0, 1.0);
-    const double want = std::atan2(-0.125, 1.15) * 180 / PI;
+    const double want = std::atan2(-0.125, 1.15) * 180 / std::numbers::pi;
     EXPECT_NEAR(game->input.aim_deg, want, 0.006);
     // A press on the cue ball clears the target and leaves the aim.
     const double aim = game->input.aim_deg;
@@ -421,7 +421,7 @@ TEST_F(GameScene, CueViewDeadZone) {
             motion(p, {dx, 0.0f});
         }
         const double fwd = std::max(1.0, double(game->view->cue_forward_px()));
-        const double want = c.turned_px / fwd * 180.0 / PI * GameMain::CUE_DRAG_GAIN;
+        const double want = c.turned_px / fwd * 180.0 / std::numbers::pi * GameMain::CUE_DRAG_GAIN;
         EXPECT_NEAR(game->input.aim_deg - aim0, want, 0.011);
         release(p);
     }

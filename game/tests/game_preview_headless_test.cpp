@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <numbers>
 #include <thread>
 
 #include "engine/canvas.h"
@@ -12,11 +13,10 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 namespace {
-constexpr double PI = 3.14159265358979323846;
 // White at the left, yellow and red in the open.
 const std::array<Vec2, 3> OPEN_LAYOUT{{{-0.9, 0.0}, {0.25, 0.125}, {0.4, -0.35}}};
 
-double deg_to(Vec2 a, Vec2 b) { return std::atan2(b.y - a.y, b.x - a.x) * 180.0 / PI; }
+double deg_to(Vec2 a, Vec2 b) { return std::atan2(b.y - a.y, b.x - a.x) * 180.0 / std::numbers::pi; }
 
 int count(const RecordingCanvas& c, DrawOp op) { return static_cast<int>(c.of(op).size()); }
 }  // namespace

@@ -49,7 +49,7 @@ protected:
         return r.value ? r.value->text() : "";
     }
     void step(const std::string& label, int d) {
-        panel()->_last_ms.clear();
+        panel()->_step_guard.clear();
         panel()->_step(row(label), d);
     }
     void open(const std::string& tab = "basic") {
@@ -334,7 +334,7 @@ TEST_F(SettingsPanelTest, OneStepPerRowWithin90ms) {
     game->practice_count = 0;
     game->set_view_setting(GameMain::FIXED);
     const int pr = row("예비 스트로크"), vw = row("시점");
-    panel()->_last_ms.clear();
+    panel()->_step_guard.clear();
     panel()->_step(pr, +1);
     panel()->_step(pr, +1);  // same frame: ignored
     panel()->_step(pr, -1);  // the other arrow shares the guard

@@ -38,7 +38,7 @@ TEST_F(ViewSwitchTest, ThreeDRequestsStayTwoDAndSaveNothing) {
     for (size_t k = 0; k < p->_rows.size(); ++k)
         if (p->_rows[k].label == "화면") i = static_cast<int>(k);
     ASSERT_GE(i, 0);
-    p->_last_ms.clear();
+    p->_step_guard.clear();
     frame(30);  // past the switch's own 400 ms guard
     testing::internal::CaptureStdout();
     p->_step(i, +1);

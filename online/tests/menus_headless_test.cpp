@@ -3,6 +3,7 @@
 // placement and closing, the invitation box, and the operator's login-mode choice.
 #include <cctype>
 #include <fstream>
+#include <optional>
 
 #include "chat/chat_box.h"
 #include "online/online_overlay.h"
@@ -274,11 +275,11 @@ TEST_F(MenuTest, ThePressOnTheBackdropClosesAndOneOnTheCardDoesNot) {
     EXPECT_EQ(overlays(), 0);
     // The backdrop's close is not a guarded press: it leaves the screen's press time alone.
     press_row(V::array({person("남")}), V::array(), "남");
-    const int64_t last = screen->_last_press;
+    const std::optional<int64_t> last = screen->_press_guard.last_ms();
     pass_press_gap();
     click_at({5, 5});
     EXPECT_EQ(overlay(), nullptr);
-    EXPECT_EQ(screen->_last_press, last);
+    EXPECT_EQ(screen->_press_guard.last_ms(), last);
 }
 
 TEST_F(MenuTest, PageRebuildsLeaveAnOverlayOpen) {

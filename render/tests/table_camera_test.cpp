@@ -3,12 +3,11 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 #include "render/table_view_core.h"
 
 namespace {
-
-constexpr float PI = 3.14159265358979f;
 
 void expect_near(Vec2f a, Vec2f b, float tol, const char* what) {
     EXPECT_NEAR(a.x, b.x, tol) << what;
@@ -148,14 +147,16 @@ TEST_F(CameraFixture, CueViewTurnsTheAimUpTheScreen) {
         float rot;
         float box_w, box_h;
     };
-    const Case cases[] = {{{0, -1}, 0.0f, 672, 372}, {{1, 0}, PI / 2, 372, 672}, {{0, 1}, PI, 672, 372}};
+    const Case cases[] = {{{0, -1}, 0.0f, 672, 372},
+                          {{1, 0}, std::numbers::pi_v<float> / 2, 372, 672},
+                          {{0, 1}, std::numbers::pi_v<float>, 672, 372}};
     for (const Case& c : cases) {
         SetUp();
         v().set_cue_view(true, c.dir);
         EXPECT_DOUBLE_EQ(v()._trans, TableViewCore::CUE_TRANS_SEC);
         settle(40);  // the blend ends after 0.45 s
         EXPECT_EQ(v()._trans, 0.0);
-        EXPECT_NEAR(std::remainder(v().view_rotation() - c.rot, 2 * PI), 0.0f, 1e-4f);
+        EXPECT_NEAR(std::remainder(v().view_rotation() - c.rot, 2 * std::numbers::pi_v<float>), 0.0f, 1e-4f);
         settle(120);  // the scale eases to its target
         const float want = std::min(1920 * 2.0f / c.box_w, 864 * 2.0f / c.box_h) * 0.96f;
         EXPECT_NEAR(v()._zoom_px(), want, 1e-3f * want);
@@ -210,7 +211,9 @@ TEST_F(CameraFixture, AShotFreezesTheCueViewUntilTheNextAim) {
     v().set_cue_view(true, {0, 1}, true);
     EXPECT_DOUBLE_EQ(v()._trans, TableViewCore::CUE_TRANS_SEC);
     settle(60);
-    EXPECT_NEAR(std::remainder(v().view_rotation() - PI, 2 * PI), 0.0f, 1e-4f);
+    EXPECT_NEAR(
+        std::remainder(v().view_rotation() - std::numbers::pi_v<float>, 2 * std::numbers::pi_v<float>), 0.0f,
+        1e-4f);
 }
 
 TEST_F(CameraFixture, TurningTheCueViewOffBlendsBackToTheStaticView) {

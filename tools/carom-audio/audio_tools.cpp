@@ -8,16 +8,17 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <numbers>
 
 #include "audio/dereverb.h"
 #include "audio/music_player.h"
+#include "audio/offline/sound_tool.h"
 #include "audio/sound_bank.h"
 #include "audio/synth.h"
 #include "engine/audio/audio_output.h"
 #include "engine/audio/mixer.h"
 #include "engine/audio/wav.h"
 #include "engine/core/paths.h"
-#include "tools/carom-sound/sound_tool.h"
 
 namespace fs = std::filesystem;
 
@@ -94,9 +95,8 @@ double Analyze::fft_energy_above(const std::vector<float>& d, double f) {
         j ^= bit;
         if (i < j) std::swap(a[i], a[j]);
     }
-    const double pi = 3.14159265358979323846;
     for (size_t len = 2; len <= n; len <<= 1) {
-        const double ang = -2.0 * pi / static_cast<double>(len);
+        const double ang = -2.0 * std::numbers::pi / static_cast<double>(len);
         const std::complex<double> wl(std::cos(ang), std::sin(ang));
         for (size_t i = 0; i < n; i += len) {
             std::complex<double> w(1.0, 0.0);

@@ -10,7 +10,7 @@
 #include "engine/core/usage.h"
 #include "engine/image.h"
 #include "engine/platform.h"
-#include "tools/carom-gallery/gallery_scene.h"
+#include "ui/gallery/gallery_scene.h"
 #include "ui/screen_shape.h"
 #include "ui/ui_theme.h"
 

@@ -3,8 +3,8 @@
 //                     [--shot=FILE.png [--t=S] [--guide] [--focus=table|head|ball] [--zoom=Z]]
 #include "engine/core/usage.h"
 #include "engine/platform.h"
+#include "render/scenes/scene_run.h"
 #include "tools/carom-player-test/player_test.h"
-#include "tools/carom-render-test/scene_run.h"
 
 namespace {
 const Usage USAGE(

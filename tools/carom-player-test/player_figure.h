@@ -10,6 +10,7 @@
 
 #include "engine/core/geom.h"
 #include "engine/node.h"
+#include "physics/billiard_const.h"
 #include "physics/vec.h"
 
 class QuadNode;
@@ -17,7 +18,7 @@ class TableView;
 
 class PlayerFigure : public Node {
 public:
-    static constexpr double BALL_R_M = 0.03075;
+    static constexpr double BALL_R_M = BilliardConst::R;
     static constexpr double CUE_LEN_M = 1.422;
     static constexpr double GRIP_FROM_BUTT_M = 0.33;
     static constexpr Rect2f BODY_RECT{0.08f, -0.26f, 1.34f, 0.72f};

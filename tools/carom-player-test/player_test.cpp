@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <numbers>
 
 #include "engine/core/paths.h"
 #include "engine/scene_tree.h"
 #include "render/table_view.h"
 
 namespace {
-constexpr double PI = 3.14159265358979323846;
 
 int whole(const Args& a, const std::string& key, int def) {
     const std::string s = a.get(key, "");
@@ -32,7 +32,7 @@ int mod(int i, int n) { return ((i % n) + n) % n; }
 PlayerTest::PlayerTest(Args a) : Widget("PlayerTest"), args(std::move(a)) {}
 
 double PlayerTest::cue_gap(double t) {
-    if (t < AIM_T) return 0.024 + 0.04 * (0.5 - 0.5 * std::cos(2.0 * PI * t / 1.2));
+    if (t < AIM_T) return 0.024 + 0.04 * (0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * t / 1.2));
     if (t < HIT_T) return 0.024 * (1.0 - (t - AIM_T) / (HIT_T - AIM_T));
     return -std::min((t - HIT_T) * 0.5, 0.06);
 }
@@ -43,7 +43,7 @@ Vec2 PlayerTest::aim_of(const Layout& l) {
         const double k = 2.0 * PlayerFigure::BALL_R_M;
         d = {BALL2.x + 0.878 * k - l.cue_ball.x, BALL2.y - 0.479 * k - l.cue_ball.y};
     } else {
-        d = {std::cos(l.aim_deg * PI / 180.0), std::sin(l.aim_deg * PI / 180.0)};
+        d = {std::cos(l.aim_deg * std::numbers::pi / 180.0), std::sin(l.aim_deg * std::numbers::pi / 180.0)};
     }
     const double n = std::sqrt(d.x * d.x + d.y * d.y);
     return n > 0 ? Vec2{d.x / n, d.y / n} : Vec2{1.0, 0.0};

@@ -8,8 +8,8 @@
 #include "engine/core/args.h"
 #include "engine/widgets/label.h"
 #include "engine/widgets/widget.h"
+#include "render/scenes/render_scenes.h"
 #include "tools/carom-player-test/player_figure.h"
-#include "tools/carom-render-test/render_scenes.h"
 
 class PlayerTest : public Widget {
 public:

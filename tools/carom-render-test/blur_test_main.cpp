@@ -3,8 +3,8 @@
 //                   [--shot=FILE.png [--t=S] [--frames=N] [--center=X,Y] [--follow=ID] [--zoom=Z]]
 #include "engine/core/usage.h"
 #include "engine/platform.h"
-#include "tools/carom-render-test/render_scenes.h"
-#include "tools/carom-render-test/scene_run.h"
+#include "render/scenes/render_scenes.h"
+#include "render/scenes/scene_run.h"
 
 namespace {
 const Usage USAGE(

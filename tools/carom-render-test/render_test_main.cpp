@@ -3,8 +3,8 @@
 //                     [--follow=0..2] [--zoom=Z]]
 #include "engine/core/usage.h"
 #include "engine/platform.h"
-#include "tools/carom-render-test/render_scenes.h"
-#include "tools/carom-render-test/scene_run.h"
+#include "render/scenes/render_scenes.h"
+#include "render/scenes/scene_run.h"
 
 namespace {
 const Usage USAGE(

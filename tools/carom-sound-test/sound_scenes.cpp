@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "audio/offline/sound_tool.h"
 #include "audio/sound_bank.h"
 #include "engine/canvas.h"
 #include "engine/core/paths.h"
@@ -15,7 +16,6 @@
 #include "game/game_sound.h"
 #include "game/panels/sound_settings_panel.h"
 #include "render/table_view.h"
-#include "tools/carom-sound/sound_tool.h"
 
 namespace fs = std::filesystem;
 

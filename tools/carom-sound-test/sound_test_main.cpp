@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "audio/offline/sound_tool.h"
 #include "engine/core/usage.h"
 #include "engine/platform.h"
 #include "tools/carom-sound-test/scene_main.h"
 #include "tools/carom-sound-test/sound_scenes.h"
-#include "tools/carom-sound/sound_tool.h"
 
 namespace {
 const Usage USAGE(

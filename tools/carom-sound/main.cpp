@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include "audio/offline/sound_tool.h"
 #include "engine/core/usage.h"
-#include "tools/carom-sound/sound_tool.h"
 
 namespace {
 const char* const USAGE = "[소리] 사용법: carom-sound export 폴더 | shot 출력.wav | music 출력.wav";

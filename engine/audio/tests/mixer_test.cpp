@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "engine/audio/audio_output.h"
 
 namespace {
-constexpr double PI = 3.14159265358979323846;
 
 std::shared_ptr<PcmStream> dc(float v, int frames, int rate = 44100) {
     std::vector<int16_t> s(static_cast<size_t>(frames), static_cast<int16_t>(v * 32768.0f));
@@ -20,7 +20,7 @@ std::shared_ptr<PcmStream> dc(float v, int frames, int rate = 44100) {
 std::shared_ptr<PcmStream> sine(double hz, int frames, double amp = 0.5, int rate = 44100) {
     std::vector<int16_t> s(static_cast<size_t>(frames));
     for (int i = 0; i < frames; ++i)
-        s[i] = static_cast<int16_t>(amp * 32767.0 * std::sin(2 * PI * hz * i / rate));
+        s[i] = static_cast<int16_t>(amp * 32767.0 * std::sin(2 * std::numbers::pi * hz * i / rate));
     return PcmStream::from_int16(s, rate, false);
 }
 
@@ -208,7 +208,7 @@ TEST_F(MixerFixture, VorbisStreamsPlayOnceOrLoop) {
     const int rate = 44100;
     std::vector<float> tone(static_cast<size_t>(rate / 2));
     for (size_t i = 0; i < tone.size(); ++i)
-        tone[i] = 0.5f * static_cast<float>(std::sin(2 * PI * 440.0 * i / rate));
+        tone[i] = 0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * 440.0 * i / rate));
     std::vector<uint8_t> ogg;
     ASSERT_TRUE(VorbisEncoder::encode(tone, 1, rate, ogg));
     auto s = VorbisStream::from_bytes(ogg);
@@ -244,7 +244,7 @@ TEST_F(MixerFixture, VorbisStreamsPlayOnceOrLoop) {
 TEST_F(MixerFixture, VorbisPlaysFromAnOffset) {
     std::vector<float> ramp(44100);
     for (size_t i = 0; i < ramp.size(); ++i)
-        ramp[i] = 0.3f * static_cast<float>(std::sin(2 * PI * 220.0 * i / 44100));
+        ramp[i] = 0.3f * static_cast<float>(std::sin(2 * std::numbers::pi * 220.0 * i / 44100));
     std::vector<uint8_t> ogg;
     ASSERT_TRUE(VorbisEncoder::encode(ramp, 1, 44100, ogg));
     auto s = VorbisStream::from_bytes(ogg);

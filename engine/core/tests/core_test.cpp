@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "engine/core/angle.h"
 #include "engine/core/args.h"
 #include "engine/core/clock.h"
 #include "engine/core/config_file.h"
@@ -457,6 +458,28 @@ TEST(Worker, StartJoinAndRestart) {
         EXPECT_TRUE(w.start([&] { runs++; }));
     }  // joins on destroy
     EXPECT_EQ(runs.load(), 2);
+}
+
+// The game screen's aim display, zu's aim arc and the plan's aim difference all wrap with it: the edges
+// at half a turn are part of what they draw.
+TEST(Angle, Wrap180KeepsItsEdges) {
+    struct Case {
+        double in, out;
+    };
+    const Case cases[] = {
+        {0.0, 0.0},
+        {179.5, 179.5},
+        {180.0, -180.0},
+        {-180.0, -180.0},
+        {190.0, -170.0},
+        {-190.0, 170.0},
+        {540.0, -180.0},
+        {-900.0, -180.0},
+        {725.25, 5.25},
+        {-179.75, -179.75},
+        {std::nextafter(-180.0, -360.0), 180.0},  // the turn added rounds up to 360
+    };
+    for (const Case& c : cases) EXPECT_EQ(wrap180(c.in), c.out) << c.in;
 }
 
 TEST(Clock, FixedStep) {

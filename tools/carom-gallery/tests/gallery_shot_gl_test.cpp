@@ -20,9 +20,9 @@
 #include "engine/widgets/modal.h"
 #include "engine/widgets/popup_menu.h"
 #include "engine/widgets/scroll_area.h"
-#include "tools/carom-gallery/gallery_scene.h"
 #include "ui/app_buttons.h"
 #include "ui/app_colors.h"
+#include "ui/gallery/gallery_scene.h"
 #include "ui/ui_theme.h"
 
 namespace {

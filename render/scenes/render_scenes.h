@@ -19,7 +19,7 @@
 #include "engine/widgets/widget.h"
 #include "physics/billiard_sim.h"
 #include "physics/shot_result.h"
-#include "tools/carom-render-test/fake_sim.h"
+#include "render/scenes/fake_sim.h"
 
 class TableView;
 

@@ -1,4 +1,4 @@
-#include "tools/carom-sound/sound_tool.h"
+#include "audio/offline/sound_tool.h"
 
 #include <algorithm>
 #include <cerrno>

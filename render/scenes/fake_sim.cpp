@@ -1,4 +1,4 @@
-#include "tools/carom-render-test/fake_sim.h"
+#include "render/scenes/fake_sim.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,5 @@
 // The toy ball model and the two render scenes' logic on the headless platform (no GL: the table image
 // is baked flat).
-#include "tools/carom-render-test/render_scenes.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +8,7 @@
 #include "engine/input_event.h"
 #include "engine/platform.h"
 #include "engine/scene_tree.h"
+#include "render/scenes/render_scenes.h"
 #include "render/table_view.h"
 #include "ui/ui_theme.h"
 

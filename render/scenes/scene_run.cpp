@@ -1,4 +1,4 @@
-#include "tools/carom-render-test/scene_run.h"
+#include "render/scenes/scene_run.h"
 
 #include <cstdio>
 #include <string>

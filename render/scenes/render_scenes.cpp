@@ -1,4 +1,4 @@
-#include "tools/carom-render-test/render_scenes.h"
+#include "render/scenes/render_scenes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <numbers>
 
 #include "engine/core/paths.h"
 #include "engine/platform.h"
@@ -17,7 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-constexpr double PI = 3.14159265358979323846;
 constexpr Vec2f DEFAULT_CENTER{480.0f, 216.0f};
 
 Vec2 unit(Vec2 v) {
@@ -215,7 +215,7 @@ void BlurTest::_play(double dt) {
     _t += dt;
     const Vec2 cb = START[0], ob = START[2];
     if (_t < AIM_T) {
-        const double gap = 0.02 + 0.03 * (0.5 - 0.5 * std::cos(2.0 * PI * _t / 0.8));
+        const double gap = 0.02 + 0.03 * (0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * _t / 0.8));
         _view->set_cue(true, cb, _aim, gap, 0);
         const auto ghost = TableViewCore::ghost_for(cb, _aim, ob);
         if (ghost) _view->set_aim(true, cb, *ghost, ob);
@@ -277,7 +277,7 @@ void BlurTest::_capture_step() {
 RenderTest::RenderTest(Args a) : Widget("RenderTest"), args(std::move(a)) {}
 
 double RenderTest::cue_gap_mp(double t) {
-    if (t < AIM_END) return 5.0 + 8.0 * (0.5 - 0.5 * std::cos(2.0 * PI * t / 1.2));
+    if (t < AIM_END) return 5.0 + 8.0 * (0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * t / 1.2));
     if (t < HIT_T) return 5.0 * (1.0 - (t - AIM_END) / (HIT_T - AIM_END));
     return -std::min((t - HIT_T) * 40.0, 4.5);
 }
@@ -292,7 +292,7 @@ void RenderTest::start_loop(int i) {
     const Vec2 off = unit({0.878, -0.479});
     const Vec2 base = unit({ob.x + off.x * 2.0 * FakeSim::R - cb.x, ob.y + off.y * 2.0 * FakeSim::R - cb.y});
     const int k = ((i % 5) + 5) % 5;
-    const double a = AIM_OFFSETS_DEG[static_cast<size_t>(k)] * PI / 180.0;
+    const double a = AIM_OFFSETS_DEG[static_cast<size_t>(k)] * std::numbers::pi / 180.0;
     _aim = {base.x * std::cos(a) - base.y * std::sin(a), base.x * std::sin(a) + base.y * std::cos(a)};
     if (_info) {
         _info->set_text(std::string("시험 장면 · 가짜 움직임 (물리 아님) · 큐: ") +

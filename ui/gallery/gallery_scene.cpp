@@ -1,4 +1,4 @@
-#include "tools/carom-gallery/gallery_scene.h"
+#include "ui/gallery/gallery_scene.h"
 
 #include <cmath>
 

@@ -1,6 +1,7 @@
 #pragma once
-// The work of carom-sound, callable from its tests: the twelve synthesized sounds as WAV files, the
-// reference shot played through a sound bank on the offline back end, and an offline music render.
+// The game's sounds rendered without a sound device, for carom-sound, carom-audio and the sound scenes:
+// the twelve synthesized sounds as WAV files, the reference shot played through a sound bank on the
+// offline back end, and an offline music render.
 #include <cstdio>
 #include <string>
 #include <vector>

@@ -1,5 +1,7 @@
-// carom-sound's work: the exported sounds, the reference shot's mix (one onset per sounded event, the
-// balance following the table position, no clipping) and the offline music render.
+// The sounds rendered offline: the exported sounds, the reference shot's mix (one onset per sounded event,
+// the balance following the table position, no clipping) and the offline music render.
+#include "audio/offline/sound_tool.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,7 +11,6 @@
 #include <map>
 
 #include "engine/audio/wav.h"
-#include "tools/carom-sound/sound_tool.h"
 
 namespace fs = std::filesystem;
 
