@@ -37,7 +37,9 @@ template <class Key>
 class PressGuards {
 public:
     explicit PressGuards(int64_t gap_ms) : _gap(gap_ms) {}
-    bool take(const Key& key, int64_t now_ms) { return _by_key.try_emplace(key, _gap).first->second.take(now_ms); }
+    bool take(const Key& key, int64_t now_ms) {
+        return _by_key.try_emplace(key, _gap).first->second.take(now_ms);
+    }
     // Forgets every key's last press.
     void clear() { _by_key.clear(); }
 
