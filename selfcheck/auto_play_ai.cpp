@@ -185,12 +185,16 @@ void AutoPlayRun::_ai_tests() {
     bool practice_seen = false;
     const int64_t loop0 = Clock::main().msec();
     while (ai->is_ai_turn() && Clock::main().msec() - loop0 < 150000 && shots < 6) {
+        // The search runs on a worker in real time while the fixed-step frames run as fast as the machine
+        // allows, so on a loaded machine the thinking can last many frame seconds: the wait for the aim
+        // has the watchdog as its bound, and the aiming its own twenty seconds from there.
         const int64_t t = Clock::main().msec();
-        while (ai->phase != AiPlayer::AIM && Clock::main().msec() - t < 20000) _frames(1);
+        while (ai->phase != AiPlayer::AIM && ai->is_ai_turn()) _frames(1);
         const double think_s = (Clock::main().msec() - t) / 1000.0;
         _frames(12);
         if (shots == 0) _snap(fmt("ai_%s_aiming", ow.c_str()), "u9_");
-        while (game->state == GameMain::AIM && Clock::main().msec() - t < 30000) _frames(1);
+        const int64_t aimed = Clock::main().msec();
+        while (game->state == GameMain::AIM && Clock::main().msec() - aimed < 20000) _frames(1);
         while (game->state == GameMain::PRACTICE) {
             practice_seen = true;
             _frames(1);

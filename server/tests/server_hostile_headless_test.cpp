@@ -3,7 +3,9 @@
 // keep a connection from idling out, the other players are served throughout, and the limits hold against
 // guesses sent in parallel: logins, password hashes in flight and room passwords. Texts others read lose
 // their control characters.
+#include <chrono>
 #include <map>
+#include <thread>
 
 #include "server/tests/server_fixture.h"
 
@@ -68,6 +70,15 @@ TEST(ServerHostile, BrokenFramesAreAnsweredAndNothingBreaks) {
     EXPECT_TRUE(good.wait("stats").has_value());
 }
 
+// The server's count of connections once the closes it has answered have reached its hub (a client
+// sees its close before the hub hears of it), or as it stands after two seconds.
+int settled_connections(TestServer& ts, int expected) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (ts.server->connections() != expected && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return ts.server->connections();
+}
+
 TEST(ServerHostile, OversizedFrameAndFloodCloseTheSenderOnly) {
     TestServer ts([](ServerOptions& o) {
         o.max_frame = 4096;
@@ -90,7 +101,7 @@ TEST(ServerHostile, OversizedFrameAndFloodCloseTheSenderOnly) {
     }
     good.send(msg("stats"));
     EXPECT_TRUE(good.wait("stats").has_value());
-    EXPECT_EQ(ts.server->connections(), 1);
+    EXPECT_EQ(settled_connections(ts, 1), 1);
 }
 
 std::string times(const std::string& s, int n) {
@@ -126,7 +137,7 @@ TEST(ServerHostile, FloodsOfControlAndContinuationFramesCloseTheSender) {
     }
     good.send(msg("stats"));
     EXPECT_TRUE(good.wait("stats").has_value());
-    EXPECT_EQ(ts.server->connections(), 1);
+    EXPECT_EQ(settled_connections(ts, 1), 1);
 }
 
 TEST(ServerHostile, OnlyWholeMessagesKeepAConnectionFromIdlingOut) {
