@@ -8,14 +8,14 @@
 #include "game/offline/ai_records.h"
 #include "online/online_match_driver.h"
 #include "online/people_panel.h"
-#include "online/tests/match_fixture.h"
-#include "online/tests/online_screen_fixture.h"
+#include "online/tests/script_fixture.h"
+#include "online/tests/server_fixture.h"
 
 namespace {
 
-using online_test::Peer;
+using online_testing::Peer;
 
-class Dispatch : public OnlineScreenScene {
+class Dispatch : public online_testing::OnlineScreenScene {
 protected:
     void SetUp() override {
         OnlineScreenScene::SetUp();
@@ -336,7 +336,7 @@ TEST_F(Dispatch, PeopleAreKeptForEveryNewPanel) {
 // ---------------------------------------------------------------------------------------------
 // Against the game server
 
-class Connected : public OnlineScreenScene {};
+class Connected : public online_testing::OnlineScreenScene {};
 
 TEST_F(Connected, ALostConnectionLeavesEveryPageAWayOutWithItsText) {
     const std::string retry = "서버와 연결이 끊겼어요 — 다시 붙는 중…";
@@ -383,8 +383,8 @@ TEST_F(Connected, ALostConnectionLeavesEveryPageAWayOutWithItsText) {
         }
         if (c.where == "match") {
             // A match shown by the hand-over, with its own driver.
-            scr->_start_game(match_test::snapshot(41, 0, 0, match_test::names_state(scr->my_nick, "밥"),
-                                                  match_test::rack()));
+            scr->_start_game(online_testing::snapshot(
+                41, 0, 0, online_testing::names_state(scr->my_nick, "밥"), online_testing::rack()));
             ASSERT_TRUE(run_until([&] { return scr->game && scr->game->state == GameMain::AIM; }, 600));
         }
         scr->_set_status("이전 글");
