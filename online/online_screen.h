@@ -11,7 +11,7 @@
 //   online_screen_frame.cpp     theme, frame, widget builders, press guard, status line, router, top bar
 //   online_screen_accounts.cpp  login, registration, guest entry, nickname pages, logout, deletion
 //   online_screen_stats.cpp     the stats page with the block list rows
-//   online_screen_dispatch.cpp  the server's messages and disconnects
+//   online_screen_dispatch.cpp  the router of the server's messages, errors, connection events
 //   online_screen_lobby.cpp, online_screen_room.cpp, online_screen_menus.cpp   lobby, rooms, menus
 //   online_screen_match.cpp     the match hand-over and the scripted online runs
 #include <array>
@@ -232,6 +232,12 @@ public:
     // Opens a connection of its own for an entry request and sends `m` once it opens (null m: the guest
     // entry's message). Each press sends at most one message, only over the connection it opened.
     void _connect_and_send(Message m, bool show_checking);
+    // The server's answers: an entry taken, a nickname set, the account deleted, the login taken over
+    // from another place.
+    void _on_auth_ok(const Value& m);
+    void _on_nick_ok(const Value& m);
+    void _on_account_deleted();
+    void _on_kicked(const Value& m);
 
     // Page fields; each is null unless its page is shown.
     LineEdit* _login = nullptr;
@@ -258,14 +264,28 @@ public:
                           const std::string& value, Color value_col = AppColors::FG,
                           Color border = AppColors::LINE);
     bool _mine = true;  // stats_view is the player's own record
+    // The server's "stats": an account's record for the stats page.
+    void _on_stats(const Value& m);
 
     // ---- server messages (online_screen_dispatch.cpp) -----------------------------------------------
+    // The router: one line per message type, to the handler in the file of its page.
+    //   auth_ok, nick_ok, account_deleted, kicked   accounts
+    //   lobby, people                               lobby
+    //   room, room_kicked                           room
+    //   invite, invite_ok                           menus
+    //   stats                                       stats
+    //   match_start, match_end, shot_result         match
+    //   error                                       here
+    // Other types are for the listeners after the screen.
     void _on_message(const Value& m);
+    void _on_error(const Value& m);
     void _on_disconnected();
     void _on_connected();
     void _on_attempt_failed();
     // Hands a profile to the AI match records as the server's copy of the player's average.
     static void _note(const Value& profile);
+    // The record under `key` of a message, or an empty one when it is missing or not a record.
+    static Value _object_at(const Value& m, const char* key);
     // The first-time nickname page is shown.
     bool _on_first_nick() const { return page == "nick" && _nick_first; }
     // A socket of this screen has opened since the last disconnect.
@@ -273,15 +293,21 @@ public:
 
     // =================================================================================================
     // Lobby, rooms, person menus, invitations, people panel (online_screen_lobby.cpp,
-    // online_screen_room.cpp, online_screen_menus.cpp). Members of that part go in this block. Until those
-    // files define them, online_screen_pending.cpp holds stand-ins; each goes when its real one lands.
+    // online_screen_room.cpp, online_screen_menus.cpp). Members of that part go in this block.
     // =================================================================================================
     void _show_lobby();
     void _show_room();
     void _show_create();
     void _show_room_pw();
+    // The server's messages of this part: the lobby list, the people list, the own room, a kick from it.
+    void _on_lobby(const Value& m);
+    void _on_people(const Value& m);
+    void _on_room(const Value& m);
+    void _on_room_kicked(const Value& m);
     // An "invite" message (dropped for a blocked inviter, a guest, or while a match is shown).
     void _on_invite(const Value& m);
+    // The server took the invitation the player sent.
+    void _on_invite_ok(const Value& m);
     // The operator's login-mode choice (deferred by the dispatch until the message is handled).
     void _ask_login_mode();
     // A row of the people panel was pressed: the person or AI menu beside its rectangle.
@@ -351,9 +377,13 @@ public:
 
     // =================================================================================================
     // Match hand-over and scripted online runs (online_screen_match.cpp). Members of that part go in
-    // this block. Stand-ins in online_screen_pending.cpp until then, as above.
+    // this block.
     // =================================================================================================
     void _start_game(const Value& snapshot);
+    // The server's match messages: the screen's share (the match driver plays them).
+    void _on_match_start(const Value& m);
+    void _on_match_end(const Value& m);
+    void _on_shot_result();
     void _leave_game();
     void _leave_game_to_room();
     void _auto_lobby();

@@ -1,6 +1,7 @@
 // The account pages of the online screen: login, registration, guest entry, the nickname pages, logout,
 // account deletion and the way back to solo play. What was typed is checked here in a fixed order; the
-// server's answers come back through the dispatch, which decides the next page.
+// server's answers to these pages ("auth_ok", "nick_ok", "account_deleted", "kicked") come back through
+// the dispatch to the handlers at the end of this file, which decide the next page.
 #include <cctype>
 #include <cstdio>
 
@@ -11,11 +12,18 @@
 #include "engine/widgets/containers.h"
 #include "engine/widgets/line_edit.h"
 #include "game/game_main.h"
+#include "game/owner_mode.h"
 #include "net/net_messages.h"
 #include "net/online_client.h"
 #include "online/online_screen.h"
+#include "online/shown_text.h"
 
 namespace {
+
+void log_line(const std::string& text) {
+    std::printf("[온라인] %s\n", text.c_str());
+    std::fflush(stdout);
+}
 
 std::string fmt2(const char* f, int a, int b) {
     char buf[256];
@@ -298,4 +306,66 @@ void OnlineScreen::_back_to_solo() {
     if (!tree()) return;
     Args game_args = args;
     tree()->change_scene([game_args]() -> std::unique_ptr<Node> { return GameMain::make_scene(game_args); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The server's answers
+
+void OnlineScreen::_on_auth_ok(const Value& m) {
+    busy = false;
+    _resume_wait = false;
+    const NetMessages::AuthOk a = NetMessages::AuthOk::from_json(m);
+    guest = a.guest;
+    client->auto_reconnect = !guest;
+    profile = a.profile.is_object() ? a.profile : Value::object();
+    _note(profile);
+    my_nick = a.nick;
+    const bool op = Json::boolean(profile, "operator", false);
+    if (chat) {
+        chat->my_login = my_nick;
+        chat->set_guest(guest);
+        chat->set_operator(op);
+    }
+    if (!guest && !OwnerMode::remember(op)) log_line("운영자 표시를 online.cfg 에 저장하지 못했어요");
+    if (op && !_mode_asked) {
+        _mode_asked = true;
+        call_deferred([this] { _ask_login_mode(); });
+    }
+    if (!guest) _save();
+    _top_box_style(false);
+    _top_refresh();
+    if (a.need_nick && !game) _show_nick(true);
+}
+
+void OnlineScreen::_on_nick_ok(const Value& m) {
+    const NetMessages::NickOk n = NetMessages::NickOk::from_json(m);
+    if (n.nick) my_nick = *n.nick;
+    if (chat) chat->my_login = my_nick;
+    if (n.has_profile && n.profile.is_object()) {
+        profile = n.profile;
+        _note(profile);
+        stats_view = profile;
+        _mine = true;
+    }
+    if (!game && page == "nick" && !_nick_first) {
+        _show_stats();
+        _set_status("별명을 '" + ShownText::plain(my_nick) + "'(으)로 바꿨어요");
+    }
+}
+
+void OnlineScreen::_on_account_deleted() {
+    client->forget();
+    client->auto_reconnect = false;
+    _save();
+    if (game) _leave_game();
+    _show_login();
+    _set_status("탈퇴했어요. 계정과 기록을 모두 지웠어요.");
+}
+
+void OnlineScreen::_on_kicked(const Value& m) {
+    busy = false;
+    _resume_wait = false;
+    if (game) _leave_game();
+    _show_login();
+    _set_status(ShownText::plain(NetMessages::kicked_msg(m)), true);
 }

@@ -1,33 +1,20 @@
-// The online screen's share of the server's messages: it keeps its records (profile, lobby, room, people,
-// stats) current and decides which page follows. Other listeners (the chat box, a match driver, the match
-// chat) hear the same messages after the screen and read the types that concern them.
-#include <cstdio>
-
+// The online screen's share of the server's messages and the events of its connection. The router hands
+// each message type to one handler in the file of its page (accounts, lobby, room, menus, stats, match),
+// which keeps the screen's records (profile, lobby, room, people, stats) current and decides which page
+// follows; errors are handled here. Other listeners (the chat box, a match driver, the match chat) hear
+// the same messages after the screen and read the types that concern them.
 #include "chat/chat_box.h"
-#include "engine/widgets/containers.h"
 #include "game/offline/ai_records.h"
-#include "game/owner_mode.h"
-#include "net/net_messages.h"
 #include "net/online_client.h"
 #include "online/online_screen.h"
-#include "online/people_panel.h"
 #include "online/shown_text.h"
 
-namespace {
-
-void log_line(const std::string& text) {
-    std::printf("[온라인] %s\n", text.c_str());
-    std::fflush(stdout);
-}
-
-NetProtocol::Value object_or_empty(const NetProtocol::Value& j, const char* key) {
-    const NetProtocol::Value& v = Json::get(j, key);
-    return v.is_object() ? v : NetProtocol::Value::object();
-}
-
-}  // namespace
-
 void OnlineScreen::_note(const Value& p) { AiRecords::note_server(p); }
+
+OnlineScreen::Value OnlineScreen::_object_at(const Value& m, const char* key) {
+    const Value& v = Json::get(m, key);
+    return v.is_object() ? v : Value::object();
+}
 
 void OnlineScreen::_on_connected() {
     _was_connected = true;
@@ -84,139 +71,47 @@ void OnlineScreen::_on_disconnected() {
 }
 
 void OnlineScreen::_on_message(const Value& m) {
+    // One line per type, as the server routes the requests; each handler sits in the file of its page.
     const std::string t = Json::str(m, "t", "");
-    if (t == "auth_ok") {
-        busy = false;
-        _resume_wait = false;
-        const NetMessages::AuthOk a = NetMessages::AuthOk::from_json(m);
-        guest = a.guest;
-        client->auto_reconnect = !guest;
-        profile = a.profile.is_object() ? a.profile : Value::object();
-        _note(profile);
-        my_nick = a.nick;
-        const bool op = Json::boolean(profile, "operator", false);
-        if (chat) {
-            chat->my_login = my_nick;
-            chat->set_guest(guest);
-            chat->set_operator(op);
-        }
-        if (!guest && !OwnerMode::remember(op)) log_line("운영자 표시를 online.cfg 에 저장하지 못했어요");
-        if (op && !_mode_asked) {
-            _mode_asked = true;
-            call_deferred([this] { _ask_login_mode(); });
-        }
-        if (!guest) _save();
-        _top_box_style(false);
-        _top_refresh();
-        if (a.need_nick && !game) _show_nick(true);
-    } else if (t == "nick_ok") {
-        const NetMessages::NickOk n = NetMessages::NickOk::from_json(m);
-        if (n.nick) my_nick = *n.nick;
-        if (chat) chat->my_login = my_nick;
-        if (n.has_profile && n.profile.is_object()) {
-            profile = n.profile;
-            _note(profile);
-            stats_view = profile;
-            _mine = true;
-        }
-        if (!game && page == "nick" && !_nick_first) {
-            _show_stats();
-            _set_status("별명을 '" + ShownText::plain(my_nick) + "'(으)로 바꿨어요");
-        }
-    } else if (t == "error") {
-        busy = false;
-        _resume_wait = false;
-        const std::string code = Json::str(m, "code", "");
-        const std::string for_type = Json::str(m, "for", "");
-        const bool has_msg = Json::get(m, "msg").is_string();
-        const std::string msg = ShownText::plain(Json::str(m, "msg", ""));
-        if (code == "bad_token") {
-            client->auto_reconnect = false;
-            _save();
-            if (game) _leave_game();
-            if (page != "login") _show_login();
-            _set_status("다시 로그인해 주세요", true);
-        } else if (for_type == "login" && code == "bad_login" && _auto.size() >= 2) {
-            call_deferred([this] { _send_auth("register"); });
-        } else if (for_type == "shot") {
-            // the match driver's
-        } else if (for_type == "chat" || for_type == "helper_ask") {
-            if (chat) chat->show_error(has_msg ? msg : "잘못됐어요");
-        } else {
-            _set_status(has_msg ? msg : "잘못됐어요", true);
-        }
-    } else if (t == "lobby") {
-        lobby = m;
-        const Value& you = Json::get(m, "you");
-        if (Json::get(you, "profile").is_object()) profile = Json::get(you, "profile");
-        _note(profile);
-        if (!game && (page == "login" || page == "register" || page == "lobby" || page == "room" ||
-                      _on_first_nick())) {
-            _show_lobby();
-            if (!_flash.empty()) {
-                _set_status(_flash, true);
-                _flash.clear();
-            }
-            _auto_lobby();
-        }
-    } else if (t == "room") {
-        room = object_or_empty(m, "room");
-        if (!game) {
-            _show_room();
-            _auto_room();
-        }
-    } else if (t == "people") {
-        people = m;
-        if (people_panel) people_panel->set_people(m);
-    } else if (t == "invite") {
-        _on_invite(m);
-    } else if (t == "invite_ok") {
-        _set_status(ShownText::plain(NetMessages::invite_ok_nick(m)) + " 님을 불렀어요");
-    } else if (t == "room_kicked") {
-        room = Value::object();
-        _flash = ShownText::plain(NetMessages::room_kicked_msg(m));
-    } else if (t == "stats") {
-        stats_view = object_or_empty(m, "stats");
-        _mine = Json::boolean(m, "mine", true);
-        if (_mine) {
-            profile = stats_view;
-            _note(profile);
-        }
-        if (!game) _show_stats();
-    } else if (t == "account_deleted") {
-        client->forget();
+    if (t == "auth_ok") return _on_auth_ok(m);
+    if (t == "nick_ok") return _on_nick_ok(m);
+    if (t == "error") return _on_error(m);
+    if (t == "lobby") return _on_lobby(m);
+    if (t == "room") return _on_room(m);
+    if (t == "people") return _on_people(m);
+    if (t == "invite") return _on_invite(m);
+    if (t == "invite_ok") return _on_invite_ok(m);
+    if (t == "room_kicked") return _on_room_kicked(m);
+    if (t == "stats") return _on_stats(m);
+    if (t == "account_deleted") return _on_account_deleted();
+    if (t == "match_start") return _on_match_start(m);
+    if (t == "match_end") return _on_match_end(m);
+    if (t == "kicked") return _on_kicked(m);
+    if (t == "shot_result") return _on_shot_result();
+    // Any other type is for the listeners that hear the message after the screen (the chat box, the match
+    // driver, the match chat), or for nobody.
+}
+
+void OnlineScreen::_on_error(const Value& m) {
+    busy = false;
+    _resume_wait = false;
+    const std::string code = Json::str(m, "code", "");
+    const std::string for_type = Json::str(m, "for", "");
+    const bool has_msg = Json::get(m, "msg").is_string();
+    const std::string msg = ShownText::plain(Json::str(m, "msg", ""));
+    if (code == "bad_token") {
         client->auto_reconnect = false;
         _save();
         if (game) _leave_game();
-        _show_login();
-        _set_status("탈퇴했어요. 계정과 기록을 모두 지웠어요.");
-    } else if (t == "match_start") {
-        std::string err;
-        const NetMessages::MatchStart s = NetMessages::MatchStart::from_json(m, &err);
-        if (!err.empty()) {
-            NetProtocol::log_drop(t, err);
-            return;
-        }
-        const Value& snap = Json::get(m, "match");
-        if (!game) {
-            _start_game(snap);
-        } else if (!s.resume && s.match.id != _shown_match_id()) {
-            _leave_game();
-            _start_game(snap);
-        }
-    } else if (t == "match_end") {
-        if (Json::get(m, "profile").is_object()) {
-            profile = Json::get(m, "profile");
-            _note(profile);
-        }
-        if (!_shots_dir.empty()) _end_flow();
-    } else if (t == "kicked") {
-        busy = false;
-        _resume_wait = false;
-        if (game) _leave_game();
-        _show_login();
-        _set_status(ShownText::plain(NetMessages::kicked_msg(m)), true);
-    } else if (t == "shot_result") {
-        if (game && _quit_after > 0 && _results_seen() >= _quit_after) _snap_and_quit();
+        if (page != "login") _show_login();
+        _set_status("다시 로그인해 주세요", true);
+    } else if (for_type == "login" && code == "bad_login" && _auto.size() >= 2) {
+        call_deferred([this] { _send_auth("register"); });
+    } else if (for_type == "shot") {
+        // the match driver's
+    } else if (for_type == "chat" || for_type == "helper_ask") {
+        if (chat) chat->show_error(has_msg ? msg : "잘못됐어요");
+    } else {
+        _set_status(has_msg ? msg : "잘못됐어요", true);
     }
 }

@@ -115,6 +115,29 @@ void OnlineScreen::_show_lobby() {
     _status_label();
 }
 
+// The server's "lobby": the record always; the page only from the entry pages, the lobby and room pages
+// and the first-time nickname page, and never over a match.
+void OnlineScreen::_on_lobby(const Value& m) {
+    lobby = m;
+    const Value& you = Json::get(m, "you");
+    if (Json::get(you, "profile").is_object()) profile = Json::get(you, "profile");
+    _note(profile);
+    if (!game &&
+        (page == "login" || page == "register" || page == "lobby" || page == "room" || _on_first_nick())) {
+        _show_lobby();
+        if (!_flash.empty()) {
+            _set_status(_flash, true);
+            _flash.clear();
+        }
+        _auto_lobby();
+    }
+}
+
+void OnlineScreen::_on_people(const Value& m) {
+    people = m;
+    if (people_panel) people_panel->set_people(m);
+}
+
 // The count chip and, for members, the creation button at the far end of the row.
 void OnlineScreen::_lobby_head(int rooms) {
     HBox* head = _row();

@@ -137,6 +137,38 @@ void OnlineScreen::_leave_game_to_room() {
     if (client && !client->is_open()) _set_status(unsent ? RESIGN_UNSENT : RETRY_TEXT, true);
 }
 
+// The server's "match_start": a match is handed over when none is shown, and replaces the shown one when
+// it is another match and not a resume (the driver takes a resumed snapshot itself).
+void OnlineScreen::_on_match_start(const Value& m) {
+    std::string err;
+    const NetMessages::MatchStart s = NetMessages::MatchStart::from_json(m, &err);
+    if (!err.empty()) {
+        NetProtocol::log_drop("match_start", err);
+        return;
+    }
+    const Value& snap = Json::get(m, "match");
+    if (!game) {
+        _start_game(snap);
+    } else if (!s.resume && s.match.id != _shown_match_id()) {
+        _leave_game();
+        _start_game(snap);
+    }
+}
+
+// The driver shows the end; the screen keeps the profile and, in a screenshot run, starts the end flow.
+void OnlineScreen::_on_match_end(const Value& m) {
+    if (Json::get(m, "profile").is_object()) {
+        profile = Json::get(m, "profile");
+        _note(profile);
+    }
+    if (!_shots_dir.empty()) _end_flow();
+}
+
+// The driver plays the result; a scripted run that has seen its count of results quits.
+void OnlineScreen::_on_shot_result() {
+    if (game && _quit_after > 0 && _results_seen() >= _quit_after) _snap_and_quit();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Scripted runs: the watch over a run that cannot go on
 

@@ -313,6 +313,10 @@ void OnlineScreen::_on_invite(const Value& m) {
     join->set_custom_minimum_size({300, BTN_H});
 }
 
+void OnlineScreen::_on_invite_ok(const Value& m) {
+    _set_status(ShownText::plain(NetMessages::invite_ok_nick(m)) + " 님을 불렀어요");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Operator's login-mode choice
 

@@ -213,6 +213,21 @@ void OnlineScreen::_show_room() {
     _status_label();
 }
 
+// The server's "room" replaces the room page from any page, but not a match.
+void OnlineScreen::_on_room(const Value& m) {
+    room = _object_at(m, "room");
+    if (!game) {
+        _show_room();
+        _auto_room();
+    }
+}
+
+// A kick from the room: its notice waits for the lobby page that the server's next "lobby" builds.
+void OnlineScreen::_on_room_kicked(const Value& m) {
+    room = Value::object();
+    _flash = ShownText::plain(NetMessages::room_kicked_msg(m));
+}
+
 void OnlineScreen::_room_seats() {
     const bool host = Json::boolean(room, "you_host", false);
     const std::string host_nick = Json::str(room, "host", "");

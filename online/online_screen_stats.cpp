@@ -62,6 +62,16 @@ PanelContainer* OnlineScreen::_tile(Node* parent, const std::string& name, const
     return tile;
 }
 
+void OnlineScreen::_on_stats(const Value& m) {
+    stats_view = _object_at(m, "stats");
+    _mine = Json::boolean(m, "mine", true);
+    if (_mine) {
+        profile = stats_view;
+        _note(profile);
+    }
+    if (!game) _show_stats();
+}
+
 void OnlineScreen::_show_stats() {
     page = "stats";
     _clear();

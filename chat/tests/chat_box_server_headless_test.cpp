@@ -11,34 +11,17 @@
 #include "chat/block_list.h"
 #include "chat/tests/chat_fixture.h"
 #include "net/net_messages.h"
+#include "net/testing/peer.h"
 #include "net/testing/server_process.h"
 
-namespace {
-
 using V = Json::Value;
-
-// A member's connection that keeps every message it got.
-struct Member {
-    OnlineClient net;
-    std::vector<V> got;
-    explicit Member(const std::string& url) {
-        net.message.connect([this](const V& m) { got.push_back(m); });
-        net.connect_to(url);
-    }
-    bool has(const std::string& t) const {
-        for (const V& m : got)
-            if (Json::str(m, "t", "") == t) return true;
-        return false;
-    }
-};
-
-}  // namespace
+using net_testing::Peer;
 
 class ChatOnServer : public ChatScene {
 protected:
     std::string db_dir;
     std::unique_ptr<ServerProcess> game_server;
-    std::vector<std::unique_ptr<Member>> others;
+    std::vector<std::unique_ptr<Peer>> others;  // other members' connections
 
     void SetUp() override {
         ChatScene::SetUp();
@@ -62,7 +45,7 @@ protected:
     bool wait_for(F cond, int max_frames = 1500) {
         for (int i = 0; i < max_frames; ++i) {
             if (cond()) return true;
-            for (auto& o : others) o->net.update(1.0 / 60.0);
+            for (auto& o : others) o->update(1.0 / 60.0);
             if (tree) frame();
             else net->update(1.0 / 60.0);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -89,26 +72,27 @@ protected:
         net->connect_to(game_server->url());
         ASSERT_TRUE(enter(*net, nullptr, login, nick));
     }
-    Member& other(const std::string& login, const std::string& nick) {
-        others.push_back(std::make_unique<Member>(game_server->url()));
-        Member& m = *others.back();
-        EXPECT_TRUE(enter(m.net, &m.got, login, nick));
+    Peer& other(const std::string& login, const std::string& nick) {
+        others.push_back(std::make_unique<Peer>(nick));
+        Peer& m = *others.back();
+        m.client.connect_to(game_server->url());
+        EXPECT_TRUE(enter(m.client, &m.got, login, nick));
         return m;
     }
 };
 
 TEST_F(ChatOnServer, LobbyChatBetweenMembersWithTheOwnLineRelayedAndABlockedMemberDropped) {
     connect_member("chulsoo1", "철수");
-    Member& younghee = other("younghee1", "영희");
-    Member& spam = other("spammer1", "Spammer");
+    Peer& younghee = other("younghee1", "영희");
+    Peer& spam = other("spammer1", "Spammer");
     ASSERT_TRUE(BlockList::add("spammer"));
     start([&](ChatBox& b) {
         b.my_login = "철수";
         b.scope = "lobby";
     });
     box->set_hide_input(true);
-    younghee.net.send(NetMessages::chat("lobby", "[공지] 안녕하세요"));
-    spam.net.send(NetMessages::chat("lobby", "광고"));
+    younghee.send(NetMessages::chat("lobby", "[공지] 안녕하세요"));
+    spam.send(NetMessages::chat("lobby", "광고"));
     ASSERT_TRUE(wait_for([&] { return !box->rows().empty(); }));
     box->submit_text("반가워요");
     ASSERT_TRUE(wait_for([&] { return box->rows().size() >= 2; }));

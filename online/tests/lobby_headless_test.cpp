@@ -5,7 +5,7 @@
 #include "engine/widgets/line_edit.h"
 #include "online/online_widgets.h"
 #include "online/people_panel.h"
-#include "online/tests/online_ui_fixture.h"
+#include "online/tests/script_fixture.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ V room_row(int id, const std::string& title, V extra = V::object()) {
     return r;
 }
 
-class LobbyTest : public OnlineScreenTest {
+class LobbyTest : public online_testing::OnlineScreenTest {
 protected:
     // The card of the room whose title (as shown) is this.
     Control* card(const std::string& shown_title) {

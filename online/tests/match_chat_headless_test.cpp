@@ -7,11 +7,11 @@
 #include "engine/widgets/line_edit.h"
 #include "game/hud/hud.h"
 #include "online/match_chat.h"
-#include "online/tests/match_fixture.h"
+#include "online/tests/script_fixture.h"
 #include "render/table_view.h"
 #include "ui/app_colors.h"
 
-using namespace match_test;
+using namespace online_testing;
 
 namespace {
 

@@ -6,12 +6,12 @@
 
 #include "game/panels/daruv_panel.h"
 #include "online/online_match_panel.h"
-#include "online/tests/match_fixture.h"
+#include "online/tests/script_fixture.h"
 #include "render/table_view.h"
 #include "ui/app_colors.h"
 
 using ::testing::HasSubstr;
-using namespace match_test;
+using namespace online_testing;
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include "game/hud/hud.h"
 #include "online/match_chat.h"
 #include "online/online_match_panel.h"
-#include "online/tests/match_fixture.h"
+#include "online/tests/script_fixture.h"
 #include "ui/app_colors.h"
 #include "ui/app_fonts.h"
 
 using engine_testing::colour_dist;
 using engine_testing::pixel_at;
 
-using namespace match_test;
+using namespace online_testing;
 
 namespace {
 

@@ -7,6 +7,8 @@
 
 #include "online/tests/server_fixture.h"
 
+using online_testing::Player;
+using online_testing::ServerMatch;
 using ::testing::HasSubstr;
 
 namespace {
@@ -97,7 +99,7 @@ TEST_F(ServerMatch, TwoAutomaticPlayersPlayToTheEndAgreeingWithTheServerAfterEve
 TEST_F(ServerMatch, AMatchAgainstAnAiPlayerHasNoMatchChatAndTheAiTakesItsTurns) {
     ASSERT_NO_FATAL_FAILURE(start_server());
     ASSERT_NO_FATAL_FAILURE(enter(alice, "alice"));
-    alice.client->send(NetMessages::room_create_titled(""));
+    alice.client.send(NetMessages::room_create_titled(""));
     ASSERT_TRUE(run_until([&] { return !alice.of("match_start").empty(); }));
     alice.start_game(
         [](OnlineMatchDriver& d) {
@@ -176,7 +178,7 @@ TEST_F(ServerMatch, TheOpponentLeavingEndsTheMatchAfterTheGracePeriod) {
     ASSERT_TRUE(
         run_until([&] { return alice.game->state == GameMain::AIM && bob.game->state == GameMain::AIM; }));
     bob.stop();
-    bob.client->close();
+    bob.client.close();
     ASSERT_TRUE(run_until([&] { return alice.drv->opp_away; }));
     ASSERT_TRUE(run_until([&] { return alice.drv->ended && alice.game->state == GameMain::OVER; }));
     EXPECT_EQ(alice.drv->result_info().won, 1);
@@ -196,10 +198,10 @@ TEST_F(ServerMatch, AReconnectionInTheMiddleOfAMatchResumesItWithItsTimeLeft) {
     // Alice's socket is replaced: the server hears a close, the new socket resumes the login.
     alice.drv->bot = false;
     bob.drv->bot = false;
-    alice.client->auto_reconnect = true;
+    alice.client.auto_reconnect = true;
     const int seq = alice.drv->seq;
     const size_t starts = alice.of("match_start").size();
-    alice.client->connect_to(server->url());
+    alice.client.connect_to(server->url());
     ASSERT_TRUE(run_until([&] { return alice.of("match_start").size() > starts; }));
     const V resume = alice.last("match_start");
     EXPECT_TRUE(Json::boolean(resume, "resume", false));

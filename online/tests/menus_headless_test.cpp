@@ -8,7 +8,7 @@
 #include "chat/chat_box.h"
 #include "online/online_overlay.h"
 #include "online/people_panel.h"
-#include "online/tests/online_ui_fixture.h"
+#include "online/tests/script_fixture.h"
 #include "ui/gem_style.h"
 
 namespace {
@@ -40,7 +40,7 @@ V room_msg(int count, bool playing) {
               {"seats", seats}}}};
 }
 
-class MenuTest : public OnlineScreenTest {
+class MenuTest : public online_testing::OnlineScreenTest {
 protected:
     void SetUp() override {
         OnlineScreenTest::SetUp();

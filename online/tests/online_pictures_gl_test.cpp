@@ -7,7 +7,7 @@
 #include "engine/widgets/scroll_area.h"
 #include "online/online_overlay.h"
 #include "online/people_panel.h"
-#include "online/tests/online_ui_fixture.h"
+#include "online/tests/script_fixture.h"
 #include "ui/app_colors.h"
 
 using engine_testing::colour_dist;
@@ -50,7 +50,7 @@ V rooms() {
          row(4, "한 게임 해요", {{"count", 2}, {"playing", true}, {"host", "쓰리쿠션왕"}})});
 }
 
-class OnlinePicture : public OnlineScreenTest {
+class OnlinePicture : public online_testing::OnlineScreenTest {
 protected:
     bool want_gl() const override { return true; }
     void SetUp() override {

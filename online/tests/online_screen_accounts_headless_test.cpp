@@ -4,13 +4,13 @@
 #include <functional>
 
 #include "engine/widgets/containers.h"
-#include "online/tests/online_screen_fixture.h"
+#include "online/tests/server_fixture.h"
 
 namespace {
 
-using online_test::Peer;
+using online_testing::Peer;
 
-class Accounts : public OnlineScreenScene {};
+class Accounts : public online_testing::OnlineScreenScene {};
 
 // ---------------------------------------------------------------------------------------------
 // Start-up

@@ -8,14 +8,14 @@
 #include "game/offline/ai_records.h"
 #include "online/online_match_driver.h"
 #include "online/people_panel.h"
-#include "online/tests/match_fixture.h"
-#include "online/tests/online_screen_fixture.h"
+#include "online/tests/script_fixture.h"
+#include "online/tests/server_fixture.h"
 
 namespace {
 
-using online_test::Peer;
+using online_testing::Peer;
 
-class Dispatch : public OnlineScreenScene {
+class Dispatch : public online_testing::OnlineScreenScene {
 protected:
     void SetUp() override {
         OnlineScreenScene::SetUp();
@@ -283,6 +283,49 @@ TEST_F(Dispatch, InvitationsFromABlockedNicknameAreIgnoredInAnyCase) {
     }
 }
 
+TEST_F(Dispatch, TypesOfTheOtherListenersLeaveTheScreenAsItIs) {
+    // The chat box, the match driver and the match chat read these after the screen; a type nobody knows
+    // and a message without one are nobody's.
+    const std::vector<V> msgs = {
+        V{{"t", "hello"}, {"version", 1}},
+        V{{"t", "logged_out"}},
+        V{{"t", "turn_timeout"}, {"match", 1}},
+        V{{"t", "opponent_away"}},
+        V{{"t", "opponent_back"}},
+        V{{"t", "owner_undo"}},
+        V{{"t", "owner_view"}},
+        V{{"t", "chat"}, {"scope", "lobby"}, {"from", "가"}, {"text", "안녕"}},
+        V{{"t", "helper_say"}, {"text", "좋아요"}},
+        V{{"t", "helper_thinking"}, {"asker", "가"}},
+        V{{"t", "helper_status"}, {"owner", true}},
+        V{{"t", "made_up"}, {"msg", "보이면 안 돼요"}},
+        V{{"msg", "보이면 안 돼요"}},
+    };
+    for (const char* page : {"lobby", "room", "stats"}) {
+        show(page);
+        scr->lobby = V{{"t", "lobby"}, {"rooms", V::array()}};
+        scr->room = V{{"title", "방"}};
+        scr->profile = V{{"nick", "나"}, {"games", 2}};
+        scr->stats_view = V{{"nick", "누구"}};
+        scr->_set_status("이전 글");
+        scr->busy = true;
+        const V lobby = scr->lobby, room = scr->room, profile = scr->profile, stats = scr->stats_view;
+        for (const auto& m : msgs) {
+            say(m);
+            const std::string what = std::string(page) + " + " + Json::dump(m);
+            EXPECT_EQ(scr->page, page) << what;
+            EXPECT_EQ(status(), "이전 글") << what;
+            EXPECT_TRUE(scr->busy) << what;
+            EXPECT_EQ(scr->lobby, lobby) << what;
+            EXPECT_EQ(scr->room, room) << what;
+            EXPECT_EQ(scr->profile, profile) << what;
+            EXPECT_EQ(scr->stats_view, stats) << what;
+            EXPECT_EQ(scr->_overlay, nullptr) << what;
+        }
+        scr->busy = false;
+    }
+}
+
 TEST_F(Dispatch, PeopleAreKeptForEveryNewPanel) {
     say(V{{"t", "people"}, {"people", V::array({V{{"nick", "가"}}, V{{"nick", "나"}}})}, {"total", 5}});
     EXPECT_EQ(scr->people_panel->total(), 5);
@@ -293,7 +336,7 @@ TEST_F(Dispatch, PeopleAreKeptForEveryNewPanel) {
 // ---------------------------------------------------------------------------------------------
 // Against the game server
 
-class Connected : public OnlineScreenScene {};
+class Connected : public online_testing::OnlineScreenScene {};
 
 TEST_F(Connected, ALostConnectionLeavesEveryPageAWayOutWithItsText) {
     const std::string retry = "서버와 연결이 끊겼어요 — 다시 붙는 중…";
@@ -340,8 +383,8 @@ TEST_F(Connected, ALostConnectionLeavesEveryPageAWayOutWithItsText) {
         }
         if (c.where == "match") {
             // A match shown by the hand-over, with its own driver.
-            scr->_start_game(match_test::snapshot(41, 0, 0, match_test::names_state(scr->my_nick, "밥"),
-                                                  match_test::rack()));
+            scr->_start_game(online_testing::snapshot(
+                41, 0, 0, online_testing::names_state(scr->my_nick, "밥"), online_testing::rack()));
             ASSERT_TRUE(run_until([&] { return scr->game && scr->game->state == GameMain::AIM; }, 600));
         }
         scr->_set_status("이전 글");

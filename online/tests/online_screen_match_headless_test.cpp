@@ -8,10 +8,10 @@
 #include "game/game_main.h"
 #include "online/online_match_driver.h"
 #include "online/online_match_panel.h"
-#include "online/tests/match_fixture.h"
-#include "online/tests/online_screen_fixture.h"
+#include "online/tests/script_fixture.h"
+#include "online/tests/server_fixture.h"
 
-using online_test::Peer;
+using online_testing::Peer;
 using V = Json::Value;
 
 namespace {
@@ -66,7 +66,7 @@ struct Opponent {
 
 }  // namespace
 
-class MatchHandOver : public OnlineScreenScene {
+class MatchHandOver : public online_testing::OnlineScreenScene {
 protected:
     Opponent bob;
     void SetUp() override {
@@ -233,8 +233,8 @@ TEST_F(MatchHandOver, APictureRunsEndPictureWaitsForTheResultWindowBehindALongLa
     ASSERT_TRUE(run_until([&] { return scr->game && scr->game->state == GameMain::AIM; }, 600));
     // The other player's last shot, still rolling 3 s after "match_end", which follows right behind it.
     const MatchState st = MatchState::create(10, {"앨리스", "밥돌이"}, {0, 1});
-    match_test::Refereed last =
-        match_test::referee(61, 0, 0, match_test::shot_input(10.0, 0.9), match_test::rack(), st, true);
+    online_testing::Refereed last = online_testing::referee(61, 0, 0, online_testing::shot_input(10.0, 0.9),
+                                                            online_testing::rack(), st, true);
     ASSERT_GT(Json::num(Json::get(last.msg, "result"), "duration", 0.0), 3.0);
     last.msg["state"]["over"] = true;
     scr->client->message.emit(last.msg);

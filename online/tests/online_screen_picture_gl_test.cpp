@@ -10,13 +10,13 @@
 #include "engine/widgets/containers.h"
 #include "engine/widgets/scroll_area.h"
 #include "engine/widgets/tooltip.h"
-#include "online/tests/online_screen_fixture.h"
+#include "online/tests/server_fixture.h"
 
 using engine_testing::colour_dist;
 
 namespace {
 
-class Picture : public OnlineScreenScene {
+class Picture : public online_testing::OnlineScreenScene {
 protected:
     void SetUp() override {
         OnlineScreenScene::SetUp();

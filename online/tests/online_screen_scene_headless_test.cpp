@@ -6,11 +6,11 @@
 #include "game/offline/ai_panel.h"
 #include "game/offline/ai_player.h"
 #include "game/screen_hooks.h"
-#include "online/tests/online_screen_fixture.h"
+#include "online/tests/server_fixture.h"
 
 namespace {
 
-class Screens : public OnlineScreenScene {
+class Screens : public online_testing::OnlineScreenScene {
 protected:
     void TearDown() override {
         ScreenHooks::make_online_scene() = nullptr;

@@ -3,11 +3,11 @@
 #include "ai/ai_players.h"
 #include "engine/widgets/containers.h"
 #include "game/offline/ai_records.h"
-#include "online/tests/online_screen_fixture.h"
+#include "online/tests/server_fixture.h"
 
 namespace {
 
-class Stats : public OnlineScreenScene {
+class Stats : public online_testing::OnlineScreenScene {
 protected:
     void SetUp() override {
         OnlineScreenScene::SetUp();

@@ -5,7 +5,7 @@
 #include "engine/widgets/containers.h"
 #include "online/online_widgets.h"
 #include "online/people_panel.h"
-#include "online/tests/online_ui_fixture.h"
+#include "online/tests/script_fixture.h"
 #include "ui/gem_style.h"
 
 namespace {
@@ -38,7 +38,7 @@ bool gold(const Button* b) {
     return g && g->glow;
 }
 
-class RoomTest : public OnlineScreenTest {
+class RoomTest : public online_testing::OnlineScreenTest {
 protected:
     void SetUp() override {
         OnlineScreenTest::SetUp();

@@ -140,9 +140,7 @@ TEST(ServerAccounts, NicknameLogoutAndDeletion) {
     auto gone = a.wait("error");
     ASSERT_TRUE(gone.has_value());
     EXPECT_EQ(Json::str(*gone, "code"), "not_logged_in");
-    M res = msg("resume");
-    res["token"] = token;
-    a.send(res);
+    a.send(resume_msg(token));
     auto bad = a.wait("error");
     ASSERT_TRUE(bad.has_value());
     EXPECT_EQ(Json::str(*bad, "code"), "bad_token");
@@ -159,10 +157,7 @@ TEST(ServerAccounts, NicknameLogoutAndDeletion) {
     a.send(del);
     EXPECT_TRUE(a.wait("account_deleted").has_value());
     RawClient c(ts.port());
-    M l = msg("login");
-    l["login"] = "choi9";
-    l["pw"] = "secret-choi9";
-    c.send(l);
+    c.send(login_msg("choi9", "secret-choi9"));
     auto no = c.wait("error");
     ASSERT_TRUE(no.has_value());
     EXPECT_EQ(Json::str(*no, "code"), "bad_login");
@@ -171,9 +166,7 @@ TEST(ServerAccounts, NicknameLogoutAndDeletion) {
 TEST(ServerAccounts, GuestsAndFailedLoginLimit) {
     TestServer ts([](ServerOptions& o) { o.login_fail_max = 3; });
     RawClient g(ts.port());
-    M guest = msg("guest");
-    guest["age14"] = true;
-    g.send(guest);
+    g.send(guest_msg());
     auto ok = g.wait("auth_ok");
     ASSERT_TRUE(ok.has_value());
     EXPECT_TRUE(Json::boolean(*ok, "guest", false));
@@ -200,19 +193,13 @@ TEST(ServerAccounts, GuestsAndFailedLoginLimit) {
     }
     RawClient x(ts.port());
     for (int i = 0; i < 3; ++i) {
-        M m = msg("login");
-        m["login"] = "han_55";
-        m["pw"] = "wrong" + std::to_string(i);
-        x.send(m);
+        x.send(login_msg("han_55", "wrong" + std::to_string(i)));
         auto e = x.wait("error");
         ASSERT_TRUE(e.has_value());
         EXPECT_EQ(Json::str(*e, "code"), "bad_login");
     }
     // The right password is refused too until the window has passed.
-    M m = msg("login");
-    m["login"] = "han_55";
-    m["pw"] = "secret-han_55";
-    x.send(m);
+    x.send(login_msg("han_55", "secret-han_55"));
     auto e = x.wait("error");
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(Json::str(*e, "code"), "rate_limited");
@@ -288,9 +275,7 @@ TEST(ServerAccounts, LogoutGivesUpTheConnectionsOwnToken) {
         a.send(out);
         ASSERT_TRUE(a.wait("logged_out").has_value()) << c.name;
         RawClient again(ts.port());
-        M res = msg("resume");
-        res["token"] = own;
-        EXPECT_EQ(refusal(again, res), Refusal("bad_token", "resume")) << c.name;
+        EXPECT_EQ(refusal(again, resume_msg(own)), Refusal("bad_token", "resume")) << c.name;
     }
 }
 
@@ -302,11 +287,7 @@ TEST(ServerAccounts, ManyOnlineClientsAtOnce) {
     std::vector<int> lobbies(N, 0);
     for (int i = 0; i < N; ++i) {
         auto c = std::make_unique<OnlineClient>();
-        c->connected.connect([c = c.get()] {
-            M g = msg("guest");
-            g["age14"] = true;
-            c->send(g);
-        });
+        c->connected.connect([c = c.get()] { c->send(guest_msg()); });
         c->message.connect([&lobbies, i](const V& m) {
             if (Json::str(m, "t") == "lobby") ++lobbies[static_cast<size_t>(i)];
         });

@@ -91,8 +91,7 @@ TEST(ServerDatabase, DatabaseErrorsDuringRequestsAreServerErrors) {
                           "sqlite_autoindex_tokens_1"})
         pages.push_back(DbTamper::root_page(db, t));
     ASSERT_TRUE(DbTamper::damage_under_owner(db, pages));
-    M res = msg("resume");
-    res["token"] = token;
+    const M res = resume_msg(token);
     const std::pair<const char*, M> requests[] = {
         {"login", login_msg("kim_a1", "secret-kim_a1")},
         {"register", register_msg("lee_b2", "이선수")},
@@ -125,9 +124,7 @@ TEST(ServerDatabase, RegistrationWhoseTokenIsNotStoredIsRefused) {
     RawClient c(ts.port());
     const std::string token = enter(c, "lee_b2", "이선수");
     RawClient again(ts.port());
-    M res = msg("resume");
-    res["token"] = token;
-    again.send(res);
+    again.send(resume_msg(token));
     EXPECT_TRUE(again.wait("auth_ok").has_value());
 }
 

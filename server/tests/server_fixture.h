@@ -1,6 +1,7 @@
 #pragma once
 // An in-process server on 127.0.0.1 (any free port, plain WebSocket, a database in a fresh temporary
-// folder, cheap password hashes, quick broadcasts) and the small steps the server tests repeat.
+// folder, cheap password hashes, quick broadcasts) and the small steps the server tests repeat: entering,
+// opening, finding and joining rooms, and starting a match between two members.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ai/ai_brain.h"
@@ -107,6 +109,61 @@ inline std::optional<V> login(RawClient& c, const std::string& id, const std::st
     return ok;
 }
 
+// The login again on a new connection with the token an earlier entry gave.
+inline M resume_msg(const std::string& token) {
+    M m = msg("resume");
+    m["token"] = token;
+    return m;
+}
+
+// ---- rooms ----
+// A room of this title and password ("" for an open room) with a target and a shot clock (0: none).
+inline M room_create_msg(const std::string& title, const std::string& pw = "", int target = 10,
+                         int shot_time = 0) {
+    M m = msg("room_create");
+    m["title"] = title;
+    m["pw"] = pw;
+    m["settings"] = {{"target", target}, {"shot_time", shot_time}};
+    return m;
+}
+
+// Joining a room, with its password when one is given.
+inline M room_join_msg(int room, const std::optional<std::string>& pw = std::nullopt) {
+    M m = msg("room_join");
+    m["room"] = room;
+    if (pw) m["pw"] = *pw;
+    return m;
+}
+
+// The host asks for a room and waits for it; the "room" message, none when it did not come.
+inline std::optional<V> open_room(RawClient& host, const M& create) {
+    host.send(create);
+    return host.wait("room");
+}
+
+// Joins a room and waits for it; the "room" message, none when it did not come.
+inline std::optional<V> join_room(RawClient& c, int room,
+                                  const std::optional<std::string>& pw = std::nullopt) {
+    c.send(room_join_msg(room, pw));
+    return c.wait("room");
+}
+
+// The id of the room of this title in a lobby message, -1 when it is not listed.
+inline int room_id_in(const V& lobby, const std::string& title) {
+    for (const auto& r : Json::get(lobby, "rooms"))
+        if (Json::str(r, "title") == title) return Json::integer(r, "id", -1);
+    return -1;
+}
+
+// Waits for a lobby that lists the room of this title; its id, -1 when none did within ten seconds.
+inline int find_room(RawClient& c, const std::string& title) {
+    for (int i = 0; i < 40; ++i) {
+        auto l = c.wait("lobby", 0.25);
+        if (l && room_id_in(*l, title) >= 0) return room_id_in(*l, title);
+    }
+    return -1;
+}
+
 // Sends a request and gives the "code" and "for" of the error that answers it ("" for both when none).
 inline std::pair<std::string, std::string> refusal(RawClient& c, const M& request, double sec = 5.0) {
     c.send(request);
@@ -123,26 +180,10 @@ struct TwoSeats {
 inline TwoSeats start_match(RawClient& a, RawClient& b, int target = 1, int shot_time = 0) {
     static int rooms = 0;
     const std::string title = "시합" + std::to_string(++rooms);
-    M create = msg("room_create");
-    create["title"] = title;
-    create["pw"] = "";
-    create["settings"] = {{"target", target}, {"shot_time", shot_time}};
-    a.send(create);
-    auto room = a.wait("room");
-    EXPECT_TRUE(room.has_value());
-    auto lobby = b.wait("lobby");
-    int id = -1;
-    for (int tries = 0; tries < 50 && id < 0; ++tries) {
-        if (lobby)
-            for (const auto& r : Json::get(*lobby, "rooms"))
-                if (Json::str(r, "title") == title) id = Json::integer(r, "id", -1);
-        if (id < 0) lobby = b.wait("lobby", 0.2);
-    }
+    EXPECT_TRUE(open_room(a, room_create_msg(title, "", target, shot_time)).has_value());
+    const int id = find_room(b, title);
     EXPECT_GE(id, 0);
-    M join = msg("room_join");
-    join["room"] = id;
-    b.send(join);
-    EXPECT_TRUE(b.wait("room").has_value());
+    EXPECT_TRUE(join_room(b, id).has_value());
     a.send(msg("room_start"));
     TwoSeats s;
     auto sa = a.wait("match_start"), sb = b.wait("match_start");
@@ -154,6 +195,21 @@ inline TwoSeats start_match(RawClient& a, RawClient& b, int target = 1, int shot
     s.b_seat = Json::integer(s.b_snap, "you", -1);
     return s;
 }
+
+// Two members, mina1 and jisu2, on connections of their own, and the seats of their match once it starts.
+struct Pair {
+    RawClient a, b;
+    TwoSeats seats;
+    explicit Pair(int port) : a(port), b(port) {}
+    RawClient& seat(int s) { return seats.a_seat == s ? a : b; }
+    // Both enter and start a match with this target and shot clock; false when it did not begin.
+    bool enter_and_start(int target = 5, int shot_time = 0) {
+        enter(a, "mina1", "미나");
+        enter(b, "jisu2", "지수");
+        seats = start_match(a, b, target, shot_time);
+        return seats.a_seat >= 0;
+    }
+};
 
 inline M shot(const NetServerMessages::Input& in, int seq) {
     M m = NetProtocol::shot_input(in.aim_deg, in.speed, in.side, in.vert, in.elev, in.stroke, in.power);

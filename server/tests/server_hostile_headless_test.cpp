@@ -276,22 +276,16 @@ TEST(ServerHostile, RoomPasswordGuessesAreLimited) {
         M create = msg("room_create");
         create["title"] = "잠긴 방";
         create["pw"] = "4321";
-        host.send(create);
-        ASSERT_TRUE(host.wait("room").has_value());
-        int room = -1;
-        for (int tries = 0; tries < 50 && room < 0; ++tries)
-            if (auto lobby = guesser.wait("lobby", 0.2))
-                for (const auto& r : Json::get(*lobby, "rooms"))
-                    if (Json::str(r, "title") == "잠긴 방") room = Json::integer(r, "id", -1);
+        ASSERT_TRUE(open_room(host, create).has_value());
+        const int room = find_room(guesser, "잠긴 방");
         ASSERT_GE(room, 0) << c.name;
-        M join = msg("room_join");
-        join["room"] = room;
         for (int i = 0; i < c.wrong; ++i) {
-            join["pw"] = std::to_string(1000 + i);
-            EXPECT_EQ(refusal(guesser, join), Refusal("bad_room_pw", "room_join")) << c.name << " " << i;
+            EXPECT_EQ(refusal(guesser, room_join_msg(room, std::to_string(1000 + i))),
+                      Refusal("bad_room_pw", "room_join"))
+                << c.name << " " << i;
         }
-        join["pw"] = "4321";
-        EXPECT_EQ(refusal(guesser, join), Refusal("rate_limited", "room_join")) << c.name;
+        EXPECT_EQ(refusal(guesser, room_join_msg(room, "4321")), Refusal("rate_limited", "room_join"))
+            << c.name;
     }
 }
 
@@ -319,8 +313,7 @@ TEST(ServerHostile, ChatAndRoomTitlesLoseControlCharacters) {
     M create = msg("room_create");
     create["title"] = "\u202E방\t이\u0007름";
     create["pw"] = "";
-    a.send(create);
-    auto room = a.wait("room");
+    auto room = open_room(a, create);
     ASSERT_TRUE(room.has_value());
     EXPECT_EQ(Json::str(Json::get(*room, "room"), "title"), "방 이름");
 }

@@ -7,28 +7,12 @@
 
 namespace {
 
-struct Pair {
-    RawClient a, b;
-    TwoSeats seats;
-    explicit Pair(int port) : a(port), b(port) {}
-    RawClient& seat(int s) { return seats.a_seat == s ? a : b; }
-    // Two members, mina1 and jisu2, in a match that has just begun; false when it did not.
-    bool enter_and_start(int target = 5) {
-        enter(a, "mina1", "미나");
-        enter(b, "jisu2", "지수");
-        seats = start_match(a, b, target, 0);
-        return seats.a_seat >= 0;
-    }
-};
-
 TEST(ServerMatch, WholeMatchEndsAndIsRecorded) {
     const auto brk = scoring_break();
     ASSERT_TRUE(brk.has_value()) << "no scoring break found";
     TestServer ts;
     Pair p(ts.port());
-    enter(p.a, "mina1", "미나");
-    enter(p.b, "jisu2", "지수");
-    p.seats = start_match(p.a, p.b, 1, 0);
+    p.enter_and_start(1);
     ASSERT_GE(p.seats.a_seat, 0);
     const V snap = p.seats.a_snap;
     EXPECT_EQ(Json::integer(snap, "seq", -1), 0);
@@ -92,9 +76,7 @@ TEST(ServerMatch, WholeMatchEndsAndIsRecorded) {
 TEST(ServerMatch, RefusedShotsGoToTheShooterAlone) {
     TestServer ts;
     Pair p(ts.port());
-    enter(p.a, "mina1", "미나");
-    enter(p.b, "jisu2", "지수");
-    p.seats = start_match(p.a, p.b, 5, 0);
+    p.enter_and_start(5);
     ASSERT_GE(p.seats.a_seat, 0);
     RawClient& first = p.seat(0);
     RawClient& second = p.seat(1);
@@ -144,9 +126,7 @@ TEST(ServerMatch, ShotClockRunsOutAndALateShotIsRefused) {
         o.turn_margin_sec = 0.05;
     });
     Pair p(ts.port());
-    enter(p.a, "mina1", "미나");
-    enter(p.b, "jisu2", "지수");
-    p.seats = start_match(p.a, p.b, 5, 30);
+    p.enter_and_start(5, 30);
     ASSERT_GE(p.seats.a_seat, 0);
     EXPECT_EQ(Json::integer(p.seats.a_snap, "shot_time", 0), 30);
     // The snapshot of the start carries the first turn's clock, full.
@@ -186,9 +166,7 @@ TEST(ServerMatch, ReconnectWithinGraceResumesTheMatch) {
     a->drop();
     EXPECT_TRUE(b.wait("opponent_away").has_value());
     RawClient again(ts.port());
-    M res = msg("resume");
-    res["token"] = token;
-    again.send(res);
+    again.send(resume_msg(token));
     ASSERT_TRUE(again.wait("auth_ok").has_value());
     auto start = again.wait("match_start");
     ASSERT_TRUE(start.has_value());
@@ -221,8 +199,7 @@ TEST(ServerMatch, MatchAgainstAnAiPlayer) {
     enter(a, "mina1", "미나");
     M create = msg("room_create");
     create["title"] = "";
-    a.send(create);
-    auto room = a.wait("room");
+    auto room = open_room(a, create);
     ASSERT_TRUE(room.has_value());
     auto start = a.wait("match_start");
     ASSERT_TRUE(start.has_value());

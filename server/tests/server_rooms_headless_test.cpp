@@ -7,34 +7,15 @@
 
 namespace {
 
-int room_id_in(const V& lobby, const std::string& title) {
-    for (const auto& r : Json::get(lobby, "rooms"))
-        if (Json::str(r, "title") == title) return Json::integer(r, "id", -1);
-    return -1;
-}
-
-// Waits for a lobby that lists the room.
-int find_room(RawClient& c, const std::string& title) {
-    for (int i = 0; i < 40; ++i) {
-        auto l = c.wait("lobby", 0.25);
-        if (l && room_id_in(*l, title) >= 0) return room_id_in(*l, title);
-    }
-    return -1;
-}
-
 TEST(ServerRooms, LockedRoomRefusesAWrongPasswordAndTakesTheRightOne) {
     TestServer ts;
     RawClient host(ts.port()), guest(ts.port()), third(ts.port());
     enter(host, "host1", "방장님");
     enter(guest, "guest2", "손오공");
     enter(third, "third3", "셋째");
-    M create = msg("room_create");
-    create["title"] = "비밀 방";
-    create["pw"] = " 12 34 ";
-    create["settings"] = {{"target", 10}, {"shot_time", 40}};
+    M create = room_create_msg("비밀 방", " 12 34 ", 10, 40);
     create["aim_line"] = false;
-    host.send(create);
-    auto room = host.wait("room");
+    auto room = open_room(host, create);
     ASSERT_TRUE(room.has_value());
     const V& rec = Json::get(*room, "room");
     EXPECT_TRUE(Json::boolean(rec, "locked", false));
@@ -57,10 +38,7 @@ TEST(ServerRooms, LockedRoomRefusesAWrongPasswordAndTakesTheRightOne) {
         {"exact password", std::string(" 12 34 "), "room"},
     };
     for (const Case& c : cases) {
-        M join = msg("room_join");
-        join["room"] = id;
-        if (c.pw) join["pw"] = *c.pw;
-        guest.send(join);
+        guest.send(room_join_msg(id, c.pw));
         auto got = guest.wait(c.answer);
         ASSERT_TRUE(got.has_value()) << c.name;
         if (std::string(c.answer) == "error") {
@@ -75,10 +53,7 @@ TEST(ServerRooms, LockedRoomRefusesAWrongPasswordAndTakesTheRightOne) {
     }
     ASSERT_TRUE(hr.has_value());
     EXPECT_TRUE(Json::boolean(Json::get(*hr, "room"), "can_start", false));
-    M join = msg("room_join");
-    join["room"] = id;
-    join["pw"] = " 12 34 ";
-    third.send(join);
+    third.send(room_join_msg(id, " 12 34 "));
     auto full = third.wait("error");
     ASSERT_TRUE(full.has_value());
     EXPECT_EQ(Json::str(full.value(), "code"), "full");
@@ -107,12 +82,7 @@ TEST(ServerRooms, InvitationLetsTheInvitedInWithoutThePassword) {
     RawClient host(ts.port()), friend_(ts.port());
     enter(host, "host1", "방장님");
     enter(friend_, "pal22", "친구");
-    M create = msg("room_create");
-    create["title"] = "친구만";
-    create["pw"] = "zzz";
-    create["settings"] = {{"target", 10}, {"shot_time", 0}};
-    host.send(create);
-    ASSERT_TRUE(host.wait("room").has_value());
+    ASSERT_TRUE(open_room(host, room_create_msg("친구만", "zzz")).has_value());
     M inv = msg("invite");
     inv["nick"] = "친구";
     host.send(inv);
@@ -123,10 +93,7 @@ TEST(ServerRooms, InvitationLetsTheInvitedInWithoutThePassword) {
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(Json::str(*got, "from"), "방장님");
     EXPECT_EQ(Json::str(*got, "room_title"), "친구만");
-    M join = msg("room_join");
-    join["room"] = Json::integer(*got, "room", -1);
-    friend_.send(join);
-    auto room = friend_.wait("room");
+    auto room = join_room(friend_, Json::integer(*got, "room", -1));
     ASSERT_TRUE(room.has_value());
     EXPECT_EQ(Json::get(Json::get(*room, "room"), "seats")[1], "친구");
     // Inviting someone who is not in the lobby is refused.
@@ -143,18 +110,10 @@ TEST(ServerRooms, ChatReachesItsScopeOnly) {
     enter(l2, "lob2", "로비이");
     enter(r1, "room1", "방일");
     enter(r2, "room2", "방이");
-    M create = msg("room_create");
-    create["title"] = "수다방";
-    create["pw"] = "";
-    create["settings"] = {{"target", 10}, {"shot_time", 0}};
-    r1.send(create);
-    ASSERT_TRUE(r1.wait("room").has_value());
+    ASSERT_TRUE(open_room(r1, room_create_msg("수다방")).has_value());
     const int id = find_room(r2, "수다방");
     ASSERT_GE(id, 0);
-    M join = msg("room_join");
-    join["room"] = id;
-    r2.send(join);
-    ASSERT_TRUE(r2.wait("room").has_value());
+    ASSERT_TRUE(join_room(r2, id).has_value());
     for (RawClient* c : {&l1, &l2, &r1, &r2}) c->forget();
 
     M lobby_line = msg("chat");
@@ -258,9 +217,7 @@ TEST(ServerRooms, InvitedAiSitsUntilAPersonComesAndPlaysAtOnce) {
     ASSERT_TRUE(row.has_value());
     EXPECT_EQ(Json::str(*row, "ai_name"), "다이아");
     EXPECT_FALSE(Json::boolean(*row, "playing", true));
-    M join = msg("room_join");
-    join["room"] = Json::integer(*row, "id", -1);
-    visitor.send(join);
+    visitor.send(room_join_msg(Json::integer(*row, "id", -1)));
     auto a = host.wait("match_start"), b = visitor.wait("match_start");
     ASSERT_TRUE(a && b);
     EXPECT_FALSE(Json::boolean(Json::get(*a, "match"), "vs_ai", true));
@@ -320,19 +277,11 @@ TEST(ServerRooms, RoomChangesReachEveryoneConcerned) {
         }
         return count;
     };
-    M create = msg("room_create");
-    create["title"] = "모여라";
-    create["pw"] = "";
-    create["settings"] = {{"target", 10}, {"shot_time", 0}};
-    host.send(create);
-    ASSERT_TRUE(host.wait("room").has_value());
+    ASSERT_TRUE(open_room(host, room_create_msg("모여라")).has_value());
     EXPECT_EQ(lobby_count("모여라"), 1);
     const int id = find_room(mate, "모여라");
     ASSERT_GE(id, 0);
-    M join = msg("room_join");
-    join["room"] = id;
-    mate.send(join);
-    auto joined = mate.wait("room");
+    auto joined = join_room(mate, id);
     ASSERT_TRUE(joined.has_value());
     EXPECT_EQ(Json::integer(Json::get(*joined, "room"), "count", 0), 2);
     EXPECT_EQ(lobby_count("모여라"), 2);
@@ -370,18 +319,10 @@ TEST(ServerRooms, AKickedPlayerGetsOneLobbyAndThenOnlyRealChanges) {
     RawClient host(ts.port()), guest(ts.port());
     enter(host, "host1", "방장님");
     enter(guest, "guest2", "손오공");
-    M create = msg("room_create");
-    create["title"] = "내보낼 방";
-    create["pw"] = "";
-    create["settings"] = {{"target", 10}, {"shot_time", 0}};
-    host.send(create);
-    ASSERT_TRUE(host.wait("room").has_value());
+    ASSERT_TRUE(open_room(host, room_create_msg("내보낼 방")).has_value());
     const int id = find_room(guest, "내보낼 방");
     ASSERT_GE(id, 0);
-    M join = msg("room_join");
-    join["room"] = id;
-    guest.send(join);
-    ASSERT_TRUE(guest.wait("room").has_value());
+    ASSERT_TRUE(join_room(guest, id).has_value());
     const auto target_in = [&](const V& lobby) {
         for (const auto& r : Json::get(lobby, "rooms"))
             if (Json::integer(r, "id", -1) == id)

@@ -30,11 +30,7 @@ TEST(ServerTls, PinnedClientEntersOverTls) {
     ServerCert::PEM = pem.c_str();
     OnlineClient c;
     bool entered = false;
-    c.connected.connect([&] {
-        M g = msg("guest");
-        g["age14"] = true;
-        c.send(g);
-    });
+    c.connected.connect([&] { c.send(guest_msg()); });
     c.message.connect([&](const V& m) {
         if (Json::str(m, "t") == "auth_ok") entered = true;
     });
