@@ -1,5 +1,7 @@
 #pragma once
-
+// The player's shot: aim, tip offset, cue elevation, power bar and stroke kind, with one `changed` event and
+// the power curves. Every setter emits `changed` exactly once, also when the value stays the same; a value
+// that cannot be placed (not a number, an infinite aim or tip) leaves the field as it was.
 #include <atomic>
 #include <functional>
 #include <utility>
@@ -39,9 +41,6 @@ private:
     int _last_id = 0;
 };
 
-// The player's shot: aim, tip offset, cue elevation, power bar and stroke kind, with one `changed` event and
-// the power curves. Every setter emits `changed` exactly once, also when the value stays the same; a value
-// that cannot be placed (not a number, an infinite aim or tip) leaves the field as it was.
 class ShotInput {
 public:
     static constexpr double R = 0.03075;        // ball radius, m

@@ -1,5 +1,5 @@
 #pragma once
-
+// The four stroke kinds and the stroke-aware entry into the simulator. A kind outside 0..3 is clamped.
 #include <array>
 #include <string>
 #include <vector>
@@ -17,7 +17,6 @@ struct StrokeInfo {
     double practice_depth;   // factor on the practice stroke's depth
 };
 
-// The four stroke kinds and the stroke-aware entry into the simulator. A kind outside 0..3 is clamped.
 class StrokeType {
 public:
     enum Kind { NORMAL = 0, PUSH = 1, SNAP = 2, SOFT = 3 };
