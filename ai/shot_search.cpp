@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
-
 int64_t now_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -39,10 +37,7 @@ int slot_of(const std::vector<BallState>& balls, int id) {
 
 }  // namespace
 
-Vec2 ShotSearch::aim_dir(double aim_deg) {
-    const double a = aim_deg * PI / 180.0;
-    return {std::cos(a), std::sin(a)};
-}
+Vec2 ShotSearch::aim_dir(double aim_deg) { return Shot::dir_of(aim_deg); }
 
 void ShotSearch::setup(const std::vector<BallState>& balls, int cue_id, const ShotPlan& base_plan,
                        const PhysicsParams& params) {
@@ -102,9 +97,7 @@ bool ShotSearch::_out_of_budget(double f) {
 }
 
 ShotResult ShotSearch::_simulate(const BilliardSim& sim, const ShotPlan& p) const {
-    const double speed = ShotInput::speed_for_power(p.power) * StrokeType::speed_mul(p.stroke);
-    return StrokeType::simulate(sim, p.stroke, _balls, _cue_id, aim_dir(p.aim_deg), speed, p.side, p.vert,
-                                p.elevation_deg, 0.0);
+    return StrokeType::simulate(sim, _balls, _cue_id, p.shot(), 0.0);
 }
 
 void ShotSearch::_score(ShotPlan& p, const ShotResult& res, bool with_path) const {

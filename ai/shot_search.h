@@ -111,7 +111,7 @@ public:
     double comfort(const ShotPlan& p) const;
     static double rank_score(const ShotPlan& p);
 
-    // The unit direction of an aim in degrees.
+    // The unit direction of an aim in degrees (Shot::dir_of, the direction a plan is struck along).
     static Vec2 aim_dir(double aim_deg);
 
 private:

@@ -424,10 +424,8 @@ void GameMain::_start_roll() {
     } else {
         const BallState* cb = ball_by_id(cue_id());
         if (!cb) return;
-        Vec2 d = input.aim_dir();
-        // The bar speed with the stroke's factor, as the preview and a shot message have it.
-        res = StrokeType::simulate(sim, input.stroke, balls, cue_id(), d, input.speed(), input.side,
-                                   input.vert, input.elevation_deg, FRAME_DT);
+        // The input's shot: the bar speed with the stroke's factor, as a shot message has it.
+        res = StrokeType::simulate(sim, balls, cue_id(), input.shot(), FRAME_DT);
     }
     last_miscue = res->miscue;
     game_sound::restart_shot(*this);

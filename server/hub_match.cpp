@@ -271,21 +271,21 @@ void Hub::_ai_think(int match, uint64_t gen) {
     asio::post(_work_pool, [this, match, gen, brain, balls = std::move(balls), cue, brk, params, seat] {
         brain->break_shot = brk;
         const ShotPlan plan = brain->think(balls, cue, params, 0);
-        const ShotPlan shot = brain->with_error(plan);
-        _on_hub([this, match, gen, shot, seat] {
+        const ShotPlan played = brain->with_error(plan);
+        _on_hub([this, match, gen, played, seat] {
             Match* mt = _match(match);
             if (!mt) return;
             mt->ai_thinking = false;
             if (mt->gen != gen || mt->pending || mt->state.current != seat) return;
+            // The plan as struck, kept inside the input rules of a shot message.
             NSM::Input in;
-            in.aim_deg = shot.aim_deg;
-            in.stroke = StrokeType::clamp_kind(shot.stroke);
-            in.speed = std::clamp(ShotInput::speed_for_power(shot.power) * StrokeType::speed_mul(in.stroke),
-                                  0.05, NetProtocol::SPEED_MAX);
-            in.side = std::clamp(shot.side, -NetProtocol::TIP_MAX, NetProtocol::TIP_MAX);
-            in.vert = std::clamp(shot.vert, -NetProtocol::TIP_MAX, NetProtocol::TIP_MAX);
-            in.elev = std::clamp(shot.elevation_deg, 0.0, NetProtocol::ELEV_MAX);
-            in.power = bar_of(in.speed);
+            in.shot = played.shot();
+            in.shot.stroke = StrokeType::clamp_kind(in.shot.stroke);
+            in.shot.speed = std::clamp(in.shot.speed, 0.05, NetProtocol::SPEED_MAX);
+            in.shot.side = std::clamp(in.shot.side, -NetProtocol::TIP_MAX, NetProtocol::TIP_MAX);
+            in.shot.vert = std::clamp(in.shot.vert, -NetProtocol::TIP_MAX, NetProtocol::TIP_MAX);
+            in.shot.elevation_deg = std::clamp(in.shot.elevation_deg, 0.0, NetProtocol::ELEV_MAX);
+            in.power = bar_of(in.shot.speed);
             _play(*mt, seat, in, 1.0);
         });
     });

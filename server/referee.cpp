@@ -48,12 +48,12 @@ Referee::ShotAsk Referee::read_shot(const NetProtocol::Value& m) {
     a.seq = static_cast<int>(seq);
     a.error = NetProtocol::check_shot(m);
     if (!a.error.empty()) return a;
-    a.input.aim_deg = Json::num(m, "aim_deg", 0.0);
-    a.input.speed = Json::num(m, "speed", 0.0);
-    a.input.side = Json::num(m, "side", 0.0);
-    a.input.vert = Json::num(m, "vert", 0.0);
-    a.input.elev = Json::num(m, "elev", 0.0);
-    a.input.stroke = static_cast<int>(std::trunc(Json::num(m, "stroke", 0.0)));
+    a.input.shot.aim_deg = Json::num(m, "aim_deg", 0.0);
+    a.input.shot.speed = Json::num(m, "speed", 0.0);
+    a.input.shot.side = Json::num(m, "side", 0.0);
+    a.input.shot.vert = Json::num(m, "vert", 0.0);
+    a.input.shot.elevation_deg = Json::num(m, "elev", 0.0);
+    a.input.shot.stroke = static_cast<int>(std::trunc(Json::num(m, "stroke", 0.0)));
     const double power = Json::num(m, "power", 0.5);
     a.input.power = std::clamp(power, 0.0, 1.0);
     if (Json::has(m, "break_side")) {
@@ -75,9 +75,7 @@ Referee::Outcome Referee::play(const std::vector<BallState>& before, const Match
     const int seat = std::clamp(state.current, 0, 1);
     const int cue = state.cue_ball_ids[static_cast<size_t>(seat)];
     const BilliardSim sim(params(cloth));
-    const double a = in.aim_deg * M_PI / 180.0;
-    o.result = StrokeType::simulate(sim, in.stroke, before, cue, Vec2(std::cos(a), std::sin(a)), in.speed,
-                                    in.side, in.vert, in.elev, 1.0 / 60.0);
+    o.result = StrokeType::simulate(sim, before, cue, in.shot, 1.0 / 60.0);
     if (o.result.frames.empty()) {
         // Every result carries at least one frame: the table as it stands.
         ShotFrame f;

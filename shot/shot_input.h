@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "physics/vec.h"
+#include "shot/shot.h"
 
 // A plain list of callbacks without arguments. emit() calls over a copy of the list, so a callback may
 // connect or disconnect while it runs. Copying a list gives an empty one: a copied record (an undo snapshot,
@@ -81,6 +82,11 @@ public:
     // Strike speed (m/s) of the input's power bar, or of bar value p, with the input's stroke kind.
     double speed() const;
     double speed_at(double p) const;
+
+    // The shot of the input as it stands, struck at speed(), or at speed_at(p). Its direction is aim_dir(),
+    // the one the game screen's offline shots have always been struck along.
+    Shot shot() const;
+    Shot shot_at(double p) const;
 
     // Power curves; p is clamped to 0..1 (a value that is not a number reads as 0).
     static double speed_for_power(double p);  // planning curve of the AI: 8 p^2

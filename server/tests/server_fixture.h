@@ -156,7 +156,7 @@ inline TwoSeats start_match(RawClient& a, RawClient& b, int target = 1, int shot
 }
 
 inline M shot(const NetServerMessages::Input& in, int seq) {
-    M m = NetProtocol::shot_input(in.aim_deg, in.speed, in.side, in.vert, in.elev, in.stroke, in.power);
+    M m = NetProtocol::shot_input(in.shot, in.power);
     m["t"] = "shot";
     m["seq"] = seq;
     return m;
@@ -165,8 +165,8 @@ inline M shot(const NetServerMessages::Input& in, int seq) {
 // A soft shot that touches nothing: it never scores.
 inline NetServerMessages::Input miss_shot() {
     NetServerMessages::Input in;
-    in.aim_deg = 90.0;
-    in.speed = 0.4;
+    in.shot.aim_deg = 90.0;
+    in.shot.speed = 0.4;
     in.power = 0.2;
     return in;
 }
@@ -184,12 +184,7 @@ inline std::optional<NetServerMessages::Input> scoring_break() {
         b.break_shot = true;
         const ShotPlan p = b.think(rack, 0, Referee::params(1));
         NetServerMessages::Input in;
-        in.aim_deg = p.aim_deg;
-        in.stroke = p.stroke;
-        in.speed = ShotInput::speed_for_power(p.power) * StrokeType::speed_mul(p.stroke);
-        in.side = p.side;
-        in.vert = p.vert;
-        in.elev = p.elevation_deg;
+        in.shot = p.shot();
         in.power = 0.5;
         const auto o = Referee::play(rack, MatchState::create(1, {"a", "b"}, {0, 1}), true, 1, in);
         if (o.verdict.scored) found = in;

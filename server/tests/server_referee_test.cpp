@@ -14,7 +14,8 @@ namespace {
 using M = NetProtocol::Message;
 
 M good_shot() {
-    M m = NetProtocol::shot_input(10.0, 3.0, 0.1, -0.2, 5.0, 1, 0.6);
+    M m = NetProtocol::shot_input(
+        {.stroke = 1, .aim_deg = 10.0, .speed = 3.0, .side = 0.1, .vert = -0.2, .elevation_deg = 5.0}, 0.6);
     m["t"] = "shot";
     m["seq"] = 4;
     return m;
@@ -52,7 +53,7 @@ TEST(ServerReferee, ReadsShotMessages) {
     const auto a = Referee::read_shot(NetProtocol::decode(NetProtocol::encode(m)));
     ASSERT_TRUE(a.break_side.has_value());
     EXPECT_EQ(*a.break_side, -1.0);
-    EXPECT_EQ(a.input.stroke, 1);
+    EXPECT_EQ(a.input.shot.stroke, 1);
     EXPECT_DOUBLE_EQ(a.input.power, 1.0);  // shown only, kept in range
 }
 
@@ -63,15 +64,15 @@ TEST(ServerReferee, PlaysLikeTheGameAndJudgesTheRightBall) {
     MatchState st = MatchState::create(10, {"a", "b"}, {0, 1});
     st.current = 1;  // yellow shoots
     Referee::Input in;
-    in.aim_deg = 3.0;
-    in.speed = 2.5;
-    in.stroke = 2;
+    in.shot.aim_deg = 3.0;
+    in.shot.speed = 2.5;
+    in.shot.stroke = 2;
     const auto o = Referee::play(rack, st, true, 0, in);
     // The same shot through the game's own road on the same cloth.
     const BilliardSim sim(Referee::params(0));
     const double a = 3.0 * M_PI / 180.0;
-    const ShotResult direct =
-        StrokeType::simulate(sim, 2, rack, 1, Vec2(std::cos(a), std::sin(a)), 2.5, 0, 0, 0, 1.0 / 60);
+    const ShotResult direct = StrokeType::simulate(
+        sim, rack, 1, {.stroke = 2, .speed = 2.5, .dir = Vec2(std::cos(a), std::sin(a))}, 1.0 / 60);
     ASSERT_EQ(o.result.frames.size(), direct.frames.size());
     for (size_t i = 0; i < 3; ++i) EXPECT_EQ(o.after[i].pos.x, direct.frames.back().balls[i].pos.x);
     const ShotVerdict v = RuleJudge3C::judge_shot(direct.events, 1, direct.miscue, true);

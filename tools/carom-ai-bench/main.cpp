@@ -128,9 +128,7 @@ bool parse_args(int argc, char** argv, Options& o) {
 }
 
 bool scores_exactly(const BilliardSim& sim, const std::vector<BallState>& balls, const ShotPlan& p) {
-    const double speed = ShotInput::speed_for_power(p.power) * StrokeType::speed_mul(p.stroke);
-    const ShotResult r = StrokeType::simulate(sim, p.stroke, balls, 0, ShotSearch::aim_dir(p.aim_deg), speed,
-                                              p.side, p.vert, p.elevation_deg, 0.0);
+    const ShotResult r = StrokeType::simulate(sim, balls, 0, p.shot(), 0.0);
     return RuleJudge3C::judge_shot(r.events, 0, r.miscue, false).scored;
 }
 
