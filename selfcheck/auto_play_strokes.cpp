@@ -11,7 +11,7 @@
 #include "physics/physics_params.h"
 #include "render/table_view.h"
 #include "rules/match_state.h"
-#include "rules/rule_judge_3c.h"
+#include "rules/shot_road.h"
 #include "selfcheck/auto_play.h"
 #include "shot/stroke_type.h"
 
@@ -85,16 +85,16 @@ void AutoPlayRun::_stroke_tests() {
         double ref = 0.0;
         for (int k = 0; k < 4; ++k) {
             in.set_stroke(k);
-            const ShotResult r = StrokeType::simulate(game->sim, layout, 0, shot_of(k, t), 0.0);
+            const ShotOutcome o = ShotRoad::play(game->sim, layout, 0, false, shot_of(k, t), 0.0);
+            const ShotResult& r = o.result;
             const BallPhys s0 = r.ball_at(0, 0.0);
             const BallPhys s1 = r.ball_at(0, r.duration);
             const double heading = std::atan2(s0.vy, s0.vx) * 180.0 / M_PI;
             if (k == 0) ref = heading;
-            const ShotVerdict v = RuleJudge3C::judge_shot(r.events, 0, r.miscue);
             _say(fmt("| %.2f, %+.2f, %d° | %s | %.3f | %.2f (%+.2f) | %.0f / %.0f / %.0f | %.3f, %.3f | %s |",
                      t.side, t.vert, static_cast<int>(t.elev), StrokeType::stroke_name(k).c_str(),
                      std::hypot(s0.vx, s0.vy), heading, heading - ref, s0.wx, s0.wy, s0.wz, s1.px, s1.py,
-                     v.reason.c_str()));
+                     o.verdict.reason.c_str()));
         }
     }
     in.set_stroke(0);

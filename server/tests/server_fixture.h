@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ai/ai_brain.h"
+#include "rules/shot_road.h"
 #include "server/referee.h"
 #include "server/server.h"
 #include "server/tests/raw_client.h"
@@ -178,15 +179,15 @@ inline std::optional<NetServerMessages::Input> scoring_break() {
     static bool tried = false;
     if (tried) return found;
     tried = true;
-    const auto rack = Referee::rack(0, 1.0);
+    const auto rack = ShotRoad::rack(0, 1.0);
     for (int seed = 1; seed <= 6 && !found; ++seed) {
         AiBrain b(AiBrain::MAX, seed);
         b.break_shot = true;
-        const ShotPlan p = b.think(rack, 0, Referee::params(1));
+        const ShotPlan p = b.think(rack, 0, ShotRoad::params(1));
         NetServerMessages::Input in;
         in.shot = p.shot();
         in.power = 0.5;
-        const auto o = Referee::play(rack, MatchState::create(1, {"a", "b"}, {0, 1}), true, 1, in);
+        const auto o = ShotRoad::play(rack, MatchState::create(1, {"a", "b"}, {0, 1}), true, 1, in.shot);
         if (o.verdict.scored) found = in;
     }
     return found;

@@ -26,8 +26,7 @@
 #include "physics/billiard_sim.h"
 #include "physics/cloth_params.h"
 #include "physics/physics_params.h"
-#include "rules/rule_judge_3c.h"
-#include "shot/shot_input.h"
+#include "rules/shot_road.h"
 #include "shot/stroke_type.h"
 
 namespace {
@@ -128,8 +127,7 @@ bool parse_args(int argc, char** argv, Options& o) {
 }
 
 bool scores_exactly(const BilliardSim& sim, const std::vector<BallState>& balls, const ShotPlan& p) {
-    const ShotResult r = StrokeType::simulate(sim, balls, 0, p.shot(), 0.0);
-    return RuleJudge3C::judge_shot(r.events, 0, r.miscue, false).scored;
+    return ShotRoad::play(sim, balls, 0, false, p.shot(), 0.0).verdict.scored;
 }
 
 struct One {

@@ -26,7 +26,7 @@
 #include "physics/collisions.h"
 #include "physics/physics_params.h"
 #include "rules/match_state.h"
-#include "rules/rule_judge_3c.h"
+#include "rules/shot_road.h"
 #include "shot/shot_input.h"
 #include "shot/stroke_type.h"
 
@@ -265,7 +265,8 @@ bool build_request(const ArgMap& args, Request& req, std::string& why) {
     return true;
 }
 
-void print_text(const Request& req, const ShotResult& res) {
+void print_text(const Request& req, const ShotOutcome& shot) {
+    const ShotResult& res = shot.result;
     for (const ShotEvent& e : res.events) std::printf("%s\n", e.describe().c_str());
     std::printf("duration %.4f truncated %d miscue %d\n", res.duration, res.truncated ? 1 : 0,
                 res.miscue ? 1 : 0);
@@ -275,13 +276,14 @@ void print_text(const Request& req, const ShotResult& res) {
     }
     if (req.frames) std::printf("frames %d\n", static_cast<int>(res.frames.size()));
     if (req.judge) {
-        const ShotVerdict v = RuleJudge3C::judge_shot(res.events, req.cue, res.miscue, req.is_break);
+        const ShotVerdict& v = shot.verdict;
         std::printf("verdict scored=%d foul=%d first=%d cushions=%d reason=%s\n", v.scored ? 1 : 0,
                     v.foul ? 1 : 0, v.first_object_id, v.cushions_before_second, v.reason.c_str());
     }
 }
 
-void print_json(const Request& req, const ShotResult& res) {
+void print_json(const Request& req, const ShotOutcome& shot) {
+    const ShotResult& res = shot.result;
     using nlohmann::json;
     json j;
     json ev = json::array();
@@ -316,7 +318,7 @@ void print_json(const Request& req, const ShotResult& res) {
     j["miscue"] = res.miscue;
     if (req.frames) j["frames"] = res.frames.size();
     if (req.judge) {
-        const ShotVerdict v = RuleJudge3C::judge_shot(res.events, req.cue, res.miscue, req.is_break);
+        const ShotVerdict& v = shot.verdict;
         j["verdict"] = {{"scored", v.scored},
                         {"foul", v.foul},
                         {"first", v.first_object_id},
@@ -340,12 +342,12 @@ int main(int argc, char** argv) {
     if (!build_request(args, req, why)) return usage(why);
 
     const BilliardSim sim(req.params);
-    const ShotResult res =
-        StrokeType::simulate(sim, req.balls, req.cue, req.shot, req.frames ? 1.0 / 60.0 : 0.0);
+    const ShotOutcome shot =
+        ShotRoad::play(sim, req.balls, req.cue, req.is_break, req.shot, req.frames ? 1.0 / 60.0 : 0.0);
     if (req.json) {
-        print_json(req, res);
+        print_json(req, shot);
     } else {
-        print_text(req, res);
+        print_text(req, shot);
     }
     return 0;
 }
