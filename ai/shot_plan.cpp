@@ -6,6 +6,7 @@
 
 #include "engine/core/angle.h"
 #include "shot/shot_input.h"
+#include "shot/stroke_type.h"
 
 namespace {
 
@@ -28,6 +29,17 @@ ShotPlan ShotPlan::copy() const {
     p.elevation_deg = elevation_deg;
     p.stroke = stroke;
     return p;
+}
+
+Shot ShotPlan::shot() const {
+    Shot s;
+    s.stroke = stroke;
+    s.aim_deg = aim_deg;
+    s.speed = ShotInput::speed_for_power(power) * StrokeType::speed_mul(stroke);
+    s.side = side;
+    s.vert = vert;
+    s.elevation_deg = elevation_deg;
+    return s;
 }
 
 std::string ShotPlan::key() const {

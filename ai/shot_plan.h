@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "physics/vec.h"
+#include "shot/shot.h"
 
 struct ShotPlan {
     static constexpr double INF = std::numeric_limits<double>::infinity();
@@ -41,6 +42,9 @@ struct ShotPlan {
 
     // A new plan with the six inputs; every evaluation field at its default.
     ShotPlan copy() const;
+    // The plan as it is struck: speed ShotInput::speed_for_power(power) times the stroke's speed factor, the
+    // direction Shot::dir_of(aim_deg).
+    Shot shot() const;
     // "%.4f|%.4f|%.4f|%.4f|%.3f|%d" of aim, power, side, vert, elevation and stroke.
     std::string key() const;
     // Two display lines; base_aim is the aim the player had, stroke_name the stroke's Korean name.

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <numbers>
 #include <set>
 
-#include "rules/rule_judge_3c.h"
+#include "rules/shot_road.h"
 #include "shot/shot_input.h"
 #include "shot/stroke_type.h"
 
@@ -38,10 +37,7 @@ int slot_of(const std::vector<BallState>& balls, int id) {
 
 }  // namespace
 
-Vec2 ShotSearch::aim_dir(double aim_deg) {
-    const double a = aim_deg * std::numbers::pi / 180.0;
-    return {std::cos(a), std::sin(a)};
-}
+Vec2 ShotSearch::aim_dir(double aim_deg) { return Shot::dir_of(aim_deg); }
 
 void ShotSearch::setup(const std::vector<BallState>& balls, int cue_id, const ShotPlan& base_plan,
                        const PhysicsParams& params) {
@@ -100,14 +96,13 @@ bool ShotSearch::_out_of_budget(double f) {
     return false;
 }
 
-ShotResult ShotSearch::_simulate(const BilliardSim& sim, const ShotPlan& p) const {
-    const double speed = ShotInput::speed_for_power(p.power) * StrokeType::speed_mul(p.stroke);
-    return StrokeType::simulate(sim, p.stroke, _balls, _cue_id, aim_dir(p.aim_deg), speed, p.side, p.vert,
-                                p.elevation_deg, 0.0);
+ShotOutcome ShotSearch::_play(const BilliardSim& sim, const ShotPlan& p) const {
+    return ShotRoad::play(sim, _balls, _cue_id, is_break, p.shot(), 0.0);
 }
 
-void ShotSearch::_score(ShotPlan& p, const ShotResult& res, bool with_path) const {
-    const ShotVerdict v = RuleJudge3C::judge_shot(res.events, _cue_id, res.miscue, is_break);
+void ShotSearch::_score(ShotPlan& p, const ShotOutcome& o, bool with_path) const {
+    const ShotResult& res = o.result;
+    const ShotVerdict& v = o.verdict;
     p.reason = v.reason;
     p.first_id = v.first_object_id;
     p.scored = false;
@@ -214,9 +209,9 @@ int ShotSearch::_fast(const ShotPlan& plan) {
     auto it = _by_key.find(k);
     if (it != _by_key.end()) return it->second;
     ShotPlan p = plan.copy();
-    const ShotResult res = _simulate(*_fast_sim, p);
+    const ShotOutcome o = _play(*_fast_sim, p);
     evals.fetch_add(1);
-    _score(p, res, false);
+    _score(p, o, false);
     p._order = _next_order++;
     const int idx = static_cast<int>(_plans.size());
     _plans.push_back(std::move(p));
@@ -234,9 +229,9 @@ ShotPlan ShotSearch::eval_fast(const ShotPlan& plan, int first) {
 ShotPlan ShotSearch::eval_exact(const ShotPlan& plan) {
     ShotPlan p = plan.copy();
     p.safety = plan.safety;
-    const ShotResult res = _simulate(*_exact_sim, p);
+    const ShotOutcome o = _play(*_exact_sim, p);
     ++exact_evals;
-    _score(p, res, true);
+    _score(p, o, true);
     p.exact = true;
     return p;
 }
@@ -321,9 +316,8 @@ void ShotSearch::_measure_safety(ShotPlan& p) {
         v.side += JITTER[i].side;
         v.vert += JITTER[i].vert;
         limit_tip(v.side, v.vert);
-        const ShotResult res = _simulate(*_fast_sim, v);
+        const ShotVerdict verdict = _play(*_fast_sim, v).verdict;
         evals.fetch_add(1);
-        const ShotVerdict verdict = RuleJudge3C::judge_shot(res.events, _cue_id, res.miscue, is_break);
         if (verdict.scored && (want_first < 0 || verdict.first_object_id == want_first)) {
             ++good;
             rows |= 1u << i;

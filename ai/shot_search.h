@@ -21,6 +21,7 @@
 #include "physics/physics_params.h"
 #include "physics/shot_result.h"
 #include "physics/vec.h"
+#include "rules/shot_road.h"
 
 class ShotSearch {
 public:
@@ -112,7 +113,7 @@ public:
     double comfort(const ShotPlan& p) const;
     static double rank_score(const ShotPlan& p);
 
-    // The unit direction of an aim in degrees.
+    // The unit direction of an aim in degrees (Shot::dir_of, the direction a plan is struck along).
     static Vec2 aim_dir(double aim_deg);
 
 private:
@@ -121,8 +122,9 @@ private:
     void _start_clock();
     // Out of budget for a stage with fraction f (sets timed_out when the time is spent).
     bool _out_of_budget(double f);
-    ShotResult _simulate(const BilliardSim& sim, const ShotPlan& p) const;
-    void _score(ShotPlan& p, const ShotResult& res, bool with_path) const;
+    // The plan played on the shot road from the search's balls (no frames) and judged.
+    ShotOutcome _play(const BilliardSim& sim, const ShotPlan& p) const;
+    void _score(ShotPlan& p, const ShotOutcome& o, bool with_path) const;
     // Index of the remembered plan of this key, evaluating it fast first when it is new.
     int _fast(const ShotPlan& p);
     ShotPlan _clamp_snap(const ShotPlan& p) const;

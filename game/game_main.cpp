@@ -25,7 +25,7 @@
 #include "game/screen_hooks.h"
 #include "render/render_compat.h"
 #include "render/table_view.h"
-#include "rules/rule_judge_3c.h"
+#include "rules/shot_road.h"
 #include "shot/cloth_levels.h"
 #include "shot/stroke_type.h"
 #include "ui/app_colors.h"
@@ -418,10 +418,8 @@ void GameMain::_start_roll() {
     } else {
         const BallState* cb = ball_by_id(cue_id());
         if (!cb) return;
-        Vec2 d = input.aim_dir();
-        // The bar speed with the stroke's factor, as the preview and a shot message have it.
-        res = StrokeType::simulate(sim, input.stroke, balls, cue_id(), d, input.speed(), input.side,
-                                   input.vert, input.elevation_deg, FRAME_DT);
+        // The input's shot: the bar speed with the stroke's factor, as a shot message has it.
+        res = StrokeType::simulate(sim, balls, cue_id(), input.shot(), FRAME_DT);
     }
     last_miscue = res->miscue;
     game_sound::restart_shot(sound);
@@ -432,25 +430,22 @@ void GameMain::_start_roll() {
 }
 
 void GameMain::_end_roll() {
-    if (res && !res->frames.empty()) {
-        balls = res->frames.back().balls;
-        for (auto& b : balls) {
-            b.vel = {0, 0};
-            b.ang_vel = {0, 0, 0};
-            b.motion = 0;
-        }
-    }
+    const int shooter = std::clamp(match_state.current, 0, 1);
+    // Offline, the second step of the shot road: the result judged for the shooter's ball (a break as it
+    // stood before the shot counter moves) and applied to the match. Online the server has judged it.
+    std::optional<ShotOutcome> judged;
+    if (!online)
+        judged = ShotRoad::judge(res ? *res : ShotResult(), balls, cue_id(), is_break_shot(), match_state);
+    if (judged) balls = judged->after;
+    else if (res) balls = ShotRoad::at_rest(*res, balls);
     if (view) view->set_balls(balls);
     suggest_applied.reset();
-    const int shooter = std::clamp(match_state.current, 0, 1);
     if (online) {
         last_verdict = online->last_verdict;
         online->sync_state();
     } else {
-        static const std::vector<ShotEvent> none;
-        last_verdict =
-            RuleJudge3C::judge_shot(res ? res->events : none, cue_id(), res && res->miscue, is_break_shot());
-        match_state.apply(last_verdict);
+        last_verdict = judged->verdict;
+        match_state = judged->state;
     }
     has_verdict = true;
     game_sound::chime(sound, last_verdict.scored);

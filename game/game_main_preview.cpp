@@ -70,10 +70,8 @@ void GameMain::_update_preview() {
     _aim_end = _ghost_ok ? ghost : wall_point(cb->pos, d);
     if (assist.after_hit_cushions() == 0 || !_ghost_ok) return;
 
-    const double speed =
-        ShotInput::bar_speed(std::max(input.power, MIN_PREVIEW_POWER)) * StrokeType::speed_mul(input.stroke);
-    ShotResult r = StrokeType::simulate(sim, input.stroke, balls, cue_id(), d, speed, input.side, input.vert,
-                                        input.elevation_deg, 0.0);
+    const ShotResult r = StrokeType::simulate(sim, balls, cue_id(),
+                                              input.shot_at(std::max(input.power, MIN_PREVIEW_POWER)), 0.0);
     const int cue = cue_id();
     double t1 = -1, t2 = -1;
     int cush = 0;

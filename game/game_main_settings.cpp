@@ -206,18 +206,8 @@ std::vector<ExplainLine> GameMain::physics_lines(bool plan_only, const ShotPlan*
     std::vector<ExplainLine> out;
     const BallState* cb = ball_by_id(cue_id());
     if (!cb) return out;
-    ShotResult r;
-    if (plan) {
-        double sp = ShotInput::speed_for_power(plan->power) * StrokeType::speed_mul(plan->stroke);
-        double rad = plan->aim_deg * 3.14159265358979323846 / 180.0;
-        r = StrokeType::simulate(sim, plan->stroke, balls, cue_id(), {std::cos(rad), std::sin(rad)}, sp,
-                                 plan->side, plan->vert, plan->elevation_deg, 0.0);
-    } else {
-        double sp = ShotInput::bar_speed(std::max(input.power, MIN_PREVIEW_POWER)) *
-                    StrokeType::speed_mul(input.stroke);
-        r = StrokeType::simulate(sim, input.stroke, balls, cue_id(), input.aim_dir(), sp, input.side,
-                                 input.vert, input.elevation_deg, 0.0);
-    }
+    const Shot shot = plan ? plan->shot() : input.shot_at(std::max(input.power, MIN_PREVIEW_POWER));
+    const ShotResult r = StrokeType::simulate(sim, balls, cue_id(), shot, 0.0);
     const int cue = cue_id();
     int first = -1;
     ExplainLine cl;

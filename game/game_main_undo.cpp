@@ -337,12 +337,12 @@ void GameMain::load_pro_shot(const ProShot& s) {
     }
     balls.clear();
     for (int i = 0; i < 3; ++i) balls.push_back(ball_at(i, pos[i]));
-    Json::Value fit = s.fit("0.14");
-    input.set_stroke(StrokeType::NORMAL);
-    input.set_aim_deg(Json::num(fit, "aim", 0.0));
-    input.set_tip(s.side, s.vert);
-    input.set_elevation(Json::num(fit, "elev", 0.0));
-    input.set_power(ShotInput::bar_for_speed(Json::num(fit, "speed", 1.0)));
+    const Shot fit = s.shot("0.14");
+    input.set_stroke(fit.stroke);
+    input.set_aim_deg(fit.aim_deg);
+    input.set_tip(fit.side, fit.vert);
+    input.set_elevation(fit.elevation_deg);
+    input.set_power(ShotInput::bar_for_speed(fit.speed));
     _disp_deg = input.aim_deg;
     shots_done = std::max(shots_done, 1);
     target_id = -1;

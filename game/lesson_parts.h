@@ -11,6 +11,7 @@
 #include "engine/node.h"
 #include "engine/signal.h"
 #include "physics/vec.h"
+#include "shot/shot.h"
 
 // The ball placement editor of the lessons: a full-screen control over the HUD.
 class BallPlace : public Control {
@@ -35,6 +36,18 @@ struct ProShot {
         if (fits.is_object() && fits.contains(key)) return fits[key];
         if (fits.is_object() && fits.contains("0.14")) return fits["0.14"];
         return Json::Value::object();
+    }
+    // The fit of key as it is struck: a plain stroke of the fit's "aim" (0), "speed" (1.0) and "elev" (0)
+    // with the recorded tip.
+    Shot shot(const std::string& key) const {
+        const Json::Value f = fit(key);
+        Shot s;
+        s.aim_deg = Json::num(f, "aim", 0.0);
+        s.speed = Json::num(f, "speed", 1.0);
+        s.side = side;
+        s.vert = vert;
+        s.elevation_deg = Json::num(f, "elev", 0.0);
+        return s;
     }
 };
 

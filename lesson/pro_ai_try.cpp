@@ -10,7 +10,6 @@
 #include "physics/billiard_sim.h"
 #include "physics/cloth_params.h"
 #include "rules/rule_judge_3c.h"
-#include "shot/shot_input.h"
 #include "shot/stroke_type.h"
 
 std::shared_ptr<const PhysicsParams> ProAiTry::params() {
@@ -55,11 +54,8 @@ bool ProAiTry::poll(const ProShotRecord& shot, bool* no_plan) {
     }
     ShotPlan p = _brain->with_error(*returned);
     const int cue = std::clamp(shot.cue, 0, 1);
-    const double speed = ShotInput::speed_for_power(p.power) * StrokeType::speed_mul(p.stroke);
-    const double a = p.aim_deg * M_PI / 180.0;
-    BilliardSim sim(params());
-    res = StrokeType::simulate(sim, p.stroke, shot.start_balls(), cue, {std::cos(a), std::sin(a)}, speed,
-                               p.side, p.vert, p.elevation_deg, 1.0 / 60.0);
+    const BilliardSim sim(params());
+    res = StrokeType::simulate(sim, shot.start_balls(), cue, p.shot(), 1.0 / 60.0);
     plan = p;
     thick = first_thickness(*res, cue);
     return true;
@@ -67,10 +63,7 @@ bool ProAiTry::poll(const ProShotRecord& shot, bool* no_plan) {
 
 int64_t ProAiTry::elapsed_ms() const { return Clock::main().msec() - _started_ms; }
 
-double ProAiTry::speed() const {
-    if (!plan) return 0.0;
-    return ShotInput::speed_for_power(plan->power) * StrokeType::speed_mul(plan->stroke);
-}
+double ProAiTry::speed() const { return plan ? plan->shot().speed : 0.0; }
 
 double ProAiTry::first_thickness(const ShotResult& r, int cue_id) {
     const ShotEvent* hit = nullptr;

@@ -14,6 +14,7 @@
 #include "physics/cloth_params.h"
 #include "physics/physics_params.h"
 #include "shot/shot_input.h"
+#include "shot/stroke_type.h"
 
 namespace {
 
@@ -95,15 +96,12 @@ ShotResult ProShotRecord::simulate(const std::string& key, double frame_dt) cons
     char* end = nullptr;
     const double mu = std::strtod(key.c_str(), &end);
     if (end != key.c_str() && std::isfinite(mu)) p.mu_cushion = std::clamp(mu, 0.0, 1.0);
-    BilliardSim sim(p);
-    const double a = fit_num(key, "aim", 0.0) * M_PI / 180.0;
+    const BilliardSim sim(p);
     // The fit as recorded: the power bar's and the cue's limits apply only when the player tries
     // the shot; the simulator cuts off any shot by time and event count.
-    const double speed = fit_num(key, "speed", 1.0);
-    const double elev = fit_num(key, "elev", 0.0);
     const int cue_id = std::clamp(cue, 0, 1);
-    return sim.simulate_shot(start_balls(), cue_id, {std::cos(a), std::sin(a)}, speed, side, vert, elev,
-                             frame_dt > 0.0 ? frame_dt : 1.0 / 60.0);
+    return StrokeType::simulate(sim, start_balls(), cue_id, shot(key),
+                                frame_dt > 0.0 ? frame_dt : 1.0 / 60.0);
 }
 
 ProShotRecord::Row ProShotRecord::real_at(double rt) const {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "net/net_protocol.h"
+#include "shot/shot.h"
 
 class NetMessages {
 public:
@@ -109,8 +110,8 @@ public:
         int seq = 0;
         int by = 0;
         int shot_time = -1;  // -1: unchanged
-        double aim_deg = 0, speed = 0, side = 0, vert = 0, elev = 0, power = 0.5;
-        int stroke = 0;
+        Shot shot;           // the shooter's input
+        double power = 0.5;
         std::vector<BallState> before;
         ShotResult result;
         std::vector<BallState> after;

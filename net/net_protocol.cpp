@@ -490,22 +490,19 @@ MatchState NetProtocol::match_from_json(const Value& d, std::string* err) {
     return m;
 }
 
-NetProtocol::Message NetProtocol::shot_input(double aim_deg, double speed, double side, double vert,
-                                             double elev, int stroke, double power) {
+NetProtocol::Message NetProtocol::shot_input(const Shot& shot, double power) {
     Message m = Message::object();
-    m["aim_deg"] = aim_deg;
-    m["speed"] = speed;
-    m["side"] = side;
-    m["vert"] = vert;
-    m["elev"] = elev;
-    m["stroke"] = stroke;
+    m["aim_deg"] = shot.aim_deg;
+    m["speed"] = shot.speed;
+    m["side"] = shot.side;
+    m["vert"] = shot.vert;
+    m["elev"] = shot.elevation_deg;
+    m["stroke"] = shot.stroke;
     m["power"] = power;
     return m;
 }
 
-NetProtocol::Message NetProtocol::shot_input(const ShotInput& in) {
-    return shot_input(in.aim_deg, in.speed(), in.side, in.vert, in.elevation_deg, in.stroke, in.power);
-}
+NetProtocol::Message NetProtocol::shot_input(const ShotInput& in) { return shot_input(in.shot(), in.power); }
 
 long long NetProtocol::quantise(double v, double q) {
     const double s = v * q;

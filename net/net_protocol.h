@@ -18,6 +18,7 @@
 #include "physics/shot_result.h"
 #include "rules/match_state.h"
 #include "rules/shot_verdict.h"
+#include "shot/shot.h"
 
 class ShotInput;
 
@@ -78,9 +79,9 @@ public:
     static void match_apply_json(MatchState& m, const Value& d, std::string* err = nullptr);
     static MatchState match_from_json(const Value& d, std::string* err = nullptr);
 
-    // The shot input record, keys in the order aim_deg, speed, side, vert, elev, stroke, power.
-    static Message shot_input(double aim_deg, double speed, double side, double vert, double elev, int stroke,
-                              double power);
+    // The shot input record: the shot and the shooter's power bar, keys in the order aim_deg, speed, side,
+    // vert, elev, stroke, power (a direction of its own is not sent; the reader turns aim_deg).
+    static Message shot_input(const Shot& shot, double power);
     static Message shot_input(const ShotInput& in);
 
     // The server's side of the records (also what our tests and any local server write).

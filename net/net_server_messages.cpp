@@ -264,8 +264,7 @@ Message NetServerMessages::shot_result(int match, int seq, int by, int shot_time
     m["seq"] = seq;
     m["by"] = by;
     m["shot_time"] = shot_time;
-    m["input"] =
-        NetProtocol::shot_input(in.aim_deg, in.speed, in.side, in.vert, in.elev, in.stroke, in.power);
+    m["input"] = NetProtocol::shot_input(in.shot, in.power);
     m["before"] = NetProtocol::balls_to_json(before);
     m["result"] = NetProtocol::result_to_json(result);
     m["after"] = NetProtocol::balls_to_json(after);

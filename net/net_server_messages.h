@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "net/net_protocol.h"
+#include "shot/shot.h"
 
 class NetServerMessages {
 public:
@@ -130,9 +131,8 @@ public:
                              const std::optional<Message>& profile = std::nullopt);
     // The shot input record as the shooter sent it (after the validity check).
     struct Input {
-        double aim_deg = 0, speed = 0, side = 0, vert = 0, elev = 0;
-        int stroke = 0;
-        double power = 0.5;
+        Shot shot;
+        double power = 0.5;  // the shooter's power bar, shown with the replay
     };
     static Message shot_result(int match, int seq, int by, int shot_time, const Input& input,
                                const std::vector<BallState>& before, const ShotResult& result,

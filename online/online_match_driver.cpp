@@ -302,10 +302,10 @@ void OnlineMatchDriver::_replay(const NetMessages::ShotResultMsg& r) {
     if (r.before.size() == 3) game->balls = r.before;
     if (game->view) game->view->set_balls(game->balls);
     // 2. The shooter's input; the drawn cue jumps to it.
-    game->input.set_aim_deg(r.aim_deg);
-    game->input.set_tip(r.side, r.vert);
-    game->input.set_elevation(r.elev);
-    game->input.set_stroke(r.stroke);
+    game->input.set_aim_deg(r.shot.aim_deg);
+    game->input.set_tip(r.shot.side, r.shot.vert);
+    game->input.set_elevation(r.shot.elevation_deg);
+    game->input.set_stroke(r.shot.stroke);
     game->input.set_power(r.power);
     game->_disp_deg = game->input.aim_deg;
     // 3-4. The result waits for the stroke that fire starts; fire passes the lock while firing is set.

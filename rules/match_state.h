@@ -1,13 +1,12 @@
 #pragma once
-
+// A two-player three-cushion match. Seat 0 is the player who breaks, seat 1 the other one. When the breaker
+// reaches the target the other player gets one equalising inning, so a match can end in a draw.
 #include <array>
 #include <string>
 
 #include "physics/vec.h"
 #include "rules/shot_verdict.h"
 
-// A two-player three-cushion match. Seat 0 is the player who breaks, seat 1 the other one. When the breaker
-// reaches the target the other player gets one equalising inning, so a match can end in a draw.
 struct MatchState {
     int target_points = 30;
     std::array<std::string, 2> player_names{"플레이어 1", "플레이어 2"};

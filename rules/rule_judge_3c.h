@@ -1,13 +1,12 @@
 #pragma once
-
+// The three-cushion rule over the events of one shot: the cue ball must touch both object balls and, before
+// it touches the second one, at least three cushions. On the break the red ball must be hit first; a miscue
+// is a foul. Pure function, safe on any thread.
 #include <vector>
 
 #include "physics/shot_event.h"
 #include "rules/shot_verdict.h"
 
-// The three-cushion rule over the events of one shot: the cue ball must touch both object balls and, before
-// it touches the second one, at least three cushions. On the break the red ball must be hit first; a miscue
-// is a foul. Pure function, safe on any thread.
 class RuleJudge3C {
 public:
     static constexpr double SAME_TIME_EPS = 1e-6;  // s; events closer than this are simultaneous

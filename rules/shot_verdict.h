@@ -1,9 +1,8 @@
 #pragma once
-
-#include <string>
-
 // The decision on one shot: whether it scored, the Korean reason shown to the player, the first ball the
 // cue ball touched and how many cushions it took before the second one.
+#include <string>
+
 struct ShotVerdict {
     bool scored = false;
     std::string reason;              // Korean text for the player

@@ -209,10 +209,8 @@ void AutoPlayRun::_practice_tests() {
     in.set_power(0.5);
     _frames(30);
     game->practice_count = 2;
-    const double a = in.aim_deg * M_PI / 180.0;
-    const ShotResult expect = StrokeType::simulate(game->sim, StrokeType::NORMAL, game->balls, game->cue_id(),
-                                                   {std::cos(a), std::sin(a)}, in.speed(), in.side, in.vert,
-                                                   in.elevation_deg, 1.0 / 60.0);
+    const ShotResult expect =
+        StrokeType::simulate(game->sim, game->balls, game->cue_id(), in.shot(), 1.0 / 60.0);
     int64_t t0 = Clock::main().msec();
     _key(Key::SPACE);
     _check(game->state == GameMain::PRACTICE, "Space → 예비 스트록 시작 (2번)");

@@ -12,7 +12,7 @@
 #include "physics/physics_params.h"
 #include "render/table_view.h"
 #include "rules/match_state.h"
-#include "rules/rule_judge_3c.h"
+#include "rules/shot_road.h"
 #include "selfcheck/auto_play.h"
 #include "shot/stroke_type.h"
 
@@ -44,11 +44,6 @@ std::vector<BallState> stroke_layout() {
     return out;
 }
 
-Vec2 unit_at(double deg) {
-    const double a = deg * M_PI / 180.0;
-    return {std::cos(a), std::sin(a)};
-}
-
 double snap01(double d) { return std::round(d * 100.0) / 100.0; }
 
 }  // namespace
@@ -74,26 +69,33 @@ void AutoPlayRun::_stroke_tests() {
         "| 당점(옆, 위, 기울기) | 스트로크 | 속도 m/s | 첫 진행 방향 ° | 회전 ωx / ωy / ωz rad/s | 멈춘 자리 "
         "x, y m | 판정 |");
     const std::vector<BallState> layout = stroke_layout();
-    const Vec2 aim = unit_at(-74.6);
     struct Tip {
         double side, vert, elev;
     };
     const Tip tips[] = {{0.2, 0.25, 5.0}, {0.0, 0.2, 0.0}, {0.0, -0.3, 0.0}};
+    // Aimed at -74.6°, the direction Shot::dir_of turns it into.
+    auto shot_of = [&in](int k, const Tip& t) {
+        return Shot{.stroke = k,
+                    .aim_deg = -74.6,
+                    .speed = in.speed_at(0.55),
+                    .side = t.side,
+                    .vert = t.vert,
+                    .elevation_deg = t.elev};
+    };
     for (const Tip& t : tips) {
         double ref = 0.0;
         for (int k = 0; k < 4; ++k) {
             in.set_stroke(k);
-            const ShotResult r = StrokeType::simulate(game->sim, k, layout, 0, aim, in.speed_at(0.55), t.side,
-                                                      t.vert, t.elev, 0.0);
+            const ShotOutcome o = ShotRoad::play(game->sim, layout, 0, false, shot_of(k, t), 0.0);
+            const ShotResult& r = o.result;
             const BallPhys s0 = r.ball_at(0, 0.0);
             const BallPhys s1 = r.ball_at(0, r.duration);
             const double heading = std::atan2(s0.vy, s0.vx) * 180.0 / M_PI;
             if (k == 0) ref = heading;
-            const ShotVerdict v = RuleJudge3C::judge_shot(r.events, 0, r.miscue);
             _say(fmt("| %.2f, %+.2f, %d° | %s | %.3f | %.2f (%+.2f) | %.0f / %.0f / %.0f | %.3f, %.3f | %s |",
                      t.side, t.vert, static_cast<int>(t.elev), StrokeType::stroke_name(k).c_str(),
                      std::hypot(s0.vx, s0.vy), heading, heading - ref, s0.wx, s0.wy, s0.wz, s1.px, s1.py,
-                     v.reason.c_str()));
+                     o.verdict.reason.c_str()));
         }
     }
     in.set_stroke(0);
@@ -101,10 +103,10 @@ void AutoPlayRun::_stroke_tests() {
     // NORMAL through the stroke kinds equals a plain simulation on the same simulator.
     {
         const Tip& t = tips[0];
-        const ShotResult a =
-            game->sim.simulate_shot(layout, 0, aim, ShotInput::bar_speed(0.55), t.side, t.vert, t.elev, 0.0);
-        const ShotResult b = StrokeType::simulate(game->sim, StrokeType::NORMAL, layout, 0, aim,
-                                                  in.speed_at(0.55), t.side, t.vert, t.elev, 0.0);
+        const Shot normal = shot_of(StrokeType::NORMAL, t);
+        const ShotResult a = game->sim.simulate_shot(layout, 0, normal.aim_dir(), ShotInput::bar_speed(0.55),
+                                                     t.side, t.vert, t.elev, 0.0);
+        const ShotResult b = StrokeType::simulate(game->sim, layout, 0, normal, 0.0);
         bool same = a.events.size() == b.events.size() && a.duration == b.duration;
         for (int i = 0; i < 3 && same; ++i) {
             const BallPhys pa = a.ball_at(i, a.duration), pb = b.ball_at(i, b.duration);

@@ -6,8 +6,8 @@
 #include "ai/ai_brain.h"
 #include "ai/ai_players.h"
 #include "ai/daruv_lines.h"
+#include "rules/shot_road.h"
 #include "server/hub.h"
-#include "server/referee.h"
 #include "shot/shot_input.h"
 
 namespace asio = boost::asio;
@@ -152,8 +152,8 @@ void Hub::_helper_ask(uint64_t id, Player& p, const Value& m) {
     const int seat = std::clamp(mt->state.current, 0, 1);
     const int cue = mt->state.cue_ball_ids[static_cast<size_t>(seat)];
     const bool brk = mt->break_pending;
-    std::vector<BallState> balls = brk ? Referee::rack(cue, 1.0) : mt->balls;
-    auto params = Referee::params(mt->cloth);
+    std::vector<BallState> balls = brk ? ShotRoad::rack(cue, 1.0) : mt->balls;
+    auto params = ShotRoad::params(mt->cloth);
     ++_helper_busy;
     const int think_ms = _o.helper_think_ms;
     asio::post(_work_pool,

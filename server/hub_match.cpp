@@ -6,6 +6,7 @@
 #include "ai/ai_brain.h"
 #include "ai/ai_players.h"
 #include "ai/daruv_skill.h"
+#include "rules/shot_road.h"
 #include "server/hub.h"
 #include "server/referee.h"
 #include "server/secrets.h"
@@ -89,7 +90,7 @@ void Hub::_start_match(Room& r) {
     mt->shot_sec =
         r.settings.shot_time > 0 ? (_o.shot_clock_sec > 0.0 ? _o.shot_clock_sec : r.settings.shot_time) : 0.0;
     mt->state = MatchState::create(r.settings.target, mt->names, {0, 1});
-    mt->balls = Referee::rack(0, 1.0);
+    mt->balls = ShotRoad::rack(0, 1.0);
     mt->clock = std::make_unique<asio::steady_timer>(_strand);
     mt->ai_timer = std::make_unique<asio::steady_timer>(_strand);
     for (size_t i = 0; i < 2; ++i) {
@@ -166,7 +167,7 @@ void Hub::_play(Match& mt, int seat, const NSM::Input& in, std::optional<double>
     if (mt.history.size() > 64) mt.history.erase(mt.history.begin());
     const bool brk = mt.break_pending;
     std::vector<BallState> before = mt.balls;
-    if (brk) before = Referee::rack(mt.state.cue_ball_ids[static_cast<size_t>(seat)], side.value_or(1.0));
+    if (brk) before = ShotRoad::rack(mt.state.cue_ball_ids[static_cast<size_t>(seat)], side.value_or(1.0));
     mt.pending = true;
     mt.pending_by = seat;
     const uint64_t gen = ++mt.gen;
@@ -174,7 +175,7 @@ void Hub::_play(Match& mt, int seat, const NSM::Input& in, std::optional<double>
     const MatchState state = mt.state;
     asio::post(_work_pool,
                [this, id, seq, seat, gen, cloth, shot_time, brk, in, before = std::move(before), state] {
-                   Referee::Outcome o = Referee::play(before, state, brk, cloth, in);
+                   ShotOutcome o = ShotRoad::play(before, state, brk, cloth, in.shot);
                    auto text = std::make_shared<const std::string>(NetProtocol::encode(NSM::shot_result(
                        id, seq, seat, shot_time, in, o.before, o.result, o.after, o.verdict, o.state)));
                    const double duration = o.result.duration;
@@ -232,7 +233,7 @@ void Hub::_timeout(int match, uint64_t gen) {
     const int seat = std::clamp(mt->state.current, 0, 1);
     if (!mt->seats[static_cast<size_t>(seat)].ai_id.empty()) return;
     mt->history.push_back(Undo{mt->balls, mt->state, mt->break_pending});
-    const ShotVerdict v = Referee::timeout_verdict();
+    const ShotVerdict v = ShotRoad::timeout_verdict();
     mt->state.apply(v);
     mt->late_seq = mt->seq;
     mt->late_by = seat;
@@ -264,28 +265,28 @@ void Hub::_ai_think(int match, uint64_t gen) {
     const int seat = std::clamp(mt->state.current, 0, 1);
     const int cue = mt->state.cue_ball_ids[static_cast<size_t>(seat)];
     const bool brk = mt->break_pending;
-    std::vector<BallState> balls = brk ? Referee::rack(cue, 1.0) : mt->balls;
+    std::vector<BallState> balls = brk ? ShotRoad::rack(cue, 1.0) : mt->balls;
     mt->ai_thinking = true;
     std::shared_ptr<AiBrain> brain = mt->brain;
-    auto params = Referee::params(mt->cloth);
+    auto params = ShotRoad::params(mt->cloth);
     asio::post(_work_pool, [this, match, gen, brain, balls = std::move(balls), cue, brk, params, seat] {
         brain->break_shot = brk;
         const ShotPlan plan = brain->think(balls, cue, params, 0);
-        const ShotPlan shot = brain->with_error(plan);
-        _on_hub([this, match, gen, shot, seat] {
+        const ShotPlan played = brain->with_error(plan);
+        _on_hub([this, match, gen, played, seat] {
             Match* mt = _match(match);
             if (!mt) return;
             mt->ai_thinking = false;
             if (mt->gen != gen || mt->pending || mt->state.current != seat) return;
+            // The plan as struck, kept inside the input rules of a shot message.
             NSM::Input in;
-            in.aim_deg = shot.aim_deg;
-            in.stroke = StrokeType::clamp_kind(shot.stroke);
-            in.speed = std::clamp(ShotInput::speed_for_power(shot.power) * StrokeType::speed_mul(in.stroke),
-                                  0.05, NetProtocol::SPEED_MAX);
-            in.side = std::clamp(shot.side, -NetProtocol::TIP_MAX, NetProtocol::TIP_MAX);
-            in.vert = std::clamp(shot.vert, -NetProtocol::TIP_MAX, NetProtocol::TIP_MAX);
-            in.elev = std::clamp(shot.elevation_deg, 0.0, NetProtocol::ELEV_MAX);
-            in.power = bar_of(in.speed);
+            in.shot = played.shot();
+            in.shot.stroke = StrokeType::clamp_kind(in.shot.stroke);
+            in.shot.speed = std::clamp(in.shot.speed, 0.05, NetProtocol::SPEED_MAX);
+            in.shot.side = std::clamp(in.shot.side, -NetProtocol::TIP_MAX, NetProtocol::TIP_MAX);
+            in.shot.vert = std::clamp(in.shot.vert, -NetProtocol::TIP_MAX, NetProtocol::TIP_MAX);
+            in.shot.elevation_deg = std::clamp(in.shot.elevation_deg, 0.0, NetProtocol::ELEV_MAX);
+            in.power = bar_of(in.shot.speed);
             _play(*mt, seat, in, 1.0);
         });
     });

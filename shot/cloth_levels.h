@@ -1,13 +1,12 @@
 #pragma once
-
+// The three cloth-speed levels of the settings and the cloth presets behind them. Levels are clamped to
+// 0..2, steps of the older seven-step setting to 0..6.
 #include <array>
 #include <string>
 #include <string_view>
 
 #include "physics/cloth_params.h"
 
-// The three cloth-speed levels of the settings and the cloth presets behind them. Levels are clamped to
-// 0..2, steps of the older seven-step setting to 0..6.
 class ClothLevels {
 public:
     static constexpr int COUNT = 3;

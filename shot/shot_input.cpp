@@ -89,6 +89,20 @@ double ShotInput::speed() const { return speed_at(power); }
 
 double ShotInput::speed_at(double p) const { return bar_speed(p) * StrokeType::speed_mul(stroke); }
 
+Shot ShotInput::shot() const { return shot_at(power); }
+
+Shot ShotInput::shot_at(double p) const {
+    Shot s;
+    s.stroke = stroke;
+    s.aim_deg = aim_deg;
+    s.speed = speed_at(p);
+    s.side = side;
+    s.vert = vert;
+    s.elevation_deg = elevation_deg;
+    s.dir = aim_dir();
+    return s;
+}
+
 double ShotInput::speed_for_power(double p) {
     p = clamp01(p);
     return POWER_V_MAX * p * p;

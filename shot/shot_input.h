@@ -1,5 +1,7 @@
 #pragma once
-
+// The player's shot: aim, tip offset, cue elevation, power bar and stroke kind, with one `changed` event and
+// the power curves. Every setter emits `changed` exactly once, also when the value stays the same; a value
+// that cannot be placed (not a number, an infinite aim or tip) leaves the field as it was.
 #include <atomic>
 #include <functional>
 #include <utility>
@@ -7,6 +9,7 @@
 
 #include "physics/billiard_const.h"
 #include "physics/vec.h"
+#include "shot/shot.h"
 
 // A plain list of callbacks without arguments. emit() calls over a copy of the list, so a callback may
 // connect or disconnect while it runs. Copying a list gives an empty one: a copied record (an undo snapshot,
@@ -40,9 +43,6 @@ private:
     int _last_id = 0;
 };
 
-// The player's shot: aim, tip offset, cue elevation, power bar and stroke kind, with one `changed` event and
-// the power curves. Every setter emits `changed` exactly once, also when the value stays the same; a value
-// that cannot be placed (not a number, an infinite aim or tip) leaves the field as it was.
 class ShotInput {
 public:
     static constexpr double R = BilliardConst::R;
@@ -83,6 +83,11 @@ public:
     // Strike speed (m/s) of the input's power bar, or of bar value p, with the input's stroke kind.
     double speed() const;
     double speed_at(double p) const;
+
+    // The shot of the input as it stands, struck at speed(), or at speed_at(p). Its direction is aim_dir(),
+    // the one the game screen's offline shots have always been struck along.
+    Shot shot() const;
+    Shot shot_at(double p) const;
 
     // Power curves; p is clamped to 0..1 (a value that is not a number reads as 0).
     static double speed_for_power(double p);  // planning curve of the AI: 8 p^2

@@ -28,13 +28,15 @@ double StrokeType::vert_for(int k, double side, double vert) {
 
 PhysicsParams StrokeType::params_for(const PhysicsParams& base, int /*k*/) { return base.copy(); }
 
-ShotResult StrokeType::simulate(const BilliardSim& sim, int k, const std::vector<BallState>& balls,
-                                int cue_id, Vec2 aim, double speed, double side, double vert,
-                                double elevation_deg, double frame_dt) {
-    k = clamp_kind(k);
-    if (k == NORMAL) return sim.simulate_shot(balls, cue_id, aim, speed, side, vert, elevation_deg, frame_dt);
+ShotResult StrokeType::simulate(const BilliardSim& sim, const std::vector<BallState>& balls, int cue_id,
+                                const Shot& shot, double frame_dt) {
+    const int k = clamp_kind(shot.stroke);
+    const Vec2 aim = shot.aim_dir();
+    if (k == NORMAL)
+        return sim.simulate_shot(balls, cue_id, aim, shot.speed, shot.side, shot.vert, shot.elevation_deg,
+                                 frame_dt);
     const PhysicsParams base = sim.params ? *sim.params : PhysicsParams();
     const BilliardSim stroke_sim(std::make_shared<const PhysicsParams>(params_for(base, k)));
-    return stroke_sim.simulate_shot(balls, cue_id, aim, speed, side, vert_for(k, side, vert), elevation_deg,
-                                    frame_dt);
+    return stroke_sim.simulate_shot(balls, cue_id, aim, shot.speed, shot.side,
+                                    vert_for(k, shot.side, shot.vert), shot.elevation_deg, frame_dt);
 }

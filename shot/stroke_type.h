@@ -1,10 +1,11 @@
 #pragma once
-
+// The four stroke kinds and the stroke-aware entry into the simulator. A kind outside 0..3 is clamped.
 #include <array>
 #include <string>
 #include <vector>
 
 #include "physics/billiard_sim.h"
+#include "shot/shot.h"
 
 // Cue-animation and shot figures of one stroke kind.
 struct StrokeInfo {
@@ -17,7 +18,6 @@ struct StrokeInfo {
     double practice_depth;   // factor on the practice stroke's depth
 };
 
-// The four stroke kinds and the stroke-aware entry into the simulator. A kind outside 0..3 is clamped.
 class StrokeType {
 public:
     enum Kind { NORMAL = 0, PUSH = 1, SNAP = 2, SOFT = 3 };
@@ -44,11 +44,11 @@ public:
     // A field-by-field copy of base; no kind changes a parameter.
     static PhysicsParams params_for(const PhysicsParams& base, int k);
 
-    // One shot of kind k. NORMAL runs sim.simulate_shot unchanged; the other kinds run on a simulator built
-    // on params_for(sim.params, k) with vert replaced by vert_for(k, side, vert). `speed` is used as given:
-    // the caller includes the kind's speed factor (ShotInput::speed_at, or the planned speed times
-    // speed_mul).
-    static ShotResult simulate(const BilliardSim& sim, int k, const std::vector<BallState>& balls, int cue_id,
-                               Vec2 aim, double speed, double side, double vert, double elevation_deg,
-                               double frame_dt);
+    // `shot` struck on ball cue_id of `balls`, frames every frame_dt seconds (none for 0). Its stroke kind k
+    // decides the simulator: NORMAL runs sim.simulate_shot unchanged; the other kinds run on a simulator
+    // built on params_for(sim.params, k) with vert replaced by vert_for(k, side, vert). The aim is
+    // shot.aim_dir(); the speed is used as given: the shot's maker includes the kind's speed factor
+    // (ShotInput::speed_at, or the planned speed times speed_mul).
+    static ShotResult simulate(const BilliardSim& sim, const std::vector<BallState>& balls, int cue_id,
+                               const Shot& shot, double frame_dt);
 };

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 const std::map<std::string, std::vector<std::string>> EDGES{
     {"engine/core", {}},
     {"physics", {}},
-    {"rules", {"physics"}},
+    {"rules", {"shot", "physics"}},
     {"shot", {"physics"}},
     {"ai", {"rules", "shot", "physics"}},
     {"net", {"rules", "shot", "physics"}},
@@ -166,7 +166,8 @@ TEST(Layering, EdgesAllowedAndRefused) {
         {"selfcheck/auto_play.cpp", "lesson/ball_place.h", false},
         {"ui/ai_face.cpp", "ai/ai_players.h", true},
         {"ui/ai_face.cpp", "render/table_view.h", false},
-        {"rules/match_state.cpp", "shot/shot_input.h", false},
+        {"rules/shot_road.cpp", "shot/stroke_type.h", true},
+        {"shot/stroke_type.cpp", "rules/match_state.h", false},
         {"physics/billiard_sim.cpp", "engine/core/json.h", true},
         {"engine/core/json.cpp", "engine/node.h", false},
         {"engine/widgets/label.cpp", "engine/audio/mixer.h", true},

@@ -49,9 +49,7 @@ ShotPlan self_check_base() {
 ShotVerdict play(const std::vector<BallState>& balls, int cue, const ShotPlan& p, const PhysicsParams& params,
                  bool is_break = false) {
     BilliardSim sim(params);
-    const double speed = ShotInput::speed_for_power(p.power) * StrokeType::speed_mul(p.stroke);
-    const ShotResult r = StrokeType::simulate(sim, p.stroke, balls, cue, ShotSearch::aim_dir(p.aim_deg),
-                                              speed, p.side, p.vert, p.elevation_deg, 0.0);
+    const ShotResult r = StrokeType::simulate(sim, balls, cue, p.shot(), 0.0);
     return RuleJudge3C::judge_shot(r.events, cue, r.miscue, is_break);
 }
 

@@ -587,7 +587,7 @@ int main(int argc, char** argv) {
         const double a = aim(rng), s = sp(rng);
         t->async_wait([self, t, seq, a, s, &shots, &playing](const boost::system::error_code&) {
             if (!playing) return;
-            M m = NetProtocol::shot_input(a, s, 0.0, 0.0, 0.0, 0, 0.5);
+            M m = NetProtocol::shot_input(Shot{.aim_deg = a, .speed = s}, 0.5);
             m["t"] = "shot";
             m["seq"] = seq;
             m["break_side"] = 1.0;

@@ -204,8 +204,8 @@ inline bool GameScene::input_scores() const {
     const BallState* cb = game->ball_by_id(game->cue_id());
     if (!cb) return false;
     const ShotInput& in = game->input;
-    ShotResult r = StrokeType::simulate(game->sim, in.stroke, game->balls, game->cue_id(), in.aim_dir(),
-                                        in.speed(), in.side, in.vert, in.elevation_deg, GameMain::FRAME_DT);
+    ShotResult r =
+        StrokeType::simulate(game->sim, game->balls, game->cue_id(), in.shot(), GameMain::FRAME_DT);
     ShotVerdict v = RuleJudge3C::judge_shot(r.events, game->cue_id(), r.miscue, game->is_break_shot());
     return v.scored;
 }

@@ -84,8 +84,7 @@ protected:
     // The server's result for the input as it stands.
     ShotResult server_result() const {
         const ShotInput& in = game->input;
-        return StrokeType::simulate(game->sim, in.stroke, game->balls, game->cue_id(), in.aim_dir(),
-                                    in.speed(), in.side, in.vert, in.elevation_deg, GameMain::FRAME_DT);
+        return StrokeType::simulate(game->sim, game->balls, game->cue_id(), in.shot(), GameMain::FRAME_DT);
     }
 };
 

@@ -27,7 +27,8 @@ struct BuildCase {
 };
 
 TEST(NetCatalogue, ClientMessagesCarryExactlyTheirFieldsInOrder) {
-    const M input = NetProtocol::shot_input(-90.0, 2.5, 0.25, -0.5, 3.0, 2, 0.5);
+    const M input = NetProtocol::shot_input(
+        {.stroke = 2, .aim_deg = -90.0, .speed = 2.5, .side = 0.25, .vert = -0.5, .elevation_deg = 3.0}, 0.5);
     const V lines = js(R"([{"kind":"cue","pts":[[0.1,0.2]],"nums":[]}])");
     const std::string long_title = "가나다라마바사아자차카타파하가나다라마바사";  // 21 syllables
     const std::vector<BuildCase> cases = {
@@ -277,7 +278,8 @@ V shot_result_msg() {
     msg["match"] = 41;
     msg["seq"] = 3;
     msg["by"] = 0;
-    msg["input"] = NetProtocol::shot_input(10.0, 3.0, 0.1, 0.0, 2.0, 1, 0.6);
+    msg["input"] = NetProtocol::shot_input(
+        {.stroke = 1, .aim_deg = 10.0, .speed = 3.0, .side = 0.1, .vert = 0.0, .elevation_deg = 2.0}, 0.6);
     msg["before"] = NetProtocol::balls_to_json(before);
     msg["result"] = NetProtocol::result_to_json(r);
     msg["after"] = NetProtocol::balls_to_json(after);
@@ -291,8 +293,9 @@ TEST(NetCatalogue, ShotResultReadsTheWholeShot) {
     const auto r = NM::ShotResultMsg::from_json(shot_result_msg(), &err);
     EXPECT_EQ(err, "");
     EXPECT_EQ(std::tie(r.match, r.seq, r.by, r.shot_time), std::make_tuple(41, 3, 0, -1));
-    EXPECT_EQ(std::tie(r.aim_deg, r.speed, r.side, r.elev, r.stroke, r.power),
-              std::make_tuple(10.0, 3.0, 0.1, 2.0, 1, 0.6));
+    EXPECT_EQ(
+        std::tie(r.shot.aim_deg, r.shot.speed, r.shot.side, r.shot.elevation_deg, r.shot.stroke, r.power),
+        std::make_tuple(10.0, 3.0, 0.1, 2.0, 1, 0.6));
     ASSERT_EQ(r.result.frames.size(), 2u);
     EXPECT_EQ(r.result.frames[1].balls[0].pos, (Vec2{0.3, -0.2}));
     EXPECT_EQ(r.result.events.size(), 1u);

@@ -75,7 +75,8 @@ TEST(NetFraming, DecodeGivesAMessageOnlyForAnObjectWithATextType) {
 }
 
 TEST(NetFraming, EncodeKeepsInsertionOrderOnOneLine) {
-    M m = NetProtocol::shot_input(12.5, 3.0, 0.1, -0.2, 5.0, 1, 0.6);
+    M m = NetProtocol::shot_input(
+        {.stroke = 1, .aim_deg = 12.5, .speed = 3.0, .side = 0.1, .vert = -0.2, .elevation_deg = 5.0}, 0.6);
     m["t"] = "shot";
     m["seq"] = 7;
     m["break_side"] = -1.0;
@@ -207,9 +208,12 @@ TEST(NetShotInput, ValidityTakesPresenceAndTypeFirstThenTheRanges) {
     };
     for (const auto& c : cases) EXPECT_EQ(NetProtocol::check_shot(js(c.json)), c.message) << c.name;
 
-    const V nan = V(NetProtocol::shot_input(std::nan(""), 3, 0, 0, 0, 0, 0.5));
+    const V nan = V(NetProtocol::shot_input({.aim_deg = std::nan(""), .speed = 3}, 0.5));
     EXPECT_EQ(NetProtocol::check_shot(nan), "샷 값 'aim_deg' 가 숫자가 아니에요");
-    EXPECT_EQ(NetProtocol::check_shot(V(NetProtocol::shot_input(45, 3, 0.1, 0.1, 2, 2, 0.5))), "");
+    EXPECT_EQ(
+        NetProtocol::check_shot(V(NetProtocol::shot_input(
+            {.stroke = 2, .aim_deg = 45, .speed = 3, .side = 0.1, .vert = 0.1, .elevation_deg = 2}, 0.5))),
+        "");
 }
 
 // ---- ball layouts ----

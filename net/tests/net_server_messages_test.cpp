@@ -93,9 +93,9 @@ TEST(NetServerMessages, ShotResultReadsBackWithExactAfter) {
     v.first_object_id = 2;
     v.cushions_before_second = 3;
     NSM::Input in;
-    in.aim_deg = -12.25;
-    in.speed = 4.5;
-    in.stroke = 3;
+    in.shot.aim_deg = -12.25;
+    in.shot.speed = 4.5;
+    in.shot.stroke = 3;
     in.power = 0.61;
     const MatchState st = MatchState::create(10, {"a", "b"}, {0, 1});
     std::string err;
@@ -106,7 +106,7 @@ TEST(NetServerMessages, ShotResultReadsBackWithExactAfter) {
     EXPECT_EQ(got.seq, 8);
     EXPECT_EQ(got.by, 1);
     EXPECT_EQ(got.shot_time, 30);
-    EXPECT_EQ(got.stroke, 3);
+    EXPECT_EQ(got.shot.stroke, 3);
     EXPECT_DOUBLE_EQ(got.power, 0.61);
     ASSERT_EQ(got.result.frames.size(), 4u);
     // The last frame holds the exact positions; earlier frames are quantised to 0.1 mm.

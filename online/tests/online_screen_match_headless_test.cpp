@@ -60,7 +60,8 @@ struct Opponent {
         if (peer.count("match_end") > 0 || Json::integer(state, "current", -1) != you || sent_for == seq)
             return;
         sent_for = seq;
-        peer.client.send(NetMessages::shot(NetProtocol::shot_input(180.0, 3.0, 0, 0, 0, 0, 0.5), seq, 1.0));
+        peer.client.send(
+            NetMessages::shot(NetProtocol::shot_input({.aim_deg = 180.0, .speed = 3.0}, 0.5), seq, 1.0));
     }
 };
 

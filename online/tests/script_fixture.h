@@ -111,12 +111,14 @@ struct Refereed {
 inline Refereed referee(int match, int seq, int by, const V& input, const std::vector<BallState>& before,
                         MatchState st, bool is_break) {
     BilliardSim sim(std::make_shared<const PhysicsParams>(PhysicsParams::with_cloth(ClothLevels::params(1))));
-    const double aim = Json::num(input, "aim_deg", 0.0) * 3.14159265358979323846 / 180.0;
+    const Shot shot{.stroke = Json::integer(input, "stroke", 0),
+                    .aim_deg = Json::num(input, "aim_deg", 0.0),
+                    .speed = Json::num(input, "speed", 1.0),
+                    .side = Json::num(input, "side", 0.0),
+                    .vert = Json::num(input, "vert", 0.0),
+                    .elevation_deg = Json::num(input, "elev", 0.0)};
     const int cue = st.cue_ball_ids[st.current];
-    ShotResult r = StrokeType::simulate(sim, Json::integer(input, "stroke", 0), before, cue,
-                                        {std::cos(aim), std::sin(aim)}, Json::num(input, "speed", 1.0),
-                                        Json::num(input, "side", 0.0), Json::num(input, "vert", 0.0),
-                                        Json::num(input, "elev", 0.0), 1.0 / 60.0);
+    ShotResult r = StrokeType::simulate(sim, before, cue, shot, 1.0 / 60.0);
     ShotVerdict v = RuleJudge3C::judge_shot(r.events, cue, r.miscue, is_break);
     st.apply(v);
     std::vector<BallState> after = r.frames.back().balls;
@@ -136,8 +138,8 @@ inline Refereed referee(int match, int seq, int by, const V& input, const std::v
 
 // A shot input record.
 inline V shot_input(double aim, double power = 0.5, double side = 0.0, double vert = 0.0) {
-    return V::parse(NetProtocol::encode(
-        NetProtocol::shot_input(aim, ShotInput::bar_speed(power), side, vert, 0.0, 0, power)));
+    return V::parse(NetProtocol::encode(NetProtocol::shot_input(
+        {.aim_deg = aim, .speed = ShotInput::bar_speed(power), .side = side, .vert = vert}, power)));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "ai/ai_brain.h"
+#include "rules/shot_road.h"
 #include "server/referee.h"
 #include "server/server.h"
 #include "server/tests/raw_client.h"
@@ -212,7 +213,7 @@ struct Pair {
 };
 
 inline M shot(const NetServerMessages::Input& in, int seq) {
-    M m = NetProtocol::shot_input(in.aim_deg, in.speed, in.side, in.vert, in.elev, in.stroke, in.power);
+    M m = NetProtocol::shot_input(in.shot, in.power);
     m["t"] = "shot";
     m["seq"] = seq;
     return m;
@@ -221,8 +222,8 @@ inline M shot(const NetServerMessages::Input& in, int seq) {
 // A soft shot that touches nothing: it never scores.
 inline NetServerMessages::Input miss_shot() {
     NetServerMessages::Input in;
-    in.aim_deg = 90.0;
-    in.speed = 0.4;
+    in.shot.aim_deg = 90.0;
+    in.shot.speed = 0.4;
     in.power = 0.2;
     return in;
 }
@@ -234,20 +235,15 @@ inline std::optional<NetServerMessages::Input> scoring_break() {
     static bool tried = false;
     if (tried) return found;
     tried = true;
-    const auto rack = Referee::rack(0, 1.0);
+    const auto rack = ShotRoad::rack(0, 1.0);
     for (int seed = 1; seed <= 6 && !found; ++seed) {
         AiBrain b(AiBrain::MAX, seed);
         b.break_shot = true;
-        const ShotPlan p = b.think(rack, 0, Referee::params(1));
+        const ShotPlan p = b.think(rack, 0, ShotRoad::params(1));
         NetServerMessages::Input in;
-        in.aim_deg = p.aim_deg;
-        in.stroke = p.stroke;
-        in.speed = ShotInput::speed_for_power(p.power) * StrokeType::speed_mul(p.stroke);
-        in.side = p.side;
-        in.vert = p.vert;
-        in.elev = p.elevation_deg;
+        in.shot = p.shot();
         in.power = 0.5;
-        const auto o = Referee::play(rack, MatchState::create(1, {"a", "b"}, {0, 1}), true, 1, in);
+        const auto o = ShotRoad::play(rack, MatchState::create(1, {"a", "b"}, {0, 1}), true, 1, in.shot);
         if (o.verdict.scored) found = in;
     }
     return found;

@@ -278,9 +278,9 @@ TEST(ServerMatch, OwnerToolsAreForOperatorsOnly) {
 // A hard break keeps the referee busy for a while, so the end comes while it is being simulated.
 M long_break() {
     NetServerMessages::Input in;
-    in.aim_deg = 10.0;
-    in.speed = 11.5;
-    in.side = 0.6;
+    in.shot.aim_deg = 10.0;
+    in.shot.speed = 11.5;
+    in.shot.side = 0.6;
     in.power = 1.0;
     M s = shot(in, 0);
     s["break_side"] = 1.0;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "shot/stroke_type.h"
@@ -196,6 +197,32 @@ TEST_F(ShotInputTest, SpeedFollowsPowerStrokeAndCurve) {
         ShotInput::linear = lin;
         for (double p : {0.0, 0.1, 0.37, 0.9, 1.0})
             EXPECT_NEAR(ShotInput::bar_for_speed(ShotInput::bar_speed(p)), p, 1e-12) << lin << " " << p;
+    }
+}
+
+// The input's shot strikes along the input's own direction (degrees divided by 180/π), while a shot made from
+// degrees alone (a plan, a shot message) turns them with Shot::dir_of (degrees times π/180). The aims below
+// are ones where the two differ in the last bit, which is enough to change a three-ball shot.
+TEST_F(ShotInputTest, ItsShotCarriesTheInputWithTheInputsOwnDirection) {
+    in.set_tip(0.2, -0.3);
+    in.set_elevation(4.5);
+    in.set_stroke(StrokeType::SOFT);
+    in.set_power(0.6);
+    for (double aim : {166.23, -152.6, -103.28}) {
+        SCOPED_TRACE(aim);
+        in.set_aim_deg(aim);
+        ASSERT_NE(Shot::dir_of(aim), in.aim_dir()) << "the two directions agree here: the case shows nothing";
+        const Shot s = in.shot();
+        EXPECT_EQ(std::tie(s.stroke, s.aim_deg, s.speed, s.side, s.vert, s.elevation_deg),
+                  std::make_tuple(StrokeType::SOFT, aim, in.speed(), 0.2, -0.3, 4.5));
+        EXPECT_EQ(s.aim_dir(), in.aim_dir());
+        EXPECT_EQ(in.shot_at(0.3).speed, in.speed_at(0.3));
+        EXPECT_EQ(in.shot_at(0.3).aim_dir(), in.aim_dir());
+
+        Shot from_degrees = s;
+        from_degrees.dir.reset();
+        const double a = aim * std::numbers::pi / 180.0;
+        EXPECT_EQ(from_degrees.aim_dir(), Vec2(std::cos(a), std::sin(a)));
     }
 }
 

@@ -122,7 +122,8 @@ TEST(StrokeTypeTest, SimulateUsesBiasedVertAndGivenSpeed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        const ShotResult got = StrokeType::simulate(sim, c.kind, balls, 0, aim, 3.0, 0.0, c.vert, 0.0, 0.0);
+        const ShotResult got = StrokeType::simulate(
+            sim, balls, 0, {.stroke = c.kind, .speed = 3.0, .vert = c.vert, .dir = aim}, 0.0);
         const ShotResult want = sim.simulate_shot(balls, 0, aim, 3.0, 0.0, c.sim_vert, 0.0, 0.0);
         expect_same_shot(got, want);
         EXPECT_FALSE(got.miscue);
@@ -131,8 +132,8 @@ TEST(StrokeTypeTest, SimulateUsesBiasedVertAndGivenSpeed) {
         EXPECT_TRUE(got.frames.empty());
     }
     // A tip beyond the miscue limit stays a miscue, and frames are built when asked for.
-    const ShotResult mis =
-        StrokeType::simulate(sim, StrokeType::PUSH, balls, 0, aim, 3.0, 0.0, 0.9, 0.0, 1.0 / 60);
+    const ShotResult mis = StrokeType::simulate(
+        sim, balls, 0, {.stroke = StrokeType::PUSH, .speed = 3.0, .vert = 0.9, .dir = aim}, 1.0 / 60);
     EXPECT_TRUE(mis.miscue);
     EXPECT_FALSE(mis.frames.empty());
 }

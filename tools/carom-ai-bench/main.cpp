@@ -26,8 +26,7 @@
 #include "physics/billiard_sim.h"
 #include "physics/cloth_params.h"
 #include "physics/physics_params.h"
-#include "rules/rule_judge_3c.h"
-#include "shot/shot_input.h"
+#include "rules/shot_road.h"
 #include "shot/stroke_type.h"
 
 namespace {
@@ -128,10 +127,7 @@ bool parse_args(int argc, char** argv, Options& o) {
 }
 
 bool scores_exactly(const BilliardSim& sim, const std::vector<BallState>& balls, const ShotPlan& p) {
-    const double speed = ShotInput::speed_for_power(p.power) * StrokeType::speed_mul(p.stroke);
-    const ShotResult r = StrokeType::simulate(sim, p.stroke, balls, 0, ShotSearch::aim_dir(p.aim_deg), speed,
-                                              p.side, p.vert, p.elevation_deg, 0.0);
-    return RuleJudge3C::judge_shot(r.events, 0, r.miscue, false).scored;
+    return ShotRoad::play(sim, balls, 0, false, p.shot(), 0.0).verdict.scored;
 }
 
 struct One {

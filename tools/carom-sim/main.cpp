@@ -10,7 +10,7 @@
 // ball, --break judges the shot as the opening shot of a rack.
 //
 // Options are "--key value" or "--key=value"; flags take no value. To add an option, add a row to
-// OPTIONS and read it from the parsed map in build_shot (or later).
+// OPTIONS and read it from the parsed map in build_request (or later).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +26,7 @@
 #include "physics/collisions.h"
 #include "physics/physics_params.h"
 #include "rules/match_state.h"
-#include "rules/rule_judge_3c.h"
+#include "rules/shot_road.h"
 #include "shot/shot_input.h"
 #include "shot/stroke_type.h"
 
@@ -138,17 +138,17 @@ bool parse_balls(const std::string& text, std::vector<Vec2>& out) {
     return !out.empty();
 }
 
-struct Shot {
+// What the command line asks for: the layout, the shot, the physics and what to print.
+struct Request {
     std::vector<BallState> balls;
     int cue = 0;
-    double aim_deg = 0.0, speed = 0.0, side = 0.0, vert = 0.0, elev = 0.0;
+    Shot shot;
     std::shared_ptr<const PhysicsParams> params;
     bool frames = false, json = false;
-    int stroke = StrokeType::NORMAL;
     bool judge = false, is_break = false;
 };
 
-bool build_shot(const ArgMap& args, Shot& shot, std::string& why) {
+bool build_request(const ArgMap& args, Request& req, std::string& why) {
     auto get = [&](const char* k) -> const std::string* {
         auto it = args.find(k);
         return it == args.end() ? nullptr : &it->second;
@@ -199,12 +199,13 @@ bool build_shot(const ArgMap& args, Shot& shot, std::string& why) {
         BallState b;
         b.id = static_cast<int>(i);
         b.pos = pos[i];
-        shot.balls.push_back(b);
+        req.balls.push_back(b);
     }
-    if (!to_int(*get("cue"), shot.cue) || shot.cue < 0 || shot.cue >= static_cast<int>(pos.size())) {
+    if (!to_int(*get("cue"), req.cue) || req.cue < 0 || req.cue >= static_cast<int>(pos.size())) {
         why = "--cue must be the id of a given ball";
         return false;
     }
+    Shot& shot = req.shot;
     if (!to_double(*get("aim-deg"), shot.aim_deg)) {
         why = "--aim-deg must be a number";
         return false;
@@ -232,7 +233,7 @@ bool build_shot(const ArgMap& args, Shot& shot, std::string& why) {
         const char* key;
         double* dst;
     };
-    for (Num n : {Num{"side", &shot.side}, Num{"vert", &shot.vert}, Num{"elev", &shot.elev}}) {
+    for (Num n : {Num{"side", &shot.side}, Num{"vert", &shot.vert}, Num{"elev", &shot.elevation_deg}}) {
         if (const std::string* s = get(n.key); s && !to_double(*s, *n.dst)) {
             why = std::string("--") + n.key + " must be a number";
             return false;
@@ -256,31 +257,33 @@ bool build_shot(const ArgMap& args, Shot& shot, std::string& why) {
             return false;
         }
     }
-    shot.params = std::make_shared<const PhysicsParams>(p);
-    shot.frames = get("frames") != nullptr;
-    shot.json = get("json") != nullptr;
-    shot.judge = get("judge") != nullptr;
-    shot.is_break = get("break") != nullptr;
+    req.params = std::make_shared<const PhysicsParams>(p);
+    req.frames = get("frames") != nullptr;
+    req.json = get("json") != nullptr;
+    req.judge = get("judge") != nullptr;
+    req.is_break = get("break") != nullptr;
     return true;
 }
 
-void print_text(const Shot& shot, const ShotResult& res) {
+void print_text(const Request& req, const ShotOutcome& shot) {
+    const ShotResult& res = shot.result;
     for (const ShotEvent& e : res.events) std::printf("%s\n", e.describe().c_str());
     std::printf("duration %.4f truncated %d miscue %d\n", res.duration, res.truncated ? 1 : 0,
                 res.miscue ? 1 : 0);
-    for (size_t i = 0; i < shot.balls.size(); ++i) {
+    for (size_t i = 0; i < req.balls.size(); ++i) {
         BallPhys b = res.ball_at(static_cast<int>(i), res.duration);
         std::printf("final ball %d (%.4f, %.4f)\n", b.id, b.px, b.py);
     }
-    if (shot.frames) std::printf("frames %d\n", static_cast<int>(res.frames.size()));
-    if (shot.judge) {
-        const ShotVerdict v = RuleJudge3C::judge_shot(res.events, shot.cue, res.miscue, shot.is_break);
+    if (req.frames) std::printf("frames %d\n", static_cast<int>(res.frames.size()));
+    if (req.judge) {
+        const ShotVerdict& v = shot.verdict;
         std::printf("verdict scored=%d foul=%d first=%d cushions=%d reason=%s\n", v.scored ? 1 : 0,
                     v.foul ? 1 : 0, v.first_object_id, v.cushions_before_second, v.reason.c_str());
     }
 }
 
-void print_json(const Shot& shot, const ShotResult& res) {
+void print_json(const Request& req, const ShotOutcome& shot) {
+    const ShotResult& res = shot.result;
     using nlohmann::json;
     json j;
     json ev = json::array();
@@ -296,7 +299,7 @@ void print_json(const Shot& shot, const ShotResult& res) {
     }
     j["events"] = ev;
     json fin = json::array();
-    for (size_t i = 0; i < shot.balls.size(); ++i) {
+    for (size_t i = 0; i < req.balls.size(); ++i) {
         BallPhys b = res.ball_at(static_cast<int>(i), res.duration);
         json o = {{"id", b.id},
                   {"pos", {b.px, b.py}},
@@ -313,9 +316,9 @@ void print_json(const Shot& shot, const ShotResult& res) {
     j["duration"] = res.duration;
     j["truncated"] = res.truncated;
     j["miscue"] = res.miscue;
-    if (shot.frames) j["frames"] = res.frames.size();
-    if (shot.judge) {
-        const ShotVerdict v = RuleJudge3C::judge_shot(res.events, shot.cue, res.miscue, shot.is_break);
+    if (req.frames) j["frames"] = res.frames.size();
+    if (req.judge) {
+        const ShotVerdict& v = shot.verdict;
         j["verdict"] = {{"scored", v.scored},
                         {"foul", v.foul},
                         {"first", v.first_object_id},
@@ -335,18 +338,16 @@ int main(int argc, char** argv) {
     ArgMap args;
     std::string why;
     if (!parse_args(argc, argv, args, why)) return usage(why);
-    Shot shot;
-    if (!build_shot(args, shot, why)) return usage(why);
+    Request req;
+    if (!build_request(args, req, why)) return usage(why);
 
-    BilliardSim sim(shot.params);
-    const double rad = shot.aim_deg * M_PI / 180.0;
-    ShotResult res =
-        StrokeType::simulate(sim, shot.stroke, shot.balls, shot.cue, Vec2{std::cos(rad), std::sin(rad)},
-                             shot.speed, shot.side, shot.vert, shot.elev, shot.frames ? 1.0 / 60.0 : 0.0);
-    if (shot.json) {
-        print_json(shot, res);
+    const BilliardSim sim(req.params);
+    const ShotOutcome shot =
+        ShotRoad::play(sim, req.balls, req.cue, req.is_break, req.shot, req.frames ? 1.0 / 60.0 : 0.0);
+    if (req.json) {
+        print_json(req, shot);
     } else {
-        print_text(shot, res);
+        print_text(req, shot);
     }
     return 0;
 }
